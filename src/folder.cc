@@ -1,0 +1,56 @@
+#include "folder.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace renumber {
+
+namespace {
+
+bool read_number(std::string_view& s, long long& v) {
+  std::size_t i = 0;
+  v = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+    v = std::min<long long>(v * 10 + (s[i] - '0'), INT_MAX);
+  s.remove_prefix(i);
+  return i > 0;
+}
+
+bool lower_equals(std::string_view s, std::string_view lower) {
+  if (s.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+void note_name(const char* name, void* ctx) {
+  auto& top = *static_cast<long long(*)[kTasks]>(ctx);
+  int task;
+  long long index;
+  if (parse_source_name(name, task, index)) top[task] = std::max(top[task], index);
+}
+
+}  // namespace
+
+bool parse_source_name(std::string_view name, int& task, long long& index) {
+  long long t;
+  if (!read_number(name, t) || name.empty() || name.front() != '-') return false;
+  name.remove_prefix(1);
+  if (!read_number(name, index) || !lower_equals(name, ".txt") || t >= kTasks) return false;
+  task = static_cast<int>(t);
+  return true;
+}
+
+sys::Result DiskFolder::rename(const char* from, const char* to) { return sys::rename_noreplace(from, to); }
+
+bool DiskFolder::highest_indices(long long (&top)[kTasks]) {
+  std::fill(std::begin(top), std::end(top), 0);
+  return sys::list_folder(note_name, &top);
+}
+
+sys::Result DiskFolder::write_summary(std::string_view text) { return sys::write_text_file(".info", text); }
+
+}  // namespace renumber

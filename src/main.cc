@@ -1,0 +1,13 @@
+#include <iostream>
+
+#include "renumber.h"
+#include "sys.h"
+
+int main() {
+  using namespace renumber;
+  sys::init();
+  Out out(1, sys::stream_encoding(1));
+  Out err(2, sys::stream_encoding(2));
+  DiskFolder folder;
+  return run(std::cin, out, err, folder);
+}

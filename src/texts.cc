@@ -1,0 +1,50 @@
+// The CP949 form is what the program has always written and what redirected
+// output still gets byte for byte; the UTF-8 form is for consoles that would
+// show CP949 as garbage. The tests check that each pair is the same text.
+#include "texts.h"
+
+namespace renumber {
+namespace text {
+
+// clang-format off
+const Text prompt_mode = {"\xC0\xD4\xB7\xC2 1, \xC3\xE2\xB7\xC2 2 ? ",
+    "입력 1, 출력 2 ? "};
+const Text prompt_files = {"\xC6\xC4\xC0\xCF\xC0\xC7 \xB0\xB3\xBC\xF6\xB8\xA6 \xC0\xD4\xB7\xC2\xC7\xCF\xBC\xBC\xBC\xBC\xBF\xE4 : ",
+    "파일의 개수를 입력하세세요 : "};
+const Text prompt_tasks = {"task\xC0\xC7 \xB0\xB3\xBC\xF6\xB8\xA6 \xC0\xD4\xB7\xC2\xC7\xCF\xBC\xBC\xBF\xC0. : ",
+    "task의 개수를 입력하세오. : "};
+const Text prompt_start = {"\xBD\xC3\xC0\xDB task \xB9\xF8\xC8\xA3\xB8\xA6 \xC0\xD4\xB7\xC2\xC7\xCF\xBC\xBC\xBF\xE4. : ",
+    "시작 task 번호를 입력하세요. : "};
+const Text prompt_counts = {"\xB0\xA2 task\xC0\xC7 \xB0\xB3\xBC\xF6\xB8\xA6 \xC0\xD4\xB7\xC2\xC7\xCF\xBC\xBC\xBF\xE4. : ",
+    "각 task의 개수를 입력하세요. : "};
+const Text task_before = {"task ",
+    "task "};
+const Text task_after = {"\xC0\xC7 \xB0\xB3\xBC\xF6 :",
+    "의 개수 :"};
+const Text reason_missing = {"\xC6\xC4\xC0\xCF\xC0\xCC \xBE\xF8\xBD\xC0\xB4\xCF\xB4\xD9",
+    "파일이 없습니다"};
+const Text reason_exists = {"\xB0\xB0\xC0\xBA \xC0\xCC\xB8\xA7\xC0\xC7 \xC6\xC4\xC0\xCF\xC0\xCC \xC0\xCC\xB9\xCC \xC0\xD6\xBD\xC0\xB4\xCF\xB4\xD9",
+    "같은 이름의 파일이 이미 있습니다"};
+const Text reason_denied = {"\xB1\xC7\xC7\xD1\xC0\xCC \xBE\xF8\xBD\xC0\xB4\xCF\xB4\xD9",
+    "권한이 없습니다"};
+const Text range_before = {"task \xB9\xF8\xC8\xA3 ",
+    "task 번호 "};
+const Text range_after = {": \xC7\xE3\xBF\xEB \xB9\xFC\xC0\xA7 0..99\xB8\xA6 \xB9\xFE\xBE\xEE\xB3\xAA\xB9\xC7\xB7\xCE \xBE\xC6\xB9\xAB\xB0\xCD\xB5\xB5 \xB9\xD9\xB2\xD9\xC1\xF6 \xBE\xCA\xBE\xD2\xBD\xC0\xB4\xCF\xB4\xD9",
+    ": 허용 범위 0..99를 벗어나므로 아무것도 바꾸지 않았습니다"};
+const Text total_before = {"\xC6\xC4\xC0\xCF \xBC\xF6\xC0\xC7 \xC7\xD5 ",
+    "파일 수의 합 "};
+const Text total_after = {": \xB9\xF8\xC8\xA3\xB4\xC2 2147483647\xB1\xEE\xC1\xF6\xB8\xB8 \xBA\xD9\xC0\xCF \xBC\xF6 \xC0\xD6\xC0\xB8\xB9\xC7\xB7\xCE \xBE\xC6\xB9\xAB\xB0\xCD\xB5\xB5 \xB9\xD9\xB2\xD9\xC1\xF6 \xBE\xCA\xBE\xD2\xBD\xC0\xB4\xCF\xB4\xD9",
+    ": 번호는 2147483647까지만 붙일 수 있으므로 아무것도 바꾸지 않았습니다"};
+const Text summary_failed = {"\xBF\xE4\xBE\xE0 \xC6\xC4\xC0\xCF\xC0\xBB \xBE\xB5 \xBC\xF6 \xBE\xF8\xBD\xC0\xB4\xCF\xB4\xD9: ",
+    "요약 파일을 쓸 수 없습니다: "};
+// clang-format on
+
+const Text* const all[] = {
+    &prompt_mode,  &prompt_files, &prompt_tasks,   &prompt_start,  &prompt_counts,
+    &task_before,  &task_after,   &reason_missing, &reason_exists, &reason_denied,
+    &range_before, &range_after,  &total_before,   &total_after,   &summary_failed,
+};
+const std::size_t all_count = sizeof all / sizeof all[0];
+
+}  // namespace text
+}  // namespace renumber
