@@ -45,6 +45,7 @@ Result failure(int err) {
 // followed by a plain rename; something could slip in between the two.
 Result check_then_rename(const char* from, const char* to) {
   struct stat st;
+  if (calls.lstat(from, &st) != 0) return failure(errno);
   if (calls.lstat(to, &st) == 0) return failure(EEXIST);
   if (errno != ENOENT) return failure(errno);
   if (calls.rename(from, to) != 0) return failure(errno);

@@ -1,0 +1,189 @@
+// The program as a user meets it: answers piped in, the folder before and
+// after, the exact bytes on stdout and stderr, the exit status.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+using rt::Files;
+
+const char* const kPrompts[] = {
+    "입력 1, 출력 2 ? ",
+    "파일의 개수를 입력하세세요 : ",
+    "task의 개수를 입력하세오. : ",
+    "시작 task 번호를 입력하세요. : ",
+    "각 task의 개수를 입력하세요. : ",
+};
+
+// The first `asked` questions, then one per task.
+std::string dialogue(int asked, const std::vector<int>& tasks = {}) {
+  std::string s;
+  for (int i = 0; i < asked; ++i) s += kPrompts[i];
+  for (int t : tasks) s += "task " + std::to_string(t) + "의 개수 :";
+  return rt::cp949(s);
+}
+
+// Source files whose content is their own name, so that every file can be
+// traced to where it ended up.
+Files sources(std::initializer_list<const char*> names) {
+  Files f;
+  for (const char* n : names) f[n] = n;
+  return f;
+}
+
+Files with(Files f, const Files& more) {
+  for (auto& [k, v] : more) f[k] = v;
+  return f;
+}
+
+struct Case {
+  const char* name;
+  Files before;
+  std::string input;
+  std::string out;  // expected stdout, already CP949
+  Files after;      // the whole folder afterwards
+  int status;
+  std::string err = "";  // expected stderr, UTF-8
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+const std::string kInfo = ".info";
+
+std::vector<Case> cases() {
+  const Files worked = sources({"01-01.txt", "01-02.txt", "02-01.txt"});
+  const std::string refused_range = "task 번호 %s: 허용 범위 0..99를 벗어나므로 아무것도 바꾸지 않았습니다\n";
+  auto range = [&](const char* r) {
+    std::string s = refused_range;
+    return "renumber: " + s.replace(s.find("%s"), 2, r);
+  };
+  return {
+      {"worked_run",
+       worked,
+       "1\n3\n2\n1\n2\n1\n",
+       dialogue(5, {1, 2}),
+       {{".1.in", "01-01.txt"}, {".2.in", "01-02.txt"}, {".3.in", "02-01.txt"}, {kInfo, rt::summary(3)}},
+       0},
+      {"output_files_replace_old_info",
+       with(worked, {{kInfo, "999999\n2000\nmore\n"}}),
+       "2\n3\n2\n1\n2\n1\n",
+       dialogue(5, {1, 2}),
+       {{".1.out", "01-01.txt"}, {".2.out", "01-02.txt"}, {".3.out", "02-01.txt"}, {kInfo, rt::summary(3)}},
+       0},
+      {"any_mode_but_1_is_output",
+       sources({"01-01.txt"}),
+       "-1 1 1 1 1",
+       dialogue(5, {1}),
+       {{".1.out", "01-01.txt"}, {kInfo, rt::summary(1)}},
+       0},
+      {"all_answers_on_one_line",
+       worked,
+       "1 3 2 1 2 1\n",
+       dialogue(5, {1, 2}),
+       {{".1.in", "01-01.txt"}, {".2.in", "01-02.txt"}, {".3.in", "02-01.txt"}, {kInfo, rt::summary(3)}},
+       0},
+      {"letters_leave_the_rest_zero", worked, "1\nabc\n3\n2\n1\n", dialogue(5),
+       with(worked, {{kInfo, rt::summary(0)}}), 0},
+      {"end_of_input_after_first_answer", worked, "1", dialogue(5), with(worked, {{kInfo, rt::summary(0)}}),
+       0},
+      {"number_then_letters", worked, "1\n12abc\n2\n1\n", dialogue(5),
+       with(worked, {{kInfo, rt::summary(12)}}), 0},
+      {"hex_is_zero_then_letters", worked, "1 0x12 2 1 2 1", dialogue(5),
+       with(worked, {{kInfo, rt::summary(0)}}), 0},
+      {"negative_stated_count", {}, "1 -5 0 0", dialogue(5), {{kInfo, rt::summary(-5)}}, 0},
+      {"stated_count_is_not_checked",
+       sources({"01-01.txt"}),
+       "1 10 1 1 1",
+       dialogue(5, {1}),
+       {{".1.in", "01-01.txt"}, {kInfo, rt::summary(10)}},
+       0},
+      {"task_zero",
+       sources({"00-01.txt", "00-02.txt"}),
+       "1 2 1 0 2",
+       dialogue(5, {0}),
+       {{".1.in", "00-01.txt"}, {".2.in", "00-02.txt"}, {kInfo, rt::summary(2)}},
+       0},
+      {"tasks_from_three_with_an_empty_one",
+       sources({"03-01.txt", "03-02.txt", "03-03.txt", "05-01.txt", "05-02.txt"}),
+       "1 5 3 3 3 0 2",
+       dialogue(5, {3, 4, 5}),
+       {{".1.in", "03-01.txt"},
+        {".2.in", "03-02.txt"},
+        {".3.in", "03-03.txt"},
+        {".4.in", "05-01.txt"},
+        {".5.in", "05-02.txt"},
+        {kInfo, rt::summary(5)}},
+       0},
+      {"no_tasks_at_any_start", worked, "1 3 0 500", dialogue(5), with(worked, {{kInfo, rt::summary(3)}}), 0},
+      {"missing_source_uses_its_number",
+       sources({"01-01.txt", "01-03.txt"}),
+       "1 3 1 1 3",
+       dialogue(5, {1}),
+       {{".1.in", "01-01.txt"}, {".3.in", "01-03.txt"}, {kInfo, rt::summary(3)}},
+       1,
+       "renumber: 01-02.txt -> .2.in: 파일이 없습니다\n"},
+      {"existing_target_is_kept",
+       with(worked, {{".2.in", "keep me"}}),
+       "1 3 2 1 2 1",
+       dialogue(5, {1, 2}),
+       {{".1.in", "01-01.txt"},
+        {"01-02.txt", "01-02.txt"},
+        {".2.in", "keep me"},
+        {".3.in", "02-01.txt"},
+        {kInfo, rt::summary(3)}},
+       1,
+       "renumber: 01-02.txt -> .2.in: 같은 이름의 파일이 이미 있습니다\n"},
+      {"index_of_three_digits_after_a_long_gap",
+       sources({"01-01.txt", "01-100.txt"}),
+       "1 2 1 1 100",
+       dialogue(5, {1}),
+       {{".1.in", "01-01.txt"}, {".100.in", "01-100.txt"}, {kInfo, rt::summary(2)}},
+       1,
+       "renumber: 01-02.txt ~ 01-99.txt -> .2.in ~ .99.in: 파일이 없습니다\n"},
+      {"tasks_past_99_refused", worked, "1 3 2 99 1 1", dialogue(4), worked, 2, range("99 ~ 100")},
+      {"negative_task_refused", worked, "1 3 1 -1 1", dialogue(4), worked, 2, range("-1 ~ -1")},
+      {"largest_start_refused", worked, "1 3 2 2147483647 1 1", dialogue(4), worked, 2,
+       range("2147483647 ~ 2147483648")},
+      {"overflowing_start_refused", worked, "1 3 1 99999999999 1", dialogue(4), worked, 2,
+       range("2147483647 ~ 2147483647")},
+      {"total_past_the_largest_number_refused", worked, "1 3 2 1 2147483647 1", dialogue(5, {1, 2}), worked,
+       2,
+       "renumber: 파일 수의 합 2147483648: 번호는 2147483647까지만 붙일 수 있으므로 아무것도 바꾸지 "
+       "않았습니다\n"},
+      {"huge_count",
+       sources({"01-01.txt", "01-02.txt", "01-03.txt"}),
+       "1 3 1 1 2147483647",
+       dialogue(5, {1}),
+       {{".1.in", "01-01.txt"}, {".2.in", "01-02.txt"}, {".3.in", "01-03.txt"}, {kInfo, rt::summary(3)}},
+       1,
+       "renumber: 01-04.txt ~ 01-2147483647.txt -> .4.in ~ .2147483647.in: 파일이 없습니다\n"},
+      {"total_of_exactly_the_largest_number",
+       sources({"01-01.txt", "02-01.txt"}),
+       "2 2 2 1 2147483646 1",
+       dialogue(5, {1, 2}),
+       {{".1.out", "01-01.txt"}, {".2147483647.out", "02-01.txt"}, {kInfo, rt::summary(2)}},
+       1,
+       "renumber: 01-02.txt ~ 01-2147483646.txt -> .2.out ~ .2147483646.out: 파일이 없습니다\n"},
+  };
+}
+
+class Run : public testing::TestWithParam<Case> {};
+
+TEST_P(Run, FolderOutputAndStatus) {
+  const Case& c = GetParam();
+  rt::TempDir t;
+  rt::write_files(t.work(), c.before);
+  rt::Outcome r = rt::run(t, c.input);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, rt::cp949(c.err));
+  EXPECT_EQ(rt::read_folder(t.work()), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Run, testing::ValuesIn(cases()),
+                         [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+}  // namespace

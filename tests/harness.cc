@@ -1,0 +1,107 @@
+#include "harness.h"
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace rt {
+
+std::vector<std::string> command;
+
+bool under_wine() {
+  return !command.empty() && fs::path(command.front()).filename().string().rfind("wine", 0) == 0;
+}
+
+std::string cp949(std::string_view utf8) {
+  iconv_t cd = iconv_open("CP949", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open CP949");
+  std::string in(utf8), out(in.size() * 2 + 4, '\0');
+  char* ip = in.data();
+  char* op = out.data();
+  std::size_t il = in.size(), ol = out.size();
+  std::size_t r = iconv(cd, &ip, &il, &op, &ol);
+  iconv_close(cd);
+  if (r == static_cast<std::size_t>(-1)) throw std::runtime_error("iconv: not CP949 text");
+  out.resize(out.size() - ol);
+  return out;
+}
+
+TempDir::TempDir() {
+  std::string tmpl = (fs::temp_directory_path() / "renumber-test.XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
+  root_ = tmpl;
+  fs::create_directory(work());
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  for (auto& e : fs::recursive_directory_iterator(root_, ec))
+    if (e.is_directory(ec)) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(root_, ec);
+}
+
+Outcome run(const TempDir& t, const std::string& input, const std::vector<std::string>& prefix) {
+  const fs::path in = t.root() / "stdin", out = t.root() / "stdout", err = t.root() / "stderr";
+  std::ofstream(in, std::ios::binary) << input;
+  std::vector<std::string> words = prefix;
+  words.insert(words.end(), command.begin(), command.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    int i = open(in.c_str(), O_RDONLY);
+    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (i < 0 || o < 0 || e < 0 || chdir(t.work().c_str()) != 0) _exit(126);
+    dup2(i, 0);
+    dup2(o, 1);
+    dup2(e, 2);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  Outcome r;
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  r.out = read_file(out);
+  r.err = read_file(err);
+  return r;
+}
+
+void write_files(const fs::path& dir, const Files& files) {
+  for (auto& [name, content] : files) {
+    if (content == "<dir>")
+      fs::create_directory(dir / name);
+    else
+      std::ofstream(dir / name, std::ios::binary) << content;
+  }
+}
+
+Files read_folder(const fs::path& dir) {
+  Files f;
+  for (auto& e : fs::directory_iterator(dir))
+    f[e.path().filename().string()] = e.is_directory() ? "<dir>" : read_file(e.path());
+  return f;
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream s(p, std::ios::binary);
+  std::ostringstream b;
+  b << s.rdbuf();
+  return b.str();
+}
+
+std::string summary(long long n) {
+  const char* eol = under_wine() ? "\r\n" : "\n";
+  return std::to_string(n) + eol + "2000" + eol;
+}
+
+}  // namespace rt

@@ -1,0 +1,55 @@
+// Running the built program the way a user would: in a folder of its own,
+// answers on stdin, everything it prints captured.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rt {
+
+namespace fs = std::filesystem;
+
+// The words that start the program under test, e.g. {"wine", "renumber.exe"}.
+extern std::vector<std::string> command;
+bool under_wine();
+
+// The CP949 bytes of a UTF-8 text, converted by the C library's iconv.
+std::string cp949(std::string_view utf8);
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const fs::path& root() const { return root_; }
+  // The folder the program runs in; its other files live beside it.
+  fs::path work() const { return root_ / "work"; }
+
+ private:
+  fs::path root_;
+};
+
+struct Outcome {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out, err;
+};
+
+// Runs `prefix` + command in `dir` with `input` on stdin and waits for it.
+Outcome run(const TempDir& t, const std::string& input, const std::vector<std::string>& prefix = {});
+
+using Files = std::map<std::string, std::string>;
+
+void write_files(const fs::path& dir, const Files& files);
+// Every entry of `dir`; folders show as "<dir>".
+Files read_folder(const fs::path& dir);
+std::string read_file(const fs::path& p);
+
+// What .info holds for `n` on the platform under test.
+std::string summary(long long n);
+
+}  // namespace rt

@@ -1,0 +1,100 @@
+// On a terminal: each prompt must be on the screen before the program waits
+// for its answer, and the texts come in the terminal's encoding, decided for
+// stdout and stderr each on its own.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "harness.h"
+
+namespace {
+
+struct Terminal {
+  const char* name;
+  const char* locale;
+  bool stderr_to_file;
+  bool utf8_prompts;
+  bool utf8_errors;
+};
+
+class OnTerminal : public testing::TestWithParam<Terminal> {};
+
+// Reads from the terminal until `want` has shown up after `from`; false if
+// it does not within a few seconds.
+bool wait_for(int fd, std::string& seen, std::size_t& from, const std::string& want) {
+  for (;;) {
+    std::size_t at = seen.find(want, from);
+    if (at != std::string::npos) {
+      from = at + want.size();
+      return true;
+    }
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 5000) <= 0) return false;
+    char buf[512];
+    ssize_t k = read(fd, buf, sizeof buf);
+    if (k <= 0) return false;
+    seen.append(buf, static_cast<std::size_t>(k));
+  }
+}
+
+TEST_P(OnTerminal, PromptsComeBeforeEachReadInTheTerminalsEncoding) {
+  if (rt::under_wine()) GTEST_SKIP() << "Wine gives the program no POSIX terminal to test";
+  const Terminal& c = GetParam();
+  rt::TempDir t;
+  const rt::fs::path err_file = t.root() / "stderr";
+
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setenv("LC_ALL", c.locale, 1);
+    if (c.stderr_to_file) {
+      int e = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(e, 2);
+    }
+    if (chdir(t.work().c_str()) != 0) _exit(126);
+    std::vector<char*> argv;
+    for (auto& w : rt::command) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+
+  auto form = [](bool utf8, const std::string& s) { return utf8 ? s : rt::cp949(s); };
+  const char* prompts[] = {
+      "입력 1, 출력 2 ? ", "파일의 개수를 입력하세세요 : ", "task의 개수를 입력하세오. : ",
+      "시작 task 번호를 입력하세요. : ", "각 task의 개수를 입력하세요. : task 1의 개수 :"};
+  std::string seen;
+  std::size_t from = 0;
+  for (const char* p : prompts) {
+    ASSERT_TRUE(wait_for(master, seen, from, form(c.utf8_prompts, p))) << "no prompt " << p << " in:\n"
+                                                                       << seen;
+    ASSERT_EQ(write(master, "1\n", 2), 2);
+  }
+  const std::string error = form(c.utf8_errors, "renumber: 01-01.txt -> .1.in: 파일이 없습니다\n");
+  if (!c.stderr_to_file) {
+    std::string on_screen = error;
+    on_screen.insert(on_screen.size() - 1, "\r");
+    EXPECT_TRUE(wait_for(master, seen, from, on_screen)) << seen;
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  close(master);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1);
+  if (c.stderr_to_file) {
+    EXPECT_EQ(rt::read_file(err_file), error);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, OnTerminal,
+                         testing::Values(Terminal{"utf8", "C.UTF-8", false, true, true},
+                                         Terminal{"utf8_errors_to_file", "C.UTF-8", true, true, false},
+                                         Terminal{"c_locale", "C", false, false, false}),
+                         [](const testing::TestParamInfo<Terminal>& i) { return std::string(i.param.name); });
+
+}  // namespace
