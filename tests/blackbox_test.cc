@@ -170,20 +170,20 @@ std::vector<Case> cases() {
   };
 }
 
-class Run : public testing::TestWithParam<Case> {};
+class ProgramRun : public testing::TestWithParam<Case> {};
 
-TEST_P(Run, FolderOutputAndStatus) {
+TEST_P(ProgramRun, FolderOutputAndStatus) {
   const Case& c = GetParam();
   rt::TempDir t;
-  rt::write_files(t.work(), c.before);
+  rt::write_files(t.work(), rt::on_disk(c.before));
   rt::Outcome r = rt::run(t, c.input);
   EXPECT_EQ(r.status, c.status);
   EXPECT_EQ(r.out, c.out);
   EXPECT_EQ(r.err, rt::cp949(c.err));
-  EXPECT_EQ(rt::read_folder(t.work()), c.after);
+  EXPECT_EQ(rt::read_folder(t.work()), rt::on_disk(c.after));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Run, testing::ValuesIn(cases()),
+INSTANTIATE_TEST_SUITE_P(Table, ProgramRun, testing::ValuesIn(cases()),
                          [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -15,7 +15,9 @@ namespace rt {
 std::vector<std::string> command;
 
 bool under_wine() {
-  return !command.empty() && fs::path(command.front()).filename().string().rfind("wine", 0) == 0;
+  for (auto& w : command)
+    if (fs::path(w).filename().string().rfind("wine", 0) == 0) return true;
+  return false;
 }
 
 std::string cp949(std::string_view utf8) {
@@ -99,9 +101,22 @@ std::string read_file(const fs::path& p) {
   return b.str();
 }
 
-std::string summary(long long n) {
-  const char* eol = under_wine() ? "\r\n" : "\n";
-  return std::to_string(n) + eol + "2000" + eol;
+std::string summary(long long n) { return std::to_string(n) + "\n2000\n"; }
+
+std::string text_file(std::string text) {
+  if (!under_wine()) return text;
+  std::string crlf;
+  for (char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  return crlf;
+}
+
+Files on_disk(Files files) {
+  auto info = files.find(".info");
+  if (info != files.end()) info->second = text_file(info->second);
+  return files;
 }
 
 }  // namespace rt

@@ -49,7 +49,11 @@ void write_files(const fs::path& dir, const Files& files);
 Files read_folder(const fs::path& dir);
 std::string read_file(const fs::path& p);
 
-// What .info holds for `n` on the platform under test.
+// What .info holds for `n`, with '\n' line ends.
 std::string summary(long long n);
+// `text` with the line ends of a text file on the platform under test.
+std::string text_file(std::string text);
+// `files` as they look on disk there: .info is a text file.
+Files on_disk(Files files);
 
 }  // namespace rt

@@ -1,7 +1,9 @@
 // Usage: renumber_tests [gtest flags] [--renumber="WORDS"], where WORDS start
-// the program under test (default: the one built beside these tests).
+// the program under test; RENUMBER_CMD in the environment does the same, and
+// without either the program built beside these tests is run.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -10,6 +12,7 @@
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   std::string cmd = RENUMBER_DEFAULT_CMD;
+  if (const char* env = std::getenv("RENUMBER_CMD")) cmd = env;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a.rfind("--renumber=", 0) == 0) cmd = a.substr(11);

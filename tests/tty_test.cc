@@ -22,7 +22,7 @@ struct Terminal {
   bool utf8_errors;
 };
 
-class OnTerminal : public testing::TestWithParam<Terminal> {};
+class ProgramOnTerminal : public testing::TestWithParam<Terminal> {};
 
 // Reads from the terminal until `want` has shown up after `from`; false if
 // it does not within a few seconds.
@@ -42,7 +42,7 @@ bool wait_for(int fd, std::string& seen, std::size_t& from, const std::string& w
   }
 }
 
-TEST_P(OnTerminal, PromptsComeBeforeEachReadInTheTerminalsEncoding) {
+TEST_P(ProgramOnTerminal, PromptsComeBeforeEachReadInTheTerminalsEncoding) {
   if (rt::under_wine()) GTEST_SKIP() << "Wine gives the program no POSIX terminal to test";
   const Terminal& c = GetParam();
   rt::TempDir t;
@@ -91,7 +91,7 @@ TEST_P(OnTerminal, PromptsComeBeforeEachReadInTheTerminalsEncoding) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, OnTerminal,
+INSTANTIATE_TEST_SUITE_P(Locales, ProgramOnTerminal,
                          testing::Values(Terminal{"utf8", "C.UTF-8", false, true, true},
                                          Terminal{"utf8_errors_to_file", "C.UTF-8", true, true, false},
                                          Terminal{"c_locale", "C", false, false, false}),
