@@ -22,7 +22,9 @@ bool under_wine() {
 
 std::string cp949(std::string_view utf8) {
   iconv_t cd = iconv_open("CP949", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open CP949");
+  // iconv_open's failure value is (iconv_t)-1 by definition.
+  const auto failed = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
+  if (cd == failed) throw std::runtime_error("iconv_open CP949");
   std::string in(utf8), out(in.size() * 2 + 4, '\0');
   char* ip = in.data();
   char* op = out.data();
@@ -48,13 +50,13 @@ TempDir::~TempDir() {
   fs::remove_all(root_, ec);
 }
 
-Outcome run(const TempDir& t, const std::string& input, const std::vector<std::string>& prefix) {
+int start(const TempDir& t, const std::string& input, const std::vector<std::string>& words) {
   const fs::path in = t.root() / "stdin", out = t.root() / "stdout", err = t.root() / "stderr";
   std::ofstream(in, std::ios::binary) << input;
-  std::vector<std::string> words = prefix;
-  words.insert(words.end(), command.begin(), command.end());
+  std::vector<std::string> copy = words;
   std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
+  argv.reserve(copy.size() + 1);
+  for (auto& w : copy) argv.push_back(w.data());
   argv.push_back(nullptr);
 
   pid_t pid = fork();
@@ -69,13 +71,23 @@ Outcome run(const TempDir& t, const std::string& input, const std::vector<std::s
     execvp(argv[0], argv.data());
     _exit(127);
   }
+  return pid;
+}
+
+Outcome finish(const TempDir& t, int pid) {
   int st = 0;
   waitpid(pid, &st, 0);
   Outcome r;
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  r.out = read_file(out);
-  r.err = read_file(err);
+  r.out = read_file(t.root() / "stdout");
+  r.err = read_file(t.root() / "stderr");
   return r;
+}
+
+Outcome run(const TempDir& t, const std::string& input, const std::vector<std::string>& prefix) {
+  std::vector<std::string> words = prefix;
+  words.insert(words.end(), command.begin(), command.end());
+  return finish(t, start(t, input, words));
 }
 
 void write_files(const fs::path& dir, const Files& files) {

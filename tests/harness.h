@@ -39,7 +39,12 @@ struct Outcome {
   std::string out, err;
 };
 
-// Runs `prefix` + command in `dir` with `input` on stdin and waits for it.
+// Starts `words` in t.work() with `input` on stdin; its stdout and stderr
+// go to files beside the folder.
+int start(const TempDir& t, const std::string& input, const std::vector<std::string>& words);
+// Waits for what start() started.
+Outcome finish(const TempDir& t, int pid);
+// Runs `prefix` + command in t.work() and waits for it.
 Outcome run(const TempDir& t, const std::string& input, const std::vector<std::string>& prefix = {});
 
 using Files = std::map<std::string, std::string>;

@@ -59,6 +59,7 @@ TEST_P(ProgramOnTerminal, PromptsComeBeforeEachReadInTheTerminalsEncoding) {
     }
     if (chdir(t.work().c_str()) != 0) _exit(126);
     std::vector<char*> argv;
+    argv.reserve(rt::command.size() + 1);
     for (auto& w : rt::command) argv.push_back(w.data());
     argv.push_back(nullptr);
     execvp(argv[0], argv.data());

@@ -1,0 +1,126 @@
+// Faults around the run: a folder the user may not change, a summary that
+// cannot be written, odd entries where files are expected, and a run killed
+// half way.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "harness.h"
+
+namespace {
+
+using rt::Files;
+
+const Files kWorked = {{"01-01.txt", "01-01.txt"}, {"01-02.txt", "01-02.txt"}, {"02-01.txt", "02-01.txt"}};
+const char* const kWorkedAnswers = "1 3 2 1 2 1\n";
+
+TEST(ProgramFaults, ReadOnlyFolderChangesNothingAndSaysWhy) {
+  if (rt::under_wine()) GTEST_SKIP() << "Wine runs as the calling user and cannot change to another one";
+  rt::TempDir t;
+  rt::write_files(t.work(), kWorked);
+  std::vector<std::string> words = rt::command;
+  if (geteuid() == 0) {
+    // root may write anywhere: run as nobody, from a copy of the program
+    // that nobody can reach (the build may live under a private home).
+    const rt::fs::path bin = t.root() / "renumber";
+    rt::fs::copy_file(rt::command.back(), bin);
+    rt::fs::permissions(bin, rt::fs::perms::all & ~rt::fs::perms::others_write & ~rt::fs::perms::group_write);
+    rt::fs::permissions(t.root(), rt::fs::perms::owner_all | rt::fs::perms::group_read |
+                                      rt::fs::perms::group_exec | rt::fs::perms::others_read |
+                                      rt::fs::perms::others_exec);
+    words.back() = bin.string();
+    words.insert(words.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  }
+  rt::fs::permissions(t.work(),
+                      rt::fs::perms::owner_write | rt::fs::perms::group_write | rt::fs::perms::others_write,
+                      rt::fs::perm_options::remove);
+  rt::Outcome r = rt::finish(t, rt::start(t, kWorkedAnswers, words));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, rt::cp949("renumber: 01-01.txt -> .1.in: 권한이 없습니다\n"
+                             "renumber: 01-02.txt -> .2.in: 권한이 없습니다\n"
+                             "renumber: 02-01.txt -> .3.in: 권한이 없습니다\n"
+                             "renumber: .info: 요약 파일을 쓸 수 없습니다: 권한이 없습니다\n"));
+  EXPECT_EQ(rt::read_folder(t.work()), kWorked);
+}
+
+TEST(ProgramFaults, SummaryThatIsAFolderIsReported) {
+  rt::TempDir t;
+  rt::write_files(t.work(), kWorked);
+  rt::fs::create_directory(t.work() / ".info");
+  rt::Outcome r = rt::run(t, kWorkedAnswers);
+  EXPECT_EQ(r.status, 1);
+  const std::string head = rt::cp949("renumber: .info: 요약 파일을 쓸 수 없습니다: ");
+  EXPECT_EQ(r.err.rfind(head, 0), 0u) << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  EXPECT_EQ(
+      rt::read_folder(t.work()),
+      (Files{{".1.in", "01-01.txt"}, {".2.in", "01-02.txt"}, {".3.in", "02-01.txt"}, {".info", "<dir>"}}));
+}
+
+TEST(ProgramFaults, SummaryThatCannotBeWrittenOutIsReported) {
+  if (rt::under_wine()) GTEST_SKIP() << "/dev/full is a Linux device";
+  rt::TempDir t;
+  rt::fs::create_symlink("/dev/full", t.work() / ".info");
+  rt::Outcome r = rt::run(t, "1 0 0 0");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, rt::cp949("renumber: .info: 요약 파일을 쓸 수 없습니다: ") + "No space left on device\n");
+}
+
+// A folder under a source name is renamed like a file, contents and all.
+TEST(ProgramFaults, SourceThatIsAFolderMovesWithItsContents) {
+  rt::TempDir t;
+  rt::write_files(t.work(), {{"01-01.txt", "01-01.txt"}, {"01-02.txt", "<dir>"}, {"01-03.txt", "01-03.txt"}});
+  rt::write_files(t.work() / "01-02.txt", {{"inside", "kept"}});
+  rt::Outcome r = rt::run(t, "1 3 1 1 3");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(
+      rt::read_folder(t.work()),
+      rt::on_disk(
+          {{".1.in", "01-01.txt"}, {".2.in", "<dir>"}, {".3.in", "01-03.txt"}, {".info", rt::summary(3)}}));
+  EXPECT_EQ(rt::read_folder(t.work() / ".2.in"), (Files{{"inside", "kept"}}));
+}
+
+// Killed at any moment, every file is still there exactly once: under its
+// old name or its new one, with what it held.
+TEST(ProgramFaults, KilledMidPassEveryFileStaysExactlyOnce) {
+  const int tasks = 20, per_task = 1000;
+  std::string answers = "1 20000 20 1";
+  for (int i = 0; i < tasks; ++i) answers += " 1000";
+  // Wine takes longer to start the program and to rename each file.
+  const int scale = rt::under_wine() ? 10 : 1;
+  for (int delay_ms : {2 * scale, 8 * scale, 20 * scale, 40 * scale, 80 * scale, 160 * scale}) {
+    rt::TempDir t;
+    std::vector<std::string> order;  // renumber's: task by task, index by index
+    Files before;
+    for (int task = 1; task <= tasks; ++task)
+      for (int f = 1; f <= per_task; ++f) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%02d-%02d.txt", task, f);
+        order.push_back(name);
+        before[name] = name;
+      }
+    rt::write_files(t.work(), before);
+    int pid = rt::start(t, answers, rt::command);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    kill(pid, SIGKILL);
+    rt::finish(t, pid);
+
+    Files after = rt::read_folder(t.work());
+    after.erase(".info");
+    ASSERT_EQ(after.size(), before.size()) << "after " << delay_ms << " ms";
+    long seq = 1;
+    long renamed = 0;
+    for (const std::string& name : order) {
+      const std::string target = "." + std::to_string(seq++) + ".in";
+      const bool old_name = after.count(name) != 0, new_name = after.count(target) != 0;
+      ASSERT_NE(old_name, new_name) << name << " after " << delay_ms << " ms";
+      ASSERT_EQ(after[old_name ? name : target], name);
+      renamed += new_name;
+    }
+    std::printf("killed after %d ms: %ld of %zu files renamed\n", delay_ms, renamed, order.size());
+  }
+}
+
+}  // namespace
