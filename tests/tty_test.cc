@@ -6,8 +6,10 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 
 #include "harness.h"
@@ -24,10 +26,28 @@ struct Terminal {
 
 class ProgramOnTerminal : public testing::TestWithParam<Terminal> {};
 
+// What a console shows, without the escape sequences it draws with.
+std::string without_escapes(const std::string& raw) {
+  std::string text;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] != '\x1b') {
+      text += raw[i];
+      continue;
+    }
+    if (i + 1 < raw.size() && raw[i + 1] == '[') {
+      i += 2;
+      while (i < raw.size() && !std::isalpha(static_cast<unsigned char>(raw[i]))) ++i;
+    }
+  }
+  return text;
+}
+
 // Reads from the terminal until `want` has shown up after `from`; false if
 // it does not within a few seconds.
-bool wait_for(int fd, std::string& seen, std::size_t& from, const std::string& want) {
+bool wait_for(int fd, std::string& seen, std::size_t& from, const std::string& want, bool console = false) {
+  std::string raw = seen;
   for (;;) {
+    if (console) seen = without_escapes(raw);
     std::size_t at = seen.find(want, from);
     if (at != std::string::npos) {
       from = at + want.size();
@@ -38,7 +58,7 @@ bool wait_for(int fd, std::string& seen, std::size_t& from, const std::string& w
     char buf[512];
     ssize_t k = read(fd, buf, sizeof buf);
     if (k <= 0) return false;
-    seen.append(buf, static_cast<std::size_t>(k));
+    (console ? raw : seen).append(buf, static_cast<std::size_t>(k));
   }
 }
 
@@ -90,6 +110,47 @@ TEST_P(ProgramOnTerminal, PromptsComeBeforeEachReadInTheTerminalsEncoding) {
   if (c.stderr_to_file) {
     EXPECT_EQ(rt::read_file(err_file), error);
   }
+}
+
+// Wine turns a terminal into a Windows console: the program must find it and
+// write there through WriteConsoleW, which Wine shows in the terminal's
+// UTF-8. Redirected, the same program writes CP949 (the table's cases).
+TEST(ProgramOnWindowsConsole, KoreanShowsOnTheConsole) {
+  if (!rt::under_wine()) GTEST_SKIP() << "only the Windows build has a Windows console";
+  rt::TempDir t;
+  // Raw from the start: Wine's console does its own line editing, and keys
+  // that arrive before it has set the terminal up would be cooked otherwise.
+  termios raw{};
+  cfmakeraw(&raw);
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, &raw, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setenv("LC_ALL", "C.UTF-8", 1);
+    if (chdir(t.work().c_str()) != 0) _exit(126);
+    std::vector<char*> argv;
+    argv.reserve(rt::command.size() + 1);
+    for (auto& w : rt::command) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  // The console draws each prompt's closing blank as a cursor move.
+  const char* prompts[] = {
+      "입력 1, 출력 2 ?", "파일의 개수를 입력하세세요 :", "task의 개수를 입력하세오. :",
+      "시작 task 번호를 입력하세요. :", "각 task의 개수를 입력하세요. : task 1의 개수 :"};
+  std::string seen;
+  std::size_t from = 0;
+  for (const char* p : prompts) {
+    ASSERT_TRUE(wait_for(master, seen, from, p, true)) << "no prompt " << p << " in:\n" << seen;
+    ASSERT_EQ(write(master, "1\r", 2), 2);
+  }
+  EXPECT_TRUE(wait_for(master, seen, from, "renumber: 01-01.txt -> .1.in: 파일이 없습니다", true)) << seen;
+  int st = 0;
+  waitpid(pid, &st, 0);
+  close(master);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1);
+  EXPECT_EQ(rt::read_folder(t.work()), rt::on_disk({{".info", rt::summary(1)}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ProgramOnTerminal,
