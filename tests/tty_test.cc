@@ -62,6 +62,23 @@ bool wait_for(int fd, std::string& seen, std::size_t& from, const std::string& w
   }
 }
 
+// Starts the program in t.work() on a new terminal, with `locale` and, if
+// given, stderr sent to a file instead.
+pid_t start_on_terminal(const rt::TempDir& t, const char* locale, const termios* mode,
+                        const rt::fs::path* stderr_file, int& master) {
+  pid_t pid = forkpty(&master, nullptr, mode, nullptr);
+  if (pid != 0) return pid;
+  setenv("LC_ALL", locale, 1);
+  if (stderr_file) dup2(open(stderr_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+  if (chdir(t.work().c_str()) != 0) _exit(126);
+  std::vector<char*> argv;
+  argv.reserve(rt::command.size() + 1);
+  for (auto& w : rt::command) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
 TEST_P(ProgramOnTerminal, PromptsComeBeforeEachReadInTheTerminalsEncoding) {
   if (rt::under_wine()) GTEST_SKIP() << "Wine gives the program no POSIX terminal to test";
   const Terminal& c = GetParam();
@@ -69,22 +86,8 @@ TEST_P(ProgramOnTerminal, PromptsComeBeforeEachReadInTheTerminalsEncoding) {
   const rt::fs::path err_file = t.root() / "stderr";
 
   int master = -1;
-  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  pid_t pid = start_on_terminal(t, c.locale, nullptr, c.stderr_to_file ? &err_file : nullptr, master);
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    setenv("LC_ALL", c.locale, 1);
-    if (c.stderr_to_file) {
-      int e = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(e, 2);
-    }
-    if (chdir(t.work().c_str()) != 0) _exit(126);
-    std::vector<char*> argv;
-    argv.reserve(rt::command.size() + 1);
-    for (auto& w : rt::command) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
 
   auto form = [](bool utf8, const std::string& s) { return utf8 ? s : rt::cp949(s); };
   const char* prompts[] = {
@@ -123,18 +126,8 @@ TEST(ProgramOnWindowsConsole, KoreanShowsOnTheConsole) {
   termios raw{};
   cfmakeraw(&raw);
   int master = -1;
-  pid_t pid = forkpty(&master, nullptr, &raw, nullptr);
+  pid_t pid = start_on_terminal(t, "C.UTF-8", &raw, nullptr, master);
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    setenv("LC_ALL", "C.UTF-8", 1);
-    if (chdir(t.work().c_str()) != 0) _exit(126);
-    std::vector<char*> argv;
-    argv.reserve(rt::command.size() + 1);
-    for (auto& w : rt::command) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
   // The console draws each prompt's closing blank as a cursor move.
   const char* prompts[] = {
       "입력 1, 출력 2 ?", "파일의 개수를 입력하세세요 :", "task의 개수를 입력하세오. :",
