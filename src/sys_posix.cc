@@ -106,9 +106,16 @@ Result rename_noreplace(const char* from, const char* to) {
 bool list_folder(void (*each)(const char* name, void* ctx), void* ctx) {
   DIR* d = opendir(".");
   if (!d) return false;
-  errno = 0;
-  while (struct dirent* e = readdir(d)) each(e->d_name, ctx);
-  bool ok = errno == 0;
+  bool ok = true;
+  for (;;) {
+    errno = 0;  // readdir tells its end from a failure only through errno
+    struct dirent* e = readdir(d);
+    if (!e) {
+      ok = errno == 0;
+      break;
+    }
+    each(e->d_name, ctx);
+  }
   closedir(d);
   return ok;
 }
