@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <iterator>
 
 #include "harness.h"
 
@@ -42,25 +43,36 @@ std::string without_escapes(const std::string& raw) {
   return text;
 }
 
-// Reads from the terminal until `want` has shown up after `from`; false if
-// it does not within a few seconds.
-bool wait_for(int fd, std::string& seen, std::size_t& from, const std::string& want, bool console = false) {
-  std::string raw = seen;
-  for (;;) {
-    if (console) seen = without_escapes(raw);
-    std::size_t at = seen.find(want, from);
-    if (at != std::string::npos) {
-      from = at + want.size();
-      return true;
+// What the program has written to its terminal, read as it comes.
+struct Screen {
+  Screen(int terminal, bool strip) : fd(terminal), console(strip) {}
+
+  int fd;
+  bool console;  // strip a console's escape sequences before looking
+  std::string raw;
+  std::size_t from = 0;  // where the next thing looked for may start
+
+  std::string text() const { return console ? without_escapes(raw) : raw; }
+
+  // Reads until `want` has shown up after the last thing found; false if
+  // nothing new arrives within `timeout_ms`.
+  bool wait_for(const std::string& want, int timeout_ms = 5000) {
+    for (;;) {
+      const std::string shown = text();
+      std::size_t at = shown.find(want, from);
+      if (at != std::string::npos) {
+        from = at + want.size();
+        return true;
+      }
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, timeout_ms) <= 0) return false;
+      char buf[512];
+      ssize_t k = read(fd, buf, sizeof buf);
+      if (k <= 0) return false;
+      raw.append(buf, static_cast<std::size_t>(k));
     }
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 5000) <= 0) return false;
-    char buf[512];
-    ssize_t k = read(fd, buf, sizeof buf);
-    if (k <= 0) return false;
-    (console ? raw : seen).append(buf, static_cast<std::size_t>(k));
   }
-}
+};
 
 // Starts the program in t.work() on a new terminal, with `locale` and, if
 // given, stderr sent to a file instead.
@@ -93,18 +105,16 @@ TEST_P(ProgramOnTerminal, PromptsComeBeforeEachReadInTheTerminalsEncoding) {
   const char* prompts[] = {
       "입력 1, 출력 2 ? ", "파일의 개수를 입력하세세요 : ", "task의 개수를 입력하세오. : ",
       "시작 task 번호를 입력하세요. : ", "각 task의 개수를 입력하세요. : task 1의 개수 :"};
-  std::string seen;
-  std::size_t from = 0;
+  Screen screen{master, false};
   for (const char* p : prompts) {
-    ASSERT_TRUE(wait_for(master, seen, from, form(c.utf8_prompts, p))) << "no prompt " << p << " in:\n"
-                                                                       << seen;
+    ASSERT_TRUE(screen.wait_for(form(c.utf8_prompts, p))) << "no prompt " << p << " in:\n" << screen.text();
     ASSERT_EQ(write(master, "1\n", 2), 2);
   }
   const std::string error = form(c.utf8_errors, "renumber: 01-01.txt -> .1.in: 파일이 없습니다\n");
   if (!c.stderr_to_file) {
     std::string on_screen = error;
     on_screen.insert(on_screen.size() - 1, "\r");
-    EXPECT_TRUE(wait_for(master, seen, from, on_screen)) << seen;
+    EXPECT_TRUE(screen.wait_for(on_screen)) << screen.text();
   }
   int st = 0;
   waitpid(pid, &st, 0);
@@ -132,13 +142,20 @@ TEST(ProgramOnWindowsConsole, KoreanShowsOnTheConsole) {
   const char* prompts[] = {
       "입력 1, 출력 2 ?", "파일의 개수를 입력하세세요 :", "task의 개수를 입력하세오. :",
       "시작 task 번호를 입력하세요. :", "각 task의 개수를 입력하세요. : task 1의 개수 :"};
-  std::string seen;
-  std::size_t from = 0;
-  for (const char* p : prompts) {
-    ASSERT_TRUE(wait_for(master, seen, from, p, true)) << "no prompt " << p << " in:\n" << seen;
-    ASSERT_EQ(write(master, "1\r", 2), 2);
+  const std::string error = "renumber: 01-01.txt -> .1.in: 파일이 없습니다";
+  Screen screen{master, true};
+  ASSERT_TRUE(screen.wait_for(prompts[0], 20000)) << screen.text();
+  for (std::size_t i = 1; i <= std::size(prompts); ++i) {
+    const std::string next = i < std::size(prompts) ? prompts[i] : error;
+    // Wine's console may drop keys that come while it sets the terminal up
+    // for reading; every answer is 1, so typing one again does no harm.
+    bool shown = false;
+    for (int tries = 0; tries < 20 && !shown; ++tries) {
+      ASSERT_EQ(write(master, "1\r", 2), 2);
+      shown = screen.wait_for(next, 1000);
+    }
+    ASSERT_TRUE(shown) << "no " << next << " in:\n" << screen.text();
   }
-  EXPECT_TRUE(wait_for(master, seen, from, "renumber: 01-01.txt -> .1.in: 파일이 없습니다", true)) << seen;
   int st = 0;
   waitpid(pid, &st, 0);
   close(master);
