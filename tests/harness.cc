@@ -50,15 +50,18 @@ TempDir::~TempDir() {
   fs::remove_all(root_, ec);
 }
 
+void exec_words(std::vector<std::string> words) {
+  std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
 int start(const TempDir& t, const std::string& input, const std::vector<std::string>& words) {
   const fs::path in = t.root() / "stdin", out = t.root() / "stdout", err = t.root() / "stderr";
   std::ofstream(in, std::ios::binary) << input;
-  std::vector<std::string> copy = words;
-  std::vector<char*> argv;
-  argv.reserve(copy.size() + 1);
-  for (auto& w : copy) argv.push_back(w.data());
-  argv.push_back(nullptr);
-
   pid_t pid = fork();
   if (pid == 0) {
     int i = open(in.c_str(), O_RDONLY);
@@ -68,8 +71,7 @@ int start(const TempDir& t, const std::string& input, const std::vector<std::str
     dup2(i, 0);
     dup2(o, 1);
     dup2(e, 2);
-    execvp(argv[0], argv.data());
-    _exit(127);
+    exec_words(words);
   }
   return pid;
 }

@@ -39,6 +39,9 @@ struct Outcome {
   std::string out, err;
 };
 
+// In a child process: replaces it with `words`, looked up on PATH.
+[[noreturn]] void exec_words(std::vector<std::string> words);
+
 // Starts `words` in t.work() with `input` on stdin; its stdout and stderr
 // go to files beside the folder.
 int start(const TempDir& t, const std::string& input, const std::vector<std::string>& words);

@@ -83,12 +83,7 @@ pid_t start_on_terminal(const rt::TempDir& t, const char* locale, const termios*
   setenv("LC_ALL", locale, 1);
   if (stderr_file) dup2(open(stderr_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
   if (chdir(t.work().c_str()) != 0) _exit(126);
-  std::vector<char*> argv;
-  argv.reserve(rt::command.size() + 1);
-  for (auto& w : rt::command) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  execvp(argv[0], argv.data());
-  _exit(127);
+  rt::exec_words(rt::command);
 }
 
 TEST_P(ProgramOnTerminal, PromptsComeBeforeEachReadInTheTerminalsEncoding) {
