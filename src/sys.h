@@ -2,6 +2,8 @@
 // sys_win32.cc implement it; CMake builds the one that fits the target.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,7 +12,28 @@
 namespace renumber {
 namespace sys {
 
-enum class Fail { none, missing, exists, denied, other };
+// What went wrong, as far as the program tells failures apart. Each kind but
+// `other` has a Korean reason of its own; `other` shows the OS's words.
+enum class Fail {
+  none,
+  missing,         // no such file
+  exists,          // the target name is taken
+  denied,          // no permission
+  read_only,       // read-only filesystem or write-protected medium
+  no_space,        // disk or quota full
+  not_regular,     // neither a regular file nor a folder where one was needed
+  folder,          // a folder where a file was needed
+  name_too_long,   // a name the filesystem cannot hold
+  io,              // the device failed
+  busy,            // in use by the system
+  cross_device,    // not within one filesystem
+  too_many_links,  // the file has too many names already
+  in_use,          // held open by another program (Windows)
+  path_missing,    // a part of the path does not exist (Windows)
+  not_ready,       // the device is not ready (Windows)
+  not_tried,       // the program gave up before trying
+  other,           // anything else; the OS's words tell what
+};
 
 struct Result {
   Fail fail = Fail::none;
@@ -19,27 +42,43 @@ struct Result {
   bool ok() const { return fail == Fail::none; }
 };
 
-// Once, before anything else.
+// Once, before anything else. Broken pipes become write errors instead of a
+// signal, and a standard descriptor that was closed at start is opened on the
+// null device, so that no file the program opens can take its place.
 void init();
+
+// Whether standard descriptor fd (0, 1 or 2) was closed when the program
+// started.
+bool was_closed(int fd);
 
 // Which form of the texts the stream (1 stdout, 2 stderr) should get.
 Encoding stream_encoding(int fd);
 
-// Writes all of `bytes`, which are in the form stream_encoding(fd) chose.
-bool write_stream(int fd, std::string_view bytes);
+// Writes all of `bytes`, which are in the form stream_encoding(fd) chose;
+// '\n' ends a line, in whatever way the stream's platform ends lines.
+Result write_stream(int fd, std::string_view bytes);
+
+// Reads up to `size` bytes of standard input into `buf`: the number read, 0
+// at its end, or -1 when it cannot be read, with `r` saying why.
+long read_input(char* buf, std::size_t size, Result& r);
 
 // Renames within the current folder; never replaces an existing `to`.
 Result rename_noreplace(const char* from, const char* to);
 
-// Calls each(name, ctx) for every entry of the current folder. Names the OS
-// would also answer to (Windows short names) are passed too.
-bool list_folder(void (*each)(const char* name, void* ctx), void* ctx);
+// Calls each(name) for every entry of the current folder, with the names the
+// OS would also answer to (Windows short names); false when the folder could
+// not be listed to its end.
+bool list_folder(const std::function<void(std::string_view name)>& each);
 
-// Creates or empties `name` and writes `text` to it; '\n' becomes the
-// platform's line end.
-Result write_text_file(const char* name, std::string_view text);
+// Replaces `name` in the current folder with a regular file holding `text`,
+// written beside it and renamed into place: a failure leaves the old file
+// whole, and a new one is never partial. An existing `name` that is not a
+// regular file is left alone and reported. '\n' becomes the platform's line
+// end.
+Result replace_text_file(const char* name, std::string_view text);
 
-// The OS's own words for a failure, in encoding `e`.
+// The OS's own words for an `other` failure, in encoding `e`, without the
+// code.
 std::string reason(const Result& r, Encoding e);
 
 }  // namespace sys

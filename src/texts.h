@@ -14,25 +14,46 @@ struct Text {
   const char* in(Encoding e) const { return e == Encoding::cp949 ? cp949 : utf8; }
 };
 
+// The one list of the texts: the declarations below and text::all are made
+// from it, so neither can miss a text that texts.cc defines.
+#define RENUMBER_TEXTS(X)                                                                                  \
+  X(prompt_mode)                                                                                           \
+  X(prompt_files)                                                                                          \
+  X(prompt_tasks)                                                                                          \
+  X(prompt_start)                                                                                          \
+  X(prompt_counts)                                                                                         \
+  X(task_before)                                                                                           \
+  X(task_after)                                                                                            \
+  X(reason_missing)                                                                                        \
+  X(reason_exists)                                                                                         \
+  X(reason_denied)                                                                                         \
+  X(reason_read_only)                                                                                      \
+  X(reason_no_space)                                                                                       \
+  X(reason_not_regular)                                                                                    \
+  X(reason_folder)                                                                                         \
+  X(reason_name_too_long)                                                                                  \
+  X(reason_io)                                                                                             \
+  X(reason_busy)                                                                                           \
+  X(reason_cross_device)                                                                                   \
+  X(reason_too_many_links)                                                                                 \
+  X(reason_in_use)                                                                                         \
+  X(reason_path_missing)                                                                                   \
+  X(reason_not_ready)                                                                                      \
+  X(reason_not_tried)                                                                                      \
+  X(range_before)                                                                                          \
+  X(range_after)                                                                                           \
+  X(total_before)                                                                                          \
+  X(total_after)                                                                                           \
+  X(summary_failed)                                                                                        \
+  X(input_failed)                                                                                          \
+  X(output_failed)                                                                                         \
+  X(os_code)
+
 namespace text {
 
-extern const Text prompt_mode;
-extern const Text prompt_files;
-extern const Text prompt_tasks;
-extern const Text prompt_start;
-extern const Text prompt_counts;
-extern const Text task_before;
-extern const Text task_after;
-
-extern const Text reason_missing;
-extern const Text reason_exists;
-extern const Text reason_denied;
-
-extern const Text range_before;
-extern const Text range_after;
-extern const Text total_before;
-extern const Text total_after;
-extern const Text summary_failed;
+#define RENUMBER_DECLARE_TEXT(name) extern const Text name;
+RENUMBER_TEXTS(RENUMBER_DECLARE_TEXT)
+#undef RENUMBER_DECLARE_TEXT
 
 extern const Text* const all[];
 extern const std::size_t all_count;
