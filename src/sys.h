@@ -65,6 +65,11 @@ long read_input(char* buf, std::size_t size, Result& r);
 // Renames within the current folder; never replaces an existing `to`.
 Result rename_noreplace(const char* from, const char* to);
 
+// What rename_noreplace(from, to) would answer, found by looking only and
+// changing nothing: the source must be there, the target must not, and the
+// folder must take changes.
+Result check_rename(const char* from, const char* to);
+
 // Calls each(name) for every entry of the current folder, with the names the
 // OS would also answer to (Windows short names); false when the folder could
 // not be listed to its end.
