@@ -32,6 +32,7 @@ enum class Fail {
   path_missing,    // a part of the path does not exist (Windows)
   not_ready,       // the device is not ready (Windows)
   not_tried,       // the program gave up before trying
+  closed,          // a standard stream that was closed when the program started
   other,           // anything else; the OS's words tell what
 };
 
@@ -69,6 +70,9 @@ Result rename_noreplace(const char* from, const char* to);
 // changing nothing: the source must be there, the target must not, and the
 // folder must take changes.
 Result check_rename(const char* from, const char* to);
+
+// What replace_text_file(name, ...) would answer, found by looking only.
+Result check_replace(const char* name);
 
 // Calls each(name) for every entry of the current folder, with the names the
 // OS would also answer to (Windows short names); false when the folder could

@@ -40,6 +40,7 @@ struct Text {
   X(reason_path_missing)                                                                                   \
   X(reason_not_ready)                                                                                      \
   X(reason_not_tried)                                                                                      \
+  X(reason_closed)                                                                                         \
   X(range_before)                                                                                          \
   X(range_after)                                                                                           \
   X(total_before)                                                                                          \
