@@ -1,9 +1,14 @@
-// Text on its way to stdout or stderr, collected and then written in one go.
+// The standard streams as the run uses them: text collected and then written
+// in one go, and standard input read through the OS seam so that a stream
+// that cannot be read is told apart from its end.
 #pragma once
 
+#include <istream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 
+#include "sys.h"
 #include "texts.h"
 
 namespace renumber {
@@ -11,7 +16,7 @@ namespace renumber {
 class Out {
  public:
   // fd < 0 keeps nothing: for runs that show nothing.
-  Out(int fd, Encoding enc) : fd_(fd), enc_(enc) {}
+  Out(int fd, Encoding enc);
 
   Out& operator<<(const Text& t) { return *this << std::string_view(t.in(enc_)); }
   Out& operator<<(std::string_view s) {
@@ -19,16 +24,45 @@ class Out {
     return *this;
   }
   Out& operator<<(long long v);
+  Out& operator<<(int v) { return *this << static_cast<long long>(v); }
+  // A char would otherwise be taken for a number.
+  Out& operator<<(char c) { return *this << std::string_view(&c, 1); }
 
   Encoding encoding() const { return enc_; }
 
-  // Writes what was collected; false if the stream took less.
-  bool flush();
+  // Writes what was collected. Once a write has failed, nothing more goes to
+  // the stream: the run carries on without it.
+  void flush();
+  // The same, once enough has been collected to be worth a write.
+  void flush_when_full() {
+    if (buf_.size() >= 1 << 16) flush();
+  }
+
+  bool failed() const { return !failure_.ok(); }
+  const sys::Result& failure() const { return failure_; }
 
  private:
   int fd_;
   Encoding enc_;
   std::string buf_;
+  sys::Result failure_;
 };
+
+// Standard input for std::istream. A read error makes the stream bad (the
+// istream turns the exception into badbit); the end of input stays an end.
+class InputBuffer : public std::streambuf {
+ public:
+  const sys::Result& failure() const { return failure_; }
+
+ protected:
+  int_type underflow() override;
+
+ private:
+  char buf_[4096];
+  sys::Result failure_;
+};
+
+// Why `in` went bad: its InputBuffer's failure, if it reads through one.
+sys::Result input_failure(const std::istream& in);
 
 }  // namespace renumber

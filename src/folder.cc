@@ -26,13 +26,6 @@ bool lower_equals(std::string_view s, std::string_view lower) {
   return true;
 }
 
-void note_name(const char* name, void* ctx) {
-  auto& top = *static_cast<long long(*)[kTasks]>(ctx);
-  int task;
-  long long index;
-  if (parse_source_name(name, task, index)) top[task] = std::max(top[task], index);
-}
-
 }  // namespace
 
 bool parse_source_name(std::string_view name, int& task, long long& index) {
@@ -44,13 +37,33 @@ bool parse_source_name(std::string_view name, int& task, long long& index) {
   return true;
 }
 
-sys::Result DiskFolder::rename(const char* from, const char* to) { return sys::rename_noreplace(from, to); }
-
-bool DiskFolder::highest_indices(long long (&top)[kTasks]) {
-  std::fill(std::begin(top), std::end(top), 0);
-  return sys::list_folder(note_name, &top);
+bool parse_target_name(std::string_view name, std::string_view suffix, long long& seq) {
+  if (name.empty() || name.front() != '.') return false;
+  name.remove_prefix(1);
+  return read_number(name, seq) && lower_equals(name, suffix);
 }
 
-sys::Result DiskFolder::write_summary(std::string_view text) { return sys::write_text_file(".info", text); }
+sys::Result DiskFolder::rename(const char* from, const char* to) { return sys::rename_noreplace(from, to); }
+
+bool DiskFolder::list(const std::function<void(std::string_view name)>& each) {
+  return sys::list_folder(each);
+}
+
+sys::Result DiskFolder::write_summary(std::string_view text) { return sys::replace_text_file(".info", text); }
+
+sys::Result LookingFolder::rename(const char* from, const char* to) {
+  sys::Result r = sys::check_rename(from, to);
+  if (r.ok()) {
+    plan_ << from << " -> " << to << '\n';
+    plan_.flush_when_full();
+  }
+  return r;
+}
+
+bool LookingFolder::list(const std::function<void(std::string_view name)>& each) {
+  return sys::list_folder(each);
+}
+
+sys::Result LookingFolder::write_summary(std::string_view) { return sys::check_replace(".info"); }
 
 }  // namespace renumber

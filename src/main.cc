@@ -8,6 +8,8 @@ int main() {
   sys::init();
   Out out(1, sys::stream_encoding(1));
   Out err(2, sys::stream_encoding(2));
+  InputBuffer input;
+  std::istream in(&input);
   DiskFolder folder;
-  return run(std::cin, out, err, folder);
+  return run(in, out, err, folder);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <istream>
+#include <string>
 
 #include "console.h"
 #include "folder.h"
@@ -10,13 +11,19 @@ namespace renumber {
 
 enum Exit { kDone = 0, kFailed = 1, kRefused = 2 };
 
+// The answers, under the names the tool has always given them.
 struct Params {
-  int mode = 0;  // 1: input files (.in); anything else: output files (.out)
-  int n = 0;     // files as the user counts them; only written to .info
-  int m = 0;     // number of tasks
-  int st = 0;    // first task number
-  int cnt[kTasks] = {};
+  int mode = 0;          // 1: input files (.in); anything else: output files (.out)
+  int n = 0;             // files as the user counts them; only written to .info
+  int m = 0;             // number of tasks
+  int st = 0;            // first task number
+  int cnt[kTasks] = {};  // files per task, by task number
 };
+
+// Which way the files go: source to target, or back again.
+enum class Direction { forward, undo };
+
+enum class Asked { all, tasks_out_of_range, input_unreadable };
 
 // False when the tasks st .. st+m-1 do not all fit the table.
 bool tasks_fit(int st, int m);
@@ -25,13 +32,17 @@ bool tasks_fit(int st, int m);
 long long total_files(const Params& p);
 
 // Asks every question and fills `p`. Stops after the first task number when
-// the tasks would not fit, and then returns false.
-bool ask(std::istream& in, Out& out, Params& p);
+// the tasks would not fit, and at the first answer that cannot be read
+// because standard input itself failed.
+Asked ask(std::istream& in, Out& out, Params& p);
+
+// The Korean reason for a failure, in encoding `e`.
+std::string describe(const sys::Result& r, Encoding e);
 
 // Renames the files of every task in order, reporting each failure on `err`
 // and going on; true when every rename succeeded.
-bool rename_all(const Params& p, Folder& folder, Out& err);
+bool rename_all(const Params& p, Direction dir, Folder& folder, Out& err);
 
-int run(std::istream& in, Out& out, Out& err, Folder& folder);
+int run(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir = Direction::forward);
 
 }  // namespace renumber

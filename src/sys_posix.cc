@@ -1,14 +1,21 @@
+// Linux, the BSDs, macOS and any other POSIX system. The no-replace rename is
+// the kernel's own where it has one (found by CMake), and otherwise link and
+// unlink, then a check and a plain rename where hard links are refused too.
 #include "sys_posix.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <signal.h>
+#include <stdio.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "sys.h"
 
@@ -17,7 +24,21 @@ namespace sys {
 
 namespace posix {
 
-const Calls real_calls = {::renameat2, ::link, ::unlink, ::rename, ::lstat};
+namespace {
+
+#if defined(RENUMBER_HAVE_RENAMEAT2)
+int kernel_rename_exclusive(const char* from, const char* to) {
+  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+#elif defined(RENUMBER_HAVE_RENAMEX_NP)
+int kernel_rename_exclusive(const char* from, const char* to) { return ::renamex_np(from, to, RENAME_EXCL); }
+#else
+constexpr int (*kernel_rename_exclusive)(const char*, const char*) = nullptr;
+#endif
+
+}  // namespace
+
+const Calls real_calls = {kernel_rename_exclusive, ::link, ::unlink, ::rename, ::lstat};
 Calls calls = real_calls;
 
 }  // namespace posix
@@ -26,19 +47,56 @@ namespace {
 
 using posix::calls;
 
+bool closed_at_start[3];
+bool utf8_locale;
+
 Result failure(int err) {
   switch (err) {
     case ENOENT:
       return {Fail::missing, err};
     case EEXIST:
+    case ENOTEMPTY:
       return {Fail::exists, err};
     case EACCES:
     case EPERM:
-    case EROFS:
       return {Fail::denied, err};
+    case EROFS:
+      return {Fail::read_only, err};
+    case ENOSPC:
+    case EDQUOT:
+      return {Fail::no_space, err};
+    case EISDIR:
+      return {Fail::folder, err};
+    case ENAMETOOLONG:
+      return {Fail::name_too_long, err};
+    case EIO:
+      return {Fail::io, err};
+    case EBUSY:
+    case ETXTBSY:
+      return {Fail::busy, err};
+    case EXDEV:
+      return {Fail::cross_device, err};
+    case EMLINK:
+      return {Fail::too_many_links, err};
     default:
       return {Fail::other, err};
   }
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// `to` exists already. If it is `from` under a second name, a rename was cut
+// in two between its link and its unlink (or an NFS server answered a link
+// it had already made): finishing it means dropping the old name.
+Result finish_or_refuse(const char* from, const char* to) {
+  struct stat a, b;
+  if (calls.lstat(from, &a) == 0 && calls.lstat(to, &b) == 0 && same_file(a, b) && !S_ISDIR(a.st_mode)) {
+    if (calls.unlink(from) != 0) return failure(errno);
+    return {};
+  }
+  return failure(EEXIST);
 }
 
 // Filesystems without hard links (FAT answers EPERM) leave only a check
@@ -46,17 +104,19 @@ Result failure(int err) {
 Result check_then_rename(const char* from, const char* to) {
   struct stat st;
   if (calls.lstat(from, &st) != 0) return failure(errno);
-  if (calls.lstat(to, &st) == 0) return failure(EEXIST);
+  if (calls.lstat(to, &st) == 0) return finish_or_refuse(from, to);
   if (errno != ENOENT) return failure(errno);
   if (calls.rename(from, to) != 0) return failure(errno);
   return {};
 }
 
 // link() refuses an existing target, which makes link + unlink a no-replace
-// rename wherever renameat2 flags are not understood (NFS, many FUSE mounts).
+// rename wherever the kernel's own is missing or not understood (NFS, many
+// FUSE mounts).
 Result link_then_unlink(const char* from, const char* to) {
   if (calls.link(from, to) != 0) {
     int err = errno;
+    if (err == EEXIST) return finish_or_refuse(from, to);
     if (err == EPERM || err == ENOTSUP || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK)
       return check_then_rename(from, to);
     return failure(err);
@@ -69,41 +129,115 @@ Result link_then_unlink(const char* from, const char* to) {
   return {};
 }
 
-}  // namespace
-
-void init() { std::setlocale(LC_CTYPE, ""); }
-
-Encoding stream_encoding(int fd) {
-  if (!isatty(fd)) return Encoding::cp949;
-  const char* cs = nl_langinfo(CODESET);
-  if (cs && (strcasecmp(cs, "UTF-8") == 0 || strcasecmp(cs, "utf8") == 0)) return Encoding::utf8;
-  return Encoding::cp949;
+bool names_utf8(const char* s) {
+  if (!s) return false;
+  const char* dot = std::strchr(s, '.');
+  if (!dot) return false;
+  std::string cs = dot + 1;
+  cs = cs.substr(0, cs.find('@'));
+  return strcasecmp(cs.c_str(), "UTF-8") == 0 || strcasecmp(cs.c_str(), "utf8") == 0;
 }
 
-bool write_stream(int fd, std::string_view bytes) {
+// The locale the environment asks for, when setlocale cannot load it (named
+// but never generated): the first of these that is set and not empty.
+bool environment_asks_utf8() {
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* v = std::getenv(var);
+    if (v && *v) return names_utf8(v);
+  }
+  return false;
+}
+
+}  // namespace
+
+void init() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    closed_at_start[fd] = true;
+    // The lowest free descriptor is fd itself, as the ones below it are open.
+    int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      ::close(null);
+    }
+  }
+  // A reader that went away must not end the run half way.
+  signal(SIGPIPE, SIG_IGN);
+  if (std::setlocale(LC_CTYPE, "")) {
+    const char* cs = nl_langinfo(CODESET);
+    utf8_locale = cs && (strcasecmp(cs, "UTF-8") == 0 || strcasecmp(cs, "utf8") == 0);
+  } else {
+    utf8_locale = environment_asks_utf8();
+  }
+}
+
+bool was_closed(int fd) { return fd >= 0 && fd <= 2 && closed_at_start[fd]; }
+
+Encoding stream_encoding(int fd) {
+  return !was_closed(fd) && isatty(fd) && utf8_locale ? Encoding::utf8 : Encoding::cp949;
+}
+
+namespace {
+
+Result write_all(int fd, std::string_view bytes) {
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
     ssize_t k = ::write(fd, p, left);
     if (k < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return failure(errno);
     }
     p += k;
     left -= static_cast<std::size_t>(k);
   }
-  return true;
+  return {};
+}
+
+}  // namespace
+
+Result write_stream(int fd, std::string_view bytes) {
+  if (was_closed(fd)) return {Fail::closed, EBADF};
+  return write_all(fd, bytes);
+}
+
+long read_input(char* buf, std::size_t size, Result& r) {
+  if (was_closed(0)) {
+    r = {Fail::closed, EBADF};
+    return -1;
+  }
+  for (;;) {
+    ssize_t k = ::read(0, buf, size);
+    if (k >= 0) return static_cast<long>(k);
+    if (errno == EINTR) continue;
+    r = failure(errno);
+    return -1;
+  }
 }
 
 Result rename_noreplace(const char* from, const char* to) {
-  if (calls.renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return {};
+  if (!calls.rename_exclusive) return link_then_unlink(from, to);
+  if (calls.rename_exclusive(from, to) == 0) return {};
   int err = errno;
+  if (err == EEXIST) return finish_or_refuse(from, to);
   if (err == EINVAL || err == ENOSYS || err == ENOTSUP || err == EOPNOTSUPP)
     return link_then_unlink(from, to);
   return failure(err);
 }
 
-bool list_folder(void (*each)(const char* name, void* ctx), void* ctx) {
+Result check_rename(const char* from, const char* to) {
+  struct stat a, b;
+  if (::lstat(from, &a) != 0) return failure(errno);
+  if (::lstat(to, &b) == 0) {
+    if (!same_file(a, b) || S_ISDIR(a.st_mode)) return failure(EEXIST);
+  } else if (errno != ENOENT) {
+    return failure(errno);
+  }
+  if (::access(".", W_OK) != 0) return failure(errno);
+  return {};
+}
+
+bool list_folder(const std::function<void(std::string_view name)>& each) {
   DIR* d = opendir(".");
   if (!d) return false;
   bool ok = true;
@@ -114,22 +248,59 @@ bool list_folder(void (*each)(const char* name, void* ctx), void* ctx) {
       ok = errno == 0;
       break;
     }
-    each(e->d_name, ctx);
+    each(e->d_name);
   }
   closedir(d);
   return ok;
 }
 
-Result write_text_file(const char* name, std::string_view text) {
-  int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return failure(errno);
-  bool ok = write_stream(fd, text);
-  int err = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
+namespace {
+
+// What stands under `name` now, if anything, and whether it may be replaced.
+Result may_replace(const char* name, struct stat& st, bool& exists) {
+  exists = ::lstat(name, &st) == 0;
+  if (!exists) return errno == ENOENT ? Result{} : failure(errno);
+  if (S_ISDIR(st.st_mode)) return {Fail::folder, EISDIR};
+  if (!S_ISREG(st.st_mode)) return {Fail::not_regular, 0};
+  return {};
+}
+
+}  // namespace
+
+Result check_replace(const char* name) {
+  struct stat st;
+  bool exists;
+  Result r = may_replace(name, st, exists);
+  if (r.ok() && ::access(".", W_OK) != 0) r = failure(errno);
+  return r;
+}
+
+Result replace_text_file(const char* name, std::string_view text) {
+  struct stat old;
+  bool exists;
+  Result r = may_replace(name, old, exists);
+  if (!r.ok()) return r;
+
+  // A name of our own beside the old file, so that the rename below is
+  // within one folder and one filesystem.
+  std::string temp;
+  int fd = -1;
+  for (int i = 0; fd < 0 && i < 100; ++i) {
+    temp = std::string(name) + ".new-" + std::to_string(getpid()) + "-" + std::to_string(i);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return failure(errno);
   }
-  return ok ? Result{} : failure(err);
+  if (fd < 0) return failure(EEXIST);
+
+  r = write_all(fd, text);
+  if (r.ok() && exists && fchmod(fd, old.st_mode & 07777) != 0) r = failure(errno);
+  // On disk before it takes the old file's place, so that a crash cannot
+  // leave an empty summary behind.
+  if (r.ok() && fsync(fd) != 0) r = failure(errno);
+  if (::close(fd) != 0 && r.ok()) r = failure(errno);
+  if (r.ok() && ::rename(temp.c_str(), name) != 0) r = failure(errno);
+  if (!r.ok()) ::unlink(temp.c_str());
+  return r;
 }
 
 std::string reason(const Result& r, Encoding) { return std::strerror(r.code); }

@@ -9,7 +9,9 @@ namespace sys {
 namespace posix {
 
 struct Calls {
-  int (*renameat2)(int, const char*, int, const char*, unsigned);
+  // The kernel's own no-replace rename (renameat2 with RENAME_NOREPLACE, or
+  // renamex_np with RENAME_EXCL); null where the system has none.
+  int (*rename_exclusive)(const char* from, const char* to);
   int (*link)(const char*, const char*);
   int (*unlink)(const char*);
   int (*rename)(const char*, const char*);

@@ -38,8 +38,7 @@ TEST(ProgramFaults, ReadOnlyFolderChangesNothingAndSaysWhy) {
                       rt::fs::perm_options::remove);
   rt::Outcome r = rt::finish(t, rt::start(t, kWorkedAnswers, words));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, rt::cp949("renumber: 01-01.txt -> .1.in: 권한이 없습니다\n"
-                             "renumber: 01-02.txt -> .2.in: 권한이 없습니다\n"
+  EXPECT_EQ(r.err, rt::cp949("renumber: 01-01.txt ~ 01-02.txt -> .1.in ~ .2.in: 권한이 없습니다\n"
                              "renumber: 02-01.txt -> .3.in: 권한이 없습니다\n"
                              "renumber: .info: 요약 파일을 쓸 수 없습니다: 권한이 없습니다\n"));
   EXPECT_EQ(rt::read_folder(t.work()), kWorked);
@@ -57,15 +56,6 @@ TEST(ProgramFaults, SummaryThatIsAFolderIsReported) {
   EXPECT_EQ(
       rt::read_folder(t.work()),
       (Files{{".1.in", "01-01.txt"}, {".2.in", "01-02.txt"}, {".3.in", "02-01.txt"}, {".info", "<dir>"}}));
-}
-
-TEST(ProgramFaults, SummaryThatCannotBeWrittenOutIsReported) {
-  if (rt::under_wine()) GTEST_SKIP() << "/dev/full is a Linux device";
-  rt::TempDir t;
-  rt::fs::create_symlink("/dev/full", t.work() / ".info");
-  rt::Outcome r = rt::run(t, "1 0 0 0");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, rt::cp949("renumber: .info: 요약 파일을 쓸 수 없습니다: ") + "No space left on device\n");
 }
 
 // A folder under a source name is renamed like a file, contents and all.

@@ -17,7 +17,7 @@ namespace {
 namespace posix = renumber::sys::posix;
 using renumber::sys::Fail;
 
-int renameat2_einval(int, const char*, int, const char*, unsigned) {
+int exclusive_einval(const char*, const char*) {
   errno = EINVAL;
   return -1;
 }
@@ -65,7 +65,7 @@ class NoReplace : public InFolder, public testing::WithParamInterface<Row> {};
 
 TEST_P(NoReplace, RenamesOnlyOntoNothing) {
   const Row& r = GetParam();
-  if (r.path != Path::renameat2) posix::calls.renameat2 = renameat2_einval;
+  if (r.path != Path::renameat2) posix::calls.rename_exclusive = exclusive_einval;
   if (r.path == Path::check_rename) posix::calls.link = link_eperm;
   rt::write_files(".", r.before);
   EXPECT_EQ(renumber::sys::rename_noreplace("from", "to").fail, r.fail);
@@ -86,11 +86,11 @@ std::vector<Row> rows() {
 INSTANTIATE_TEST_SUITE_P(EachPath, NoReplace, testing::ValuesIn(rows()));
 
 TEST_F(InFolder, LinkIsUndoneWhenTheSourceCannotBeUnlinked) {
-  posix::calls.renameat2 = renameat2_einval;
+  posix::calls.rename_exclusive = exclusive_einval;
   posix::calls.unlink = unlink_busy_source;
   rt::write_files(".", {{"from", "a"}});
   renumber::sys::Result r = renumber::sys::rename_noreplace("from", "to");
-  EXPECT_EQ(r.fail, Fail::other);
+  EXPECT_EQ(r.fail, Fail::busy);
   EXPECT_EQ(r.code, EBUSY);
   EXPECT_EQ(rt::read_folder("."), (rt::Files{{"from", "a"}}));
 }

@@ -55,8 +55,13 @@ class MemoryFolder : public Folder {
     return {};
   }
 
-  bool highest_indices(long long (&top)[kTasks]) override {
-    for (int t = 0; t < kTasks; ++t) top[t] = present(t);
+  bool list(const std::function<void(std::string_view name)>& each) override {
+    char name[64];
+    for (int t = 0; t < kTasks; ++t)
+      for (long long f = 1; f <= present(t); ++f) {
+        std::snprintf(name, sizeof name, "%02d-%02lld.txt", t, f);
+        each(name);
+      }
     return true;
   }
 
@@ -116,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Params p;
   std::istringstream in1(answers);
   Out quiet(-1, Encoding::cp949);
-  bool asked = ask(in1, quiet, p);
+  bool asked = ask(in1, quiet, p) == Asked::all;
   check(asked == tasks_fit(p.st, p.m), "refusal must follow from the task numbers");
   if (asked && p.m > 0)
     check(p.st >= 0 && static_cast<long long>(p.st) + p.m - 1 <= 99, "tasks outside 0..99");
