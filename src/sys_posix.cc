@@ -38,7 +38,7 @@ constexpr int (*kernel_rename_exclusive)(const char*, const char*) = nullptr;
 
 }  // namespace
 
-const Calls real_calls = {kernel_rename_exclusive, ::link, ::unlink, ::rename, ::lstat};
+constexpr Calls real_calls = {kernel_rename_exclusive, ::link, ::unlink, ::rename, ::lstat};
 Calls calls = real_calls;
 
 }  // namespace posix
@@ -281,16 +281,14 @@ Result replace_text_file(const char* name, std::string_view text) {
   Result r = may_replace(name, old, exists);
   if (!r.ok()) return r;
 
-  // A name of our own beside the old file, so that the rename below is
-  // within one folder and one filesystem.
-  std::string temp;
-  int fd = -1;
-  for (int i = 0; fd < 0 && i < 100; ++i) {
-    temp = std::string(name) + ".new-" + std::to_string(getpid()) + "-" + std::to_string(i);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return failure(errno);
-  }
-  if (fd < 0) return failure(EEXIST);
+  // A name of our own beside the old file, so that the rename below stays
+  // within one folder and one filesystem. The name is fixed, so that what a
+  // run killed here leaves behind is cleared by the next one; whatever
+  // stands under it is removed, never written through.
+  const std::string temp = std::string(name) + ".tmp";
+  if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return failure(errno);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return failure(errno);
 
   r = write_all(fd, text);
   if (r.ok() && exists && fchmod(fd, old.st_mode & 07777) != 0) r = failure(errno);

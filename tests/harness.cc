@@ -92,6 +92,31 @@ Outcome run(const TempDir& t, const std::string& input, const std::vector<std::s
   return finish(t, start(t, input, words));
 }
 
+Outcome run_arranged(const TempDir& t, const std::string& input, const std::function<void()>& arrange) {
+  const fs::path in = t.root() / "stdin", err = t.root() / "stderr";
+  std::ofstream(in, std::ios::binary) << input;
+  pid_t pid = fork();
+  if (pid == 0) {
+    int i = open(in.c_str(), O_RDONLY), e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int o = open("/dev/null", O_WRONLY);
+    if (i < 0 || e < 0 || o < 0 || chdir(t.work().c_str()) != 0) _exit(126);
+    dup2(i, 0);
+    dup2(o, 1);
+    dup2(e, 2);
+    close(i);
+    close(o);
+    close(e);
+    arrange();
+    exec_words(command);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  Outcome r;
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  r.err = read_file(err);
+  return r;
+}
+
 void write_files(const fs::path& dir, const Files& files) {
   for (auto& [name, content] : files) {
     if (content == "<dir>")

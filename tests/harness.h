@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -49,6 +50,11 @@ int start(const TempDir& t, const std::string& input, const std::vector<std::str
 Outcome finish(const TempDir& t, int pid);
 // Runs `prefix` + command in t.work() and waits for it.
 Outcome run(const TempDir& t, const std::string& input, const std::vector<std::string>& prefix = {});
+
+// Runs the command in t.work() with `input` on stdin, stdout on the null
+// device and stderr in a file, after `arrange` has changed the child's
+// descriptors or limits as a test needs.
+Outcome run_arranged(const TempDir& t, const std::string& input, const std::function<void()>& arrange);
 
 using Files = std::map<std::string, std::string>;
 

@@ -1,0 +1,79 @@
+// A run killed at any moment, then run again with the same answers, leaves
+// the folder exactly as one run would have.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "harness.h"
+
+namespace {
+
+using rt::Files;
+
+// The half-done rename a kill leaves on the link fallback: the file under
+// both names. The next run finishes it instead of refusing the target.
+TEST(ProgramConverges, HalfDoneRenameIsFinished) {
+  if (rt::under_wine()) GTEST_SKIP() << "hard links are made from the Linux side";
+  rt::TempDir t;
+  rt::write_files(t.work(), {{"01-01.txt", "a"}, {"01-02.txt", "b"}});
+  rt::fs::create_hard_link(t.work() / "01-01.txt", t.work() / ".1.in");
+  rt::Outcome r = rt::run(t, "1 2 1 1 2");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(rt::read_folder(t.work()), rt::on_disk({{".1.in", "a"}, {".2.in", "b"}, {".info", "2\n2000\n"}}));
+}
+
+struct Path {
+  const char* name;
+  std::vector<std::string> command;
+};
+
+std::vector<Path> paths() {
+  std::vector<Path> v = {{"native", rt::command}};
+  if (!rt::under_wine()) v.push_back({"link_fallback", {RENUMBER_LINK_PATH_CMD}});
+  return v;
+}
+
+TEST(ProgramConverges, KilledRunFinishedByTheNextOne) {
+  const int tasks = 3, per_task = 1000;
+  std::string answers = "1 3000 3 1";
+  for (int i = 0; i < tasks; ++i) answers += " 1000";
+  Files before;
+  for (int task = 1; task <= tasks; ++task)
+    for (int f = 1; f <= per_task; ++f) {
+      char name[32];
+      std::snprintf(name, sizeof name, "%02d-%02d.txt", task, f);
+      before[name] = name;
+    }
+  const int scale = rt::under_wine() ? 10 : 1;
+  for (const Path& path : paths()) {
+    rt::TempDir once;
+    rt::write_files(once.work(), before);
+    ASSERT_EQ(rt::finish(once, rt::start(once, answers, path.command)).status, 0) << path.name;
+    const Files want = rt::read_folder(once.work());
+
+    int mid_pass = 0;
+    for (int delay_ms : {1, 2, 4, 6, 9, 14}) {
+      rt::TempDir t;
+      rt::write_files(t.work(), before);
+      int pid = rt::start(t, answers, path.command);
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms * scale));
+      kill(pid, SIGKILL);
+      rt::finish(t, pid);
+      const Files killed = rt::read_folder(t.work());
+      std::size_t left = 0;
+      for (auto& [name, content] : killed) left += before.count(name);
+      if (left > 0 && left < before.size()) ++mid_pass;
+      std::printf("%s, killed after %d ms: %zu of %zu files renamed\n", path.name, delay_ms * scale,
+                  before.size() - left, before.size());
+
+      rt::finish(t, rt::start(t, answers, path.command));
+      ASSERT_EQ(rt::read_folder(t.work()), want) << path.name << ", killed after " << delay_ms << " ms";
+    }
+    EXPECT_GT(mid_pass, 0) << path.name << ": no kill landed in the middle of the pass";
+  }
+}
+
+}  // namespace

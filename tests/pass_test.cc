@@ -1,0 +1,151 @@
+// The rename pass against a folder in memory: which files it tries, what it
+// reports, and that its cost follows the files present, never the counts.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "renumber.h"
+
+namespace {
+
+using renumber::Direction;
+using renumber::Folder;
+using renumber::Params;
+using renumber::sys::Fail;
+using renumber::sys::Result;
+
+// Names present, a failure every rename of a present file meets, and a
+// listing that can fail, even after it has passed some names on.
+class MemoryFolder : public Folder {
+ public:
+  std::set<std::string> names;
+  Result every_rename;  // for files present
+  enum { lists, cannot_list, fails_half_way } listing = lists;
+  std::vector<std::string> tried;
+
+  Result rename(const char* from, const char* to) override {
+    tried.push_back(from);
+    if (!names.count(from)) return {Fail::missing, 2};
+    if (names.count(to)) return {Fail::exists, 17};
+    if (!every_rename.ok()) return every_rename;
+    names.erase(from);
+    names.insert(to);
+    return {};
+  }
+  bool list(const std::function<void(std::string_view)>& each) override {
+    if (listing == cannot_list) return false;
+    for (const std::string& n : names) each(n);
+    // A listing that broke off may have passed on anything, even names
+    // that are not there.
+    if (listing == fails_half_way) each("01-05.txt");
+    return listing == lists;
+  }
+  Result write_summary(std::string_view) override { return {}; }
+};
+
+Params params(int mode, int st, std::vector<int> counts) {
+  Params p;
+  p.mode = mode;
+  p.st = st;
+  p.m = static_cast<int>(counts.size());
+  for (std::size_t i = 0; i < counts.size(); ++i) p.cnt[st + i] = counts[i];
+  return p;
+}
+
+struct Pass {
+  bool ok;
+  std::string err;
+};
+
+Pass run_pass(const Params& p, MemoryFolder& f, Direction dir = Direction::forward) {
+  // Out writes to a real descriptor; a pipe would fill up, a file will not.
+  FILE* tmp = std::tmpfile();
+  renumber::Out err(fileno(tmp), renumber::Encoding::utf8);
+  bool ok = renumber::rename_all(p, dir, f, err);
+  err.flush();
+  std::string text;
+  std::rewind(tmp);
+  for (int c; (c = std::fgetc(tmp)) != EOF;) text += static_cast<char>(c);
+  std::fclose(tmp);
+  return {ok, text};
+}
+
+TEST(Pass, TriesOnlyTheFilesPresentWhateverTheCountsAndIndices) {
+  MemoryFolder f;
+  // A stray far index, a name no rename matches, and one past the count.
+  f.names = {"01-01.txt",         "01-02.txt", "01-03.txt", "01-10000000.txt",
+             "1-99999999999.TXT", "02-01.txt", "02-09.txt"};
+  Pass r = run_pass(params(1, 1, {INT_MAX - 8, 8}), f);
+  EXPECT_FALSE(r.ok);
+  // 1-99999999999.TXT reads as index 2147483647, past the count of 2147483639.
+  EXPECT_EQ(f.tried, (std::vector<std::string>{"01-01.txt", "01-02.txt", "01-03.txt", "01-10000000.txt",
+                                               "02-01.txt"}));
+  EXPECT_EQ(
+      r.err,
+      "renumber: 01-04.txt ~ 01-9999999.txt -> .4.in ~ .9999999.in: 파일이 없습니다\n"
+      "renumber: 01-10000001.txt ~ 01-2147483639.txt -> .10000001.in ~ .2147483639.in: 파일이 없습니다\n"
+      "renumber: 02-02.txt ~ 02-08.txt -> .2147483641.in ~ .2147483647.in: 파일이 없습니다\n");
+  EXPECT_TRUE(f.names.count(".10000000.in") && f.names.count(".2147483640.in"));
+}
+
+TEST(Pass, EqualFailuresInARowAreOneLine) {
+  MemoryFolder f;
+  f.names = {"01-01.txt", "01-02.txt", "01-03.txt", "01-05.txt", "02-01.txt", "02-02.txt", ".7.out"};
+  f.every_rename = {Fail::denied, 13};
+  Pass r = run_pass(params(2, 1, {6, 3}), f);
+  EXPECT_FALSE(r.ok);
+  // A run breaks where the reason changes and where a task ends.
+  EXPECT_EQ(r.err,
+            "renumber: 01-01.txt ~ 01-03.txt -> .1.out ~ .3.out: 권한이 없습니다\n"
+            "renumber: 01-04.txt -> .4.out: 파일이 없습니다\n"
+            "renumber: 01-05.txt -> .5.out: 권한이 없습니다\n"
+            "renumber: 01-06.txt -> .6.out: 파일이 없습니다\n"
+            "renumber: 02-01.txt -> .7.out: 같은 이름의 파일이 이미 있습니다\n"
+            "renumber: 02-02.txt -> .8.out: 권한이 없습니다\n"
+            "renumber: 02-03.txt -> .9.out: 파일이 없습니다\n");
+}
+
+TEST(Pass, OtherFailuresShareALineOnlyWithTheSameCode) {
+  MemoryFolder f;
+  f.names = {"01-01.txt", "01-02.txt", "01-03.txt"};
+  f.every_rename = {Fail::other, 5000};
+  Pass r = run_pass(params(1, 1, {3}), f);
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_NE(r.err.find("01-01.txt ~ 01-03.txt -> .1.in ~ .3.in: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("(오류 코드 5000)"), std::string::npos) << r.err;
+}
+
+// Without a listing the files are tried one by one, each task only until
+// enough have failed in a row; the rest of that task is not tried, and its
+// numbers are used up all the same.
+TEST(Pass, WithoutAListingEachTaskStopsAfterARunOfFailures) {
+  for (auto listing : {MemoryFolder::cannot_list, MemoryFolder::fails_half_way}) {
+    MemoryFolder f;
+    f.listing = listing;
+    f.names = {"01-01.txt", "01-02.txt", "01-100.txt", "02-01.txt"};
+    Pass r = run_pass(params(1, 1, {INT_MAX - 1, 1}), f);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(f.tried.size(), 2u + 64u + 1u);
+    EXPECT_EQ(r.err,
+              "renumber: 01-03.txt ~ 01-66.txt -> .3.in ~ .66.in: 파일이 없습니다\n"
+              "renumber: 01-67.txt ~ 01-2147483646.txt -> .67.in ~ .2147483646.in: 폴더 목록을 읽을 수 없어 "
+              "시도하지 않았습니다\n");
+    EXPECT_TRUE(f.names.count(".2147483647.in"));
+    EXPECT_TRUE(f.names.count("01-100.txt"));
+  }
+}
+
+TEST(Pass, UndoRenamesTheTargetsBack) {
+  MemoryFolder f;
+  f.names = {".1.in", ".2.in", ".4.in", "01-03.txt", ".9.in"};
+  Pass r = run_pass(params(1, 1, {3, 0, 1}), f, Direction::undo);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.err, "renumber: .3.in -> 01-03.txt: 파일이 없습니다\n");
+  EXPECT_EQ(f.names, (std::set<std::string>{"01-01.txt", "01-02.txt", "01-03.txt", "03-01.txt", ".9.in"}));
+}
+
+}  // namespace
