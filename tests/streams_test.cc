@@ -70,7 +70,9 @@ TEST(ProgramStreams, ClosedStdoutOrStderrCountsAsAFailedWrite) {
     rt::Outcome r = rt::run_arranged(t, "1 3 2 1 2 1", [fd] { close(fd); });
     EXPECT_EQ(r.status, 1) << "fd " << fd;
     EXPECT_EQ(rt::read_folder(t.work()), rt::on_disk(kWorkedDone)) << "fd " << fd;
-    if (fd == 1) EXPECT_EQ(r.err, rt::cp949("renumber: 표준 출력에 쓸 수 없습니다: 닫혀 있습니다\n"));
+    if (fd == 1) {
+      EXPECT_EQ(r.err, rt::cp949("renumber: 표준 출력에 쓸 수 없습니다: 닫혀 있습니다\n"));
+    }
   }
 }
 
