@@ -6,8 +6,10 @@
 //   renumber_bench [--renumber PATH] [--tasks N] [--per-task N] [--rounds N] [--shell-files N]
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,22 +120,34 @@ struct Child {
   long max_rss_kib;
   int status;
   double user, sys;
+  long stderr_bytes;
 };
 
-Child run_renumber(const Options& o, const std::string& dir, const std::string& answers) {
+// How a run is started: by default as ourselves, with stderr thrown away.
+struct How {
+  bool as_nobody = false;  // root may write anywhere; nobody may not
+  bool count_stderr = false;
+};
+
+Child run_renumber(const Options& o, const std::string& dir, const std::string& answers, How how = {}) {
   std::string in = dir + ".answers";
   FILE* f = std::fopen(in.c_str(), "w");
   std::fputs(answers.c_str(), f);
   std::fclose(f);
+  std::string err = dir + ".stderr";
   auto t0 = Clock::now();
   pid_t pid = fork();
   if (pid == 0) {
     int i = open(in.c_str(), O_RDONLY);
     int null = open("/dev/null", O_WRONLY);
-    if (i < 0 || null < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    int e = how.count_stderr ? open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : null;
+    if (i < 0 || null < 0 || e < 0 || chdir(dir.c_str()) != 0) _exit(126);
     dup2(i, 0);
     dup2(null, 1);
-    dup2(null, 2);
+    dup2(e, 2);
+    if (how.as_nobody && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+      _exit(125);
     execl(o.renumber.c_str(), o.renumber.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -142,11 +156,21 @@ Child run_renumber(const Options& o, const std::string& dir, const std::string& 
   wait4(pid, &st, 0, &ru);
   double s = std::chrono::duration<double>(Clock::now() - t0).count();
   unlink(in.c_str());
+  long err_bytes = 0;
+  if (how.count_stderr) {
+    struct stat st;
+    if (stat(err.c_str(), &st) == 0) err_bytes = st.st_size;
+    unlink(err.c_str());
+  }
   auto secs = [](const timeval& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
   };
-  return {s, ru.ru_maxrss, WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), secs(ru.ru_utime),
-          secs(ru.ru_stime)};
+  return {s,
+          ru.ru_maxrss,
+          WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st),
+          secs(ru.ru_utime),
+          secs(ru.ru_stime),
+          err_bytes};
 }
 
 std::string answers_for(int tasks, int per_task) {
@@ -317,6 +341,39 @@ int main(int argc, char** argv) {
   check_renamed(dir, 1, 3, true);
   remove_folder(dir);
 
+  // The same with one file far out, which has its place in the series.
+  std::vector<double> stray;
+  const std::string far = source(kFirstTask, 10000000);
+  dir = make_folder(root, 1, 3);
+  for (int r = 0; r < o.rounds; ++r) {
+    for (int f = 1; f <= 3; ++f)
+      rename((dir + "/" + target(f)).c_str(), (dir + "/" + source(kFirstTask, f)).c_str());
+    rename((dir + "/" + target(10000000)).c_str(), (dir + "/" + far).c_str());
+    if (r == 0) close(open((dir + "/" + far).c_str(), O_WRONLY | O_CREAT, 0644));
+    Child c = run_renumber(o, dir, "1 4 1 " + std::to_string(kFirstTask) + " 2147483647\n");
+    if (c.status != 1) fail("stray index: exit status " + std::to_string(c.status) + ", not 1");
+    if (access((dir + "/" + target(10000000)).c_str(), F_OK) != 0)
+      fail("stray index: the far file not renamed");
+    stray.push_back(c.seconds);
+  }
+  remove_folder(dir);
+
+  // A folder nobody may change, with the same huge count.
+  std::vector<double> read_only;
+  long read_only_err = 0;
+  dir = make_folder(root, 1, 3);
+  chmod(dir.c_str(), 0555);
+  for (int r = 0; r < o.rounds; ++r) {
+    Child c = run_renumber(o, dir, "1 3 1 " + std::to_string(kFirstTask) + " 2147483647\n", {true, true});
+    if (c.status != 1) fail("read-only folder: exit status " + std::to_string(c.status) + ", not 1");
+    read_only.push_back(c.seconds);
+    read_only_err = std::max(read_only_err, c.stderr_bytes);
+  }
+  chmod(dir.c_str(), 0755);
+  if (access((dir + "/" + source(kFirstTask, 1)).c_str(), F_OK) != 0)
+    fail("read-only folder: a file was renamed");
+  remove_folder(dir);
+
   const double m_ours = median(ours), m_floor = median(floor), m_tenth = median(tenth_ours);
   const double per_file_ours = m_ours / static_cast<double>(files), per_file_shell = median(shell);
   // Each round's pair ran back to back; the median of their ratios is less
@@ -338,6 +395,9 @@ int main(int argc, char** argv) {
               ("shell + mv -n per file (" + std::to_string(o.shell_files) + " files)").c_str(),
               per_file_shell * 1e6);
   std::printf("%-40s %10.2f ms\n", "one task of 2147483647, 3 files present", m_huge * 1e3);
+  std::printf("%-40s %10.2f ms\n", "  the same, one more file at 10,000,000", median(stray) * 1e3);
+  std::printf("%-40s %10.2f ms\n", "  the same, read-only folder", median(read_only) * 1e3);
+  std::printf("%-40s %10ld B\n", "    its stderr", read_only_err);
   std::printf("%-40s %10ld KiB\n", "peak resident memory, 100 files", rss_small);
   std::printf("%-40s %10ld KiB\n", ("peak resident memory, " + std::to_string(files) + " files").c_str(),
               rss_large);
@@ -350,6 +410,13 @@ int main(int argc, char** argv) {
   std::printf("%-52s %8.3f  (target <= 1 MiB: %s)\n", "memory growth, MiB", rss_diff_mib,
               verdict(rss_diff_mib <= 1.0));
   std::printf("%-52s %8.2f  (target < 100 ms: %s)\n", "huge count, ms", m_huge * 1e3, verdict(m_huge < 0.1));
+  std::printf("%-52s %8.2f  (target < 100 ms: %s)\n", "stray index at 10,000,000, ms", median(stray) * 1e3,
+              verdict(median(stray) < 0.1));
+  std::printf("%-52s %8.2f  (target < 100 ms: %s)\n", "read-only folder, huge count, ms",
+              median(read_only) * 1e3, verdict(median(read_only) < 0.1));
+  std::printf("%-52s %8ld  (target < 1024: %s)\n", "read-only folder, stderr bytes", read_only_err,
+              verdict(read_only_err < 1024));
+  std::printf("\nThe targets are reported, not enforced: timings vary with the machine and its load.\n");
   if (failed) std::printf("\nSOME RESULTS WERE WRONG (see stderr)\n");
   return failed ? 1 : 0;
 }

@@ -161,7 +161,10 @@ TEST(ProgramOnWindowsConsole, KoreanShowsOnTheConsole) {
 INSTANTIATE_TEST_SUITE_P(Locales, ProgramOnTerminal,
                          testing::Values(Terminal{"utf8", "C.UTF-8", false, true, true},
                                          Terminal{"utf8_errors_to_file", "C.UTF-8", true, true, false},
-                                         Terminal{"c_locale", "C", false, false, false}),
+                                         Terminal{"c_locale", "C", false, false, false},
+                                         // Named but never generated: setlocale fails, and the
+                                         // name still tells the terminal's encoding.
+                                         Terminal{"utf8_not_installed", "ko_KR.UTF-8", false, true, true}),
                          [](const testing::TestParamInfo<Terminal>& i) { return std::string(i.param.name); });
 
 }  // namespace
