@@ -179,7 +179,7 @@ TEST_P(ProgramRun, FolderOutputAndStatus) {
   rt::Outcome r = rt::run(t, c.input);
   EXPECT_EQ(r.status, c.status);
   EXPECT_EQ(r.out, c.out);
-  EXPECT_EQ(r.err, rt::cp949(c.err));
+  EXPECT_EQ(r.err, rt::cp949(rt::text_file(c.err)));
   EXPECT_EQ(rt::read_folder(t.work()), rt::on_disk(c.after));
 }
 

@@ -65,7 +65,8 @@ std::string read_file(const fs::path& p);
 
 // What .info holds for `n`, with '\n' line ends.
 std::string summary(long long n);
-// `text` with the line ends of a text file on the platform under test.
+// `text` with the line ends of a text file on the platform under test, which
+// are also those of its stdout and stderr when they go to a file or a pipe.
 std::string text_file(std::string text);
 // `files` as they look on disk there: .info is a text file.
 Files on_disk(Files files);

@@ -33,7 +33,7 @@ TEST(ProgramStreams, BrokenStdoutIsSurvivedAndReported) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(rt::read_folder(t.work()), rt::on_disk(kWorkedDone));
   EXPECT_EQ(r.err.rfind(rt::cp949("renumber: 표준 출력에 쓸 수 없습니다: ")), 0u) << r.err;
-  EXPECT_EQ(r.err.find('\n'), r.err.size() - (rt::under_wine() ? 2 : 1)) << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
 }
 
 // As in `renumber 2>&1 | head -n 1`: no message can get out, and the

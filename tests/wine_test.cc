@@ -1,0 +1,188 @@
+// What the Windows build must get right on its own, run under Wine: symlinks
+// under a name the run would write, files another program holds open, a
+// hidden summary, a mintty terminal, and standard handles missing at start.
+// The symlink cases hold on Linux as well, and run there too; the rest need
+// the Windows-side helper (tests/win/helper.cc), named by RENUMBER_HELPER.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+using rt::Files;
+
+const std::string kDialogue =
+    "입력 1, 출력 2 ? 파일의 개수를 입력하세세요 : task의 개수를 입력하세오. : 시작 task 번호를 입력하세요. "
+    ": 각 task의 개수를 입력하세요. : task 1의 개수 :";
+
+// The entries of `dir` by name, with where each symlink points instead of
+// what it holds.
+Files entries(const rt::fs::path& dir) {
+  Files f;
+  for (auto& e : rt::fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    f[name] = e.is_symlink() ? "-> " + rt::fs::read_symlink(e.path()).string() : rt::read_file(e.path());
+  }
+  return f;
+}
+
+// A symlink that dangles or loops is an existing name all the same: a rename
+// onto it or a summary written over it would destroy it. Wine follows such
+// a link, finds nothing and would replace it.
+TEST(ProgramSymlinkTargets, AreKeptAndReported) {
+  struct Row {
+    const char* name;
+    const char* link;
+    const char* to;
+    const char* input;
+    std::string err;
+  } rows[] = {
+      {"dangling_target", ".1.in", "nowhere", "1 1 1 1 1",
+       "renumber: 01-01.txt -> .1.in: 같은 이름의 파일이 이미 있습니다\n"},
+      {"looping_target", ".1.in", ".1.in", "1 1 1 1 1",
+       "renumber: 01-01.txt -> .1.in: 같은 이름의 파일이 이미 있습니다\n"},
+      {"dangling_summary", ".info", "nowhere", "1 0 0 0",
+       "renumber: .info: 요약 파일을 쓸 수 없습니다: 일반 파일이 아닙니다\n"},
+      {"looping_summary", ".info", ".info", "1 0 0 0",
+       "renumber: .info: 요약 파일을 쓸 수 없습니다: 일반 파일이 아닙니다\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    rt::TempDir t;
+    rt::write_files(t.work(), {{"01-01.txt", "01-01.txt"}});
+    rt::fs::create_symlink(row.to, t.work() / row.link);
+    rt::Outcome r = rt::run(t, row.input);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, rt::cp949(rt::text_file(row.err)));
+    Files want = {{"01-01.txt", "01-01.txt"}, {row.link, std::string("-> ") + row.to}};
+    if (std::string(row.link) != ".info") want[".info"] = rt::text_file(rt::summary(1));
+    EXPECT_EQ(entries(t.work()), want);
+  }
+}
+
+const char* helper() { return std::getenv("RENUMBER_HELPER"); }
+
+// The words that start the helper the way rt::command starts the program:
+// the helper in the program's place, then `args`, then (if `program`) the
+// program as Windows names it, on Wine's drive Z:, which is /.
+std::vector<std::string> through_helper(const std::vector<std::string>& args, bool program = true) {
+  std::vector<std::string> words = rt::command;
+  std::string exe = "Z:" + words.back();
+  for (char& c : exe)
+    if (c == '/') c = '\\';
+  words.back() = helper();
+  words.insert(words.end(), args.begin(), args.end());
+  if (program) words.push_back(exe);
+  return words;
+}
+
+bool skip_without_helper() { return !rt::under_wine() || !helper(); }
+#define SKIP_WITHOUT_HELPER() \
+  if (skip_without_helper()) GTEST_SKIP() << "needs Wine and the Windows-side helper (RENUMBER_HELPER)"
+
+// An editor or a scanner that holds a file open without FILE_SHARE_DELETE
+// for a moment must not make the rename fail; one that holds it for good
+// is reported by name.
+TEST(ProgramOnWindows, FileHeldByAnotherProgram) {
+  SKIP_WITHOUT_HELPER();
+  struct Row {
+    const char* held_ms;
+    int status;
+    std::string err;
+    Files after;
+  } rows[] = {
+      {"500", 0, "", {{".1.in", "01-01.txt"}, {".info", rt::text_file(rt::summary(1))}}},
+      {"3000",
+       1,
+       "renumber: 01-01.txt -> .1.in: 다른 프로그램이 파일을 사용하고 있습니다\n",
+       {{"01-01.txt", "01-01.txt"}, {".info", rt::text_file(rt::summary(1))}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string("held for ") + row.held_ms + " ms");
+    rt::TempDir t;
+    rt::write_files(t.work(), {{"01-01.txt", "01-01.txt"}});
+    rt::Outcome r =
+        rt::finish(t, rt::start(t, "1 1 1 1 1", through_helper({"hold", "01-01.txt", row.held_ms})));
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(r.out, rt::cp949(kDialogue));
+    EXPECT_EQ(r.err, rt::cp949(rt::text_file(row.err)));
+    EXPECT_EQ(rt::read_folder(t.work()), row.after);
+  }
+}
+
+// On Windows, CreateFileW with CREATE_ALWAYS and FILE_ATTRIBUTE_NORMAL
+// refuses to overwrite a hidden or system file (ERROR_ACCESS_DENIED), as a
+// .info on a Samba share is. Wine overwrites it, so this cannot show that
+// failure; it shows that the summary is rewritten and keeps its attributes.
+TEST(ProgramOnWindows, HiddenSystemSummaryIsRewrittenAndStaysSo) {
+  SKIP_WITHOUT_HELPER();
+  const unsigned long hidden_system = 0x2 | 0x4;
+  rt::TempDir t;
+  rt::write_files(t.work(), {{".info", "9\n2000\n"}});
+  rt::Outcome set = rt::finish(t, rt::start(t, "", through_helper({"attrib", ".info", "6"}, false)));
+  ASSERT_EQ(set.status, 0) << set.err;
+  ASSERT_EQ(std::stoul(set.out, nullptr, 16) & hidden_system, hidden_system) << set.out;
+
+  rt::Outcome r = rt::run(t, "1 2 0 0");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(rt::read_folder(t.work()), rt::on_disk({{".info", rt::summary(2)}}));
+  rt::Outcome after = rt::finish(t, rt::start(t, "", through_helper({"attrib", ".info"}, false)));
+  ASSERT_EQ(after.status, 0) << after.err;
+  EXPECT_EQ(std::stoul(after.out, nullptr, 16) & hidden_system, hidden_system) << after.out;
+}
+
+// mintty (Git Bash, MSYS2, Cygwin) gives its programs a named pipe, not a
+// console, and shows what arrives as UTF-8 with plain line ends. Any other
+// pipe gets CP949 with CR LF.
+TEST(ProgramOnWindows, MinttyPipeGetsUtf8) {
+  SKIP_WITHOUT_HELPER();
+  struct Row {
+    const char* pipe;
+    bool terminal;
+  } rows[] = {
+      {"msys-1888ae32e00d56aa-pty0-to-master", true},
+      {"cygwin-1888ae32e00d56aa-pty3-to-master", true},
+      {"renumber-test-plain-pipe", false},
+  };
+  const std::string error = "renumber: 01-01.txt -> .1.in: 파일이 없습니다\n";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.pipe);
+    rt::TempDir t;
+    rt::Outcome r = rt::finish(t, rt::start(t, "1 1 1 1 1", through_helper({"pty", row.pipe})));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, row.terminal ? kDialogue + error : rt::cp949(kDialogue + rt::text_file(error)));
+  }
+}
+
+// A program started without one of its standard handles says which one it
+// could not use, and still does what it can.
+TEST(ProgramOnWindows, MissingStandardHandle) {
+  SKIP_WITHOUT_HELPER();
+  const Files worked = {{"01-01.txt", "01-01.txt"}};
+  const Files done = rt::on_disk({{".1.in", "01-01.txt"}, {".info", rt::summary(1)}});
+  struct Row {
+    const char* handle;
+    int status;
+    std::string err;
+    Files after;
+  } rows[] = {
+      {"0", 2, "renumber: 표준 입력을 읽을 수 없습니다: 닫혀 있습니다\n", worked},
+      {"1", 1, "renumber: 표준 출력에 쓸 수 없습니다: 닫혀 있습니다\n", done},
+      {"2", 1, "", done},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string("without handle ") + row.handle);
+    rt::TempDir t;
+    rt::write_files(t.work(), worked);
+    rt::Outcome r = rt::finish(t, rt::start(t, "1 1 1 1 1", through_helper({"closed", row.handle})));
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(r.err, rt::cp949(rt::text_file(row.err)));
+    EXPECT_EQ(rt::read_folder(t.work()), row.after);
+  }
+}
+
+}  // namespace
