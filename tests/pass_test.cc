@@ -62,15 +62,9 @@ struct Pass {
 };
 
 Pass run_pass(const Params& p, MemoryFolder& f, Direction dir = Direction::forward) {
-  // Out writes to a real descriptor; a pipe would fill up, a file will not.
-  FILE* tmp = std::tmpfile();
-  renumber::Out err(fileno(tmp), renumber::Encoding::utf8);
-  bool ok = renumber::rename_all(p, dir, f, err);
-  err.flush();
   std::string text;
-  std::rewind(tmp);
-  for (int c; (c = std::fgetc(tmp)) != EOF;) text += static_cast<char>(c);
-  std::fclose(tmp);
+  renumber::Out err(&text, renumber::Encoding::utf8);
+  bool ok = renumber::rename_all(p, dir, f, err);
   return {ok, text};
 }
 
