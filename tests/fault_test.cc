@@ -8,18 +8,18 @@
 #include <thread>
 
 #include "harness.h"
+#include "test_data.h"
 
 namespace {
 
 using rt::Files;
-
-const Files kWorked = {{"01-01.txt", "01-01.txt"}, {"01-02.txt", "01-02.txt"}, {"02-01.txt", "02-01.txt"}};
-const char* const kWorkedAnswers = "1 3 2 1 2 1\n";
+using rt::kWorkedAnswers;
+using rt::kWorkedBefore;
 
 TEST(ProgramFaults, ReadOnlyFolderChangesNothingAndSaysWhy) {
   if (rt::under_wine()) GTEST_SKIP() << "Wine runs as the calling user and cannot change to another one";
   rt::TempDir t;
-  rt::write_files(t.work(), kWorked);
+  rt::write_files(t.work(), kWorkedBefore);
   std::vector<std::string> words = rt::command;
   if (geteuid() == 0) {
     // root may write anywhere: run as nobody, from a copy of the program
@@ -42,21 +42,21 @@ TEST(ProgramFaults, ReadOnlyFolderChangesNothingAndSaysWhy) {
                              "renumber: 01-02.txt -> .2.in: 권한이 없습니다\n"
                              "renumber: 02-01.txt -> .3.in: 권한이 없습니다\n"
                              "renumber: .info: 요약 파일을 쓸 수 없습니다: 권한이 없습니다\n"));
-  EXPECT_EQ(rt::read_folder(t.work()), kWorked);
+  EXPECT_EQ(rt::read_folder(t.work()), kWorkedBefore);
 }
 
 TEST(ProgramFaults, SummaryThatIsAFolderIsReported) {
   rt::TempDir t;
-  rt::write_files(t.work(), kWorked);
+  rt::write_files(t.work(), kWorkedBefore);
   rt::fs::create_directory(t.work() / ".info");
   rt::Outcome r = rt::run(t, kWorkedAnswers);
   EXPECT_EQ(r.status, 1);
   const std::string head = rt::cp949("renumber: .info: 요약 파일을 쓸 수 없습니다: ");
   EXPECT_EQ(r.err.rfind(head, 0), 0u) << r.err;
   EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
-  EXPECT_EQ(
-      rt::read_folder(t.work()),
-      (Files{{".1.in", "01-01.txt"}, {".2.in", "01-02.txt"}, {".3.in", "02-01.txt"}, {".info", "<dir>"}}));
+  Files after = rt::kWorkedRenamed;
+  after[".info"] = "<dir>";
+  EXPECT_EQ(rt::read_folder(t.work()), after);
 }
 
 TEST(ProgramFaults, SummaryThatCannotBeWrittenOutIsReported) {
