@@ -83,13 +83,15 @@ TEST(ProgramFaults, SourceThatIsAFolderMovesWithItsContents) {
 }
 
 // Killed at any moment, every file is still there exactly once: under its
-// old name or its new one, with what it held.
+// old name or its new one, with what it held. That says nothing unless some
+// kill came while files were being renamed, so at least one must have.
 TEST(ProgramFaults, KilledMidPassEveryFileStaysExactlyOnce) {
   const int tasks = 20, per_task = 1000;
   std::string answers = "1 20000 20 1";
   for (int i = 0; i < tasks; ++i) answers += " 1000";
   // Wine takes longer to start the program and to rename each file.
   const int scale = rt::under_wine() ? 10 : 1;
+  int mid_pass = 0;
   for (int delay_ms : {2 * scale, 8 * scale, 20 * scale, 40 * scale, 80 * scale, 160 * scale}) {
     rt::TempDir t;
     std::vector<std::string> order;  // renumber's: task by task, index by index
@@ -120,7 +122,9 @@ TEST(ProgramFaults, KilledMidPassEveryFileStaysExactlyOnce) {
       renamed += new_name;
     }
     std::printf("killed after %d ms: %ld of %zu files renamed\n", delay_ms, renamed, order.size());
+    mid_pass += renamed > 0 && renamed < static_cast<long>(order.size());
   }
+  EXPECT_GT(mid_pass, 0) << "no kill came after the first rename and before the last";
 }
 
 }  // namespace
