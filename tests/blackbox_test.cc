@@ -5,29 +5,21 @@
 #include <vector>
 
 #include "harness.h"
+#include "test_data.h"
 
 namespace {
 
 using rt::Files;
 
-const char* const kPrompts[] = {
-    "입력 1, 출력 2 ? ",
-    "파일의 개수를 입력하세세요 : ",
-    "task의 개수를 입력하세오. : ",
-    "시작 task 번호를 입력하세요. : ",
-    "각 task의 개수를 입력하세요. : ",
-};
-
 // The first `asked` questions, then one per task.
 std::string dialogue(int asked, const std::vector<int>& tasks = {}) {
   std::string s;
-  for (int i = 0; i < asked; ++i) s += kPrompts[i];
-  for (int t : tasks) s += "task " + std::to_string(t) + "의 개수 :";
+  for (int i = 0; i < asked; ++i) s += rt::kPrompts[i];
+  for (int t : tasks) s += rt::task_prompt(t);
   return rt::cp949(s);
 }
 
-// Source files whose content is their own name, so that every file can be
-// traced to where it ended up.
+// Source files whose content is their own name, as in the worked example.
 Files sources(std::initializer_list<const char*> names) {
   Files f;
   for (const char* n : names) f[n] = n;
@@ -54,19 +46,15 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 const std::string kInfo = ".info";
 
 std::vector<Case> cases() {
-  const Files worked = sources({"01-01.txt", "01-02.txt", "02-01.txt"});
+  const Files& worked = rt::kWorkedBefore;
+  const Files worked_after = with(rt::kWorkedRenamed, {{kInfo, rt::summary(3)}});
   const std::string refused_range = "task 번호 %s: 허용 범위 0..99를 벗어나므로 아무것도 바꾸지 않았습니다\n";
   auto range = [&](const char* r) {
     std::string s = refused_range;
     return "renumber: " + s.replace(s.find("%s"), 2, r);
   };
   return {
-      {"worked_run",
-       worked,
-       "1\n3\n2\n1\n2\n1\n",
-       dialogue(5, {1, 2}),
-       {{".1.in", "01-01.txt"}, {".2.in", "01-02.txt"}, {".3.in", "02-01.txt"}, {kInfo, rt::summary(3)}},
-       0},
+      {"worked_run", worked, "1\n3\n2\n1\n2\n1\n", dialogue(5, {1, 2}), worked_after, 0},
       {"output_files_replace_old_info",
        with(worked, {{kInfo, "999999\n2000\nmore\n"}}),
        "2\n3\n2\n1\n2\n1\n",
@@ -79,12 +67,7 @@ std::vector<Case> cases() {
        dialogue(5, {1}),
        {{".1.out", "01-01.txt"}, {kInfo, rt::summary(1)}},
        0},
-      {"all_answers_on_one_line",
-       worked,
-       "1 3 2 1 2 1\n",
-       dialogue(5, {1, 2}),
-       {{".1.in", "01-01.txt"}, {".2.in", "01-02.txt"}, {".3.in", "02-01.txt"}, {kInfo, rt::summary(3)}},
-       0},
+      {"all_answers_on_one_line", worked, rt::kWorkedAnswers, dialogue(5, {1, 2}), worked_after, 0},
       {"letters_leave_the_rest_zero", worked, "1\nabc\n3\n2\n1\n", dialogue(5),
        with(worked, {{kInfo, rt::summary(0)}}), 0},
       {"end_of_input_after_first_answer", worked, "1", dialogue(5), with(worked, {{kInfo, rt::summary(0)}}),
@@ -127,7 +110,7 @@ std::vector<Case> cases() {
        "renumber: 01-02.txt -> .2.in: 파일이 없습니다\n"},
       {"existing_target_is_kept",
        with(worked, {{".2.in", "keep me"}}),
-       "1 3 2 1 2 1",
+       rt::kWorkedAnswers,
        dialogue(5, {1, 2}),
        {{".1.in", "01-01.txt"},
         {"01-02.txt", "01-02.txt"},

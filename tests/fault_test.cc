@@ -8,18 +8,18 @@
 #include <thread>
 
 #include "harness.h"
+#include "test_data.h"
 
 namespace {
 
 using rt::Files;
-
-const Files kWorked = {{"01-01.txt", "01-01.txt"}, {"01-02.txt", "01-02.txt"}, {"02-01.txt", "02-01.txt"}};
-const char* const kWorkedAnswers = "1 3 2 1 2 1\n";
+using rt::kWorkedAnswers;
+using rt::kWorkedBefore;
 
 TEST(ProgramFaults, ReadOnlyFolderChangesNothingAndSaysWhy) {
   if (rt::under_wine()) GTEST_SKIP() << "Wine runs as the calling user and cannot change to another one";
   rt::TempDir t;
-  rt::write_files(t.work(), kWorked);
+  rt::write_files(t.work(), kWorkedBefore);
   std::vector<std::string> words = rt::command;
   if (geteuid() == 0) {
     // root may write anywhere: run as nobody, from a copy of the program
@@ -41,21 +41,21 @@ TEST(ProgramFaults, ReadOnlyFolderChangesNothingAndSaysWhy) {
   EXPECT_EQ(r.err, rt::cp949("renumber: 01-01.txt ~ 01-02.txt -> .1.in ~ .2.in: 권한이 없습니다\n"
                              "renumber: 02-01.txt -> .3.in: 권한이 없습니다\n"
                              "renumber: .info: 요약 파일을 쓸 수 없습니다: 권한이 없습니다\n"));
-  EXPECT_EQ(rt::read_folder(t.work()), kWorked);
+  EXPECT_EQ(rt::read_folder(t.work()), kWorkedBefore);
 }
 
 TEST(ProgramFaults, SummaryThatIsAFolderIsReported) {
   rt::TempDir t;
-  rt::write_files(t.work(), kWorked);
+  rt::write_files(t.work(), kWorkedBefore);
   rt::fs::create_directory(t.work() / ".info");
   rt::Outcome r = rt::run(t, kWorkedAnswers);
   EXPECT_EQ(r.status, 1);
   const std::string head = rt::cp949("renumber: .info: 요약 파일을 쓸 수 없습니다: ");
   EXPECT_EQ(r.err.rfind(head, 0), 0u) << r.err;
   EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
-  EXPECT_EQ(
-      rt::read_folder(t.work()),
-      (Files{{".1.in", "01-01.txt"}, {".2.in", "01-02.txt"}, {".3.in", "02-01.txt"}, {".info", "<dir>"}}));
+  Files after = rt::kWorkedRenamed;
+  after[".info"] = "<dir>";
+  EXPECT_EQ(rt::read_folder(t.work()), after);
 }
 
 // A folder under a source name is renamed like a file, contents and all.
@@ -73,13 +73,15 @@ TEST(ProgramFaults, SourceThatIsAFolderMovesWithItsContents) {
 }
 
 // Killed at any moment, every file is still there exactly once: under its
-// old name or its new one, with what it held.
+// old name or its new one, with what it held. That says nothing unless some
+// kill came while files were being renamed, so at least one must have.
 TEST(ProgramFaults, KilledMidPassEveryFileStaysExactlyOnce) {
   const int tasks = 20, per_task = 1000;
   std::string answers = "1 20000 20 1";
   for (int i = 0; i < tasks; ++i) answers += " 1000";
   // Wine takes longer to start the program and to rename each file.
   const int scale = rt::under_wine() ? 10 : 1;
+  int mid_pass = 0;
   for (int delay_ms : {2 * scale, 8 * scale, 20 * scale, 40 * scale, 80 * scale, 160 * scale}) {
     rt::TempDir t;
     std::vector<std::string> order;  // renumber's: task by task, index by index
@@ -110,7 +112,9 @@ TEST(ProgramFaults, KilledMidPassEveryFileStaysExactlyOnce) {
       renamed += new_name;
     }
     std::printf("killed after %d ms: %ld of %zu files renamed\n", delay_ms, renamed, order.size());
+    mid_pass += renamed > 0 && renamed < static_cast<long>(order.size());
   }
+  EXPECT_GT(mid_pass, 0) << "no kill came after the first rename and before the last";
 }
 
 }  // namespace

@@ -14,11 +14,12 @@ namespace rt {
 
 std::vector<std::string> command;
 
-bool under_wine() {
-  for (auto& w : command)
-    if (fs::path(w).filename().string().rfind("wine", 0) == 0) return true;
-  return false;
+namespace {
+bool wine_run = false;
 }
+
+bool under_wine() { return wine_run; }
+void set_under_wine(bool wine) { wine_run = wine; }
 
 std::string cp949(std::string_view utf8) {
   iconv_t cd = iconv_open("CP949", "UTF-8");

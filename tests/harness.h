@@ -13,9 +13,13 @@ namespace rt {
 
 namespace fs = std::filesystem;
 
-// The words that start the program under test, e.g. {"wine", "renumber.exe"}.
+// The words that start the program under test, e.g. {"wine", "renumber.exe"};
+// the last one is the program file.
 extern std::vector<std::string> command;
+// Whether that command runs the Windows build under Wine, as the test run was
+// told (renumber_tests --under-wine).
 bool under_wine();
+void set_under_wine(bool wine);
 
 // The CP949 bytes of a UTF-8 text, converted by the C library's iconv.
 std::string cp949(std::string_view utf8);

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "harness.h"
 #include "renumber.h"
@@ -52,15 +53,19 @@ enum class Path { renameat2, link_unlink, check_rename };
 
 struct Row {
   Path path;
+  const char* name;
   rt::Files before;
   Fail fail;
   rt::Files after;
 };
 
-void PrintTo(const Row& r, std::ostream* os) {
-  const char* names[] = {"renameat2", "link_unlink", "check_rename"};
-  *os << names[static_cast<int>(r.path)] << " with " << r.before.size() << " files";
+// Unique for each row, as gtest names and CTest names must be.
+std::string row_name(const Row& r) {
+  const char* paths[] = {"renameat2", "link_unlink", "check_rename"};
+  return std::string(paths[static_cast<int>(r.path)]) + "_" + r.name;
 }
+
+void PrintTo(const Row& r, std::ostream* os) { *os << row_name(r); }
 
 class NoReplace : public InFolder, public testing::WithParamInterface<Row> {};
 
@@ -76,15 +81,20 @@ TEST_P(NoReplace, RenamesOnlyOntoNothing) {
 std::vector<Row> rows() {
   std::vector<Row> v;
   for (Path p : {Path::renameat2, Path::link_unlink, Path::check_rename}) {
-    v.push_back({p, {{"from", "a"}}, Fail::none, {{"to", "a"}}});
-    v.push_back({p, {{"from", "a"}, {"to", "b"}}, Fail::exists, {{"from", "a"}, {"to", "b"}}});
-    v.push_back({p, {{"to", "b"}}, Fail::missing, {{"to", "b"}}});
-    v.push_back({p, {}, Fail::missing, {}});
+    v.push_back({p, "moves", {{"from", "a"}}, Fail::none, {{"to", "a"}}});
+    v.push_back({p,
+                 "keeps_an_existing_target",
+                 {{"from", "a"}, {"to", "b"}},
+                 Fail::exists,
+                 {{"from", "a"}, {"to", "b"}}});
+    v.push_back({p, "missing_source_beside_a_target", {{"to", "b"}}, Fail::missing, {{"to", "b"}}});
+    v.push_back({p, "missing_source_alone", {}, Fail::missing, {}});
   }
   return v;
 }
 
-INSTANTIATE_TEST_SUITE_P(EachPath, NoReplace, testing::ValuesIn(rows()));
+INSTANTIATE_TEST_SUITE_P(EachPath, NoReplace, testing::ValuesIn(rows()),
+                         [](const testing::TestParamInfo<Row>& i) { return row_name(i.param); });
 
 TEST_F(InFolder, LinkIsUndoneWhenTheSourceCannotBeUnlinked) {
   posix::calls.rename_exclusive = exclusive_einval;
