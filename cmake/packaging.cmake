@@ -17,6 +17,8 @@ and so on) to .1.in, .2.in, .3.in (or .1.out and so on) in task order,
 never replacing an existing file, and writes the summary file .info.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)
+# For make package_source: the sources without build trees or Git's files.
+set(CPACK_SOURCE_IGNORE_FILES "/\\.git$" "/\\.git/" "/build/")
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
