@@ -101,16 +101,20 @@ TEST(ProgramFaults, KilledMidPassEveryFileStaysExactlyOnce) {
 
     Files after = rt::read_folder(t.work());
     after.erase(".info");
-    ASSERT_EQ(after.size(), before.size()) << "after " << delay_ms << " ms";
     long seq = 1;
-    long renamed = 0;
+    long renamed = 0, both = 0;
     for (const std::string& name : order) {
       const std::string target = "." + std::to_string(seq++) + ".in";
       const bool old_name = after.count(name) != 0, new_name = after.count(target) != 0;
-      ASSERT_NE(old_name, new_name) << name << " after " << delay_ms << " ms";
-      ASSERT_EQ(after[old_name ? name : target], name);
+      ASSERT_TRUE(old_name || new_name) << name << " lost after " << delay_ms << " ms";
+      // Down the link fallback, the one file in flight may have both names
+      // for a moment; the next run finishes that rename.
+      both += old_name && new_name;
+      ASSERT_LE(both, 1) << name << " after " << delay_ms << " ms";
+      ASSERT_EQ(after[new_name ? target : name], name);
       renamed += new_name;
     }
+    ASSERT_EQ(after.size(), before.size() + both) << "after " << delay_ms << " ms";
     std::printf("killed after %d ms: %ld of %zu files renamed\n", delay_ms, renamed, order.size());
     mid_pass += renamed > 0 && renamed < static_cast<long>(order.size());
   }

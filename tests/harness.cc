@@ -87,9 +87,9 @@ Outcome finish(const TempDir& t, int pid) {
   return r;
 }
 
-Outcome run(const TempDir& t, const std::string& input, const std::vector<std::string>& prefix) {
-  std::vector<std::string> words = prefix;
-  words.insert(words.end(), command.begin(), command.end());
+Outcome run(const TempDir& t, const std::string& input, const std::vector<std::string>& args) {
+  std::vector<std::string> words = command;
+  words.insert(words.end(), args.begin(), args.end());
   return finish(t, start(t, input, words));
 }
 

@@ -52,8 +52,8 @@ struct Outcome {
 int start(const TempDir& t, const std::string& input, const std::vector<std::string>& words);
 // Waits for what start() started.
 Outcome finish(const TempDir& t, int pid);
-// Runs `prefix` + command in t.work() and waits for it.
-Outcome run(const TempDir& t, const std::string& input, const std::vector<std::string>& prefix = {});
+// Runs the command with `args` in t.work() and waits for it.
+Outcome run(const TempDir& t, const std::string& input, const std::vector<std::string>& args = {});
 
 // Runs the command in t.work() with `input` on stdin, stdout on the null
 // device and stderr in a file, after `arrange` has changed the child's
