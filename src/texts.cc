@@ -109,7 +109,7 @@ const Text help = {
     "종료 상태: 0 모두 성공, 1 실패한 것이 있음, 2 아무것도 바꾸지 않고 거절함\n"};
 // clang-format on
 
-#define RENUMBER_TEXT_ADDRESS(name) &name,
+#define RENUMBER_TEXT_ADDRESS(name) &(name),
 const Text* const all[] = {RENUMBER_TEXTS(RENUMBER_TEXT_ADDRESS)};
 #undef RENUMBER_TEXT_ADDRESS
 const std::size_t all_count = sizeof all / sizeof all[0];
