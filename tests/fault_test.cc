@@ -16,32 +16,63 @@ using rt::Files;
 using rt::kWorkedAnswers;
 using rt::kWorkedBefore;
 
+// The command, run as someone the folder's permissions hold back: root may
+// write anywhere, so root runs it as nobody, from a copy of the program that
+// nobody can reach (the build may live under a private home).
+std::vector<std::string> held_back(const rt::TempDir& t) {
+  std::vector<std::string> words = rt::command;
+  if (geteuid() != 0) return words;
+  const rt::fs::path bin = t.root() / "renumber";
+  rt::fs::copy_file(rt::command.back(), bin);
+  rt::fs::permissions(bin, rt::fs::perms::all & ~rt::fs::perms::others_write & ~rt::fs::perms::group_write);
+  rt::fs::permissions(t.root(), rt::fs::perms::owner_all | rt::fs::perms::group_read |
+                                    rt::fs::perms::group_exec | rt::fs::perms::others_read |
+                                    rt::fs::perms::others_exec);
+  words.back() = bin.string();
+  words.insert(words.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  return words;
+}
+
 TEST(ProgramFaults, ReadOnlyFolderChangesNothingAndSaysWhy) {
   if (rt::under_wine()) GTEST_SKIP() << "Wine runs as the calling user and cannot change to another one";
   rt::TempDir t;
   rt::write_files(t.work(), kWorkedBefore);
-  std::vector<std::string> words = rt::command;
-  if (geteuid() == 0) {
-    // root may write anywhere: run as nobody, from a copy of the program
-    // that nobody can reach (the build may live under a private home).
-    const rt::fs::path bin = t.root() / "renumber";
-    rt::fs::copy_file(rt::command.back(), bin);
-    rt::fs::permissions(bin, rt::fs::perms::all & ~rt::fs::perms::others_write & ~rt::fs::perms::group_write);
-    rt::fs::permissions(t.root(), rt::fs::perms::owner_all | rt::fs::perms::group_read |
-                                      rt::fs::perms::group_exec | rt::fs::perms::others_read |
-                                      rt::fs::perms::others_exec);
-    words.back() = bin.string();
-    words.insert(words.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-  }
+  const std::vector<std::string> words = held_back(t);
   rt::fs::permissions(t.work(),
                       rt::fs::perms::owner_write | rt::fs::perms::group_write | rt::fs::perms::others_write,
                       rt::fs::perm_options::remove);
-  rt::Outcome r = rt::finish(t, rt::start(t, kWorkedAnswers, words));
+  // A count far beyond the files present costs nothing more, in time or in
+  // lines.
+  rt::Outcome r = rt::finish(t, rt::start(t, "1 3 2 1 2 2147483645", words));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, rt::cp949("renumber: 01-01.txt ~ 01-02.txt -> .1.in ~ .2.in: 권한이 없습니다\n"
-                             "renumber: 02-01.txt -> .3.in: 권한이 없습니다\n"
-                             "renumber: .info: 요약 파일을 쓸 수 없습니다: 권한이 없습니다\n"));
+  EXPECT_EQ(r.err,
+            rt::cp949("renumber: 01-01.txt ~ 01-02.txt -> .1.in ~ .2.in: 권한이 없습니다\n"
+                      "renumber: 02-01.txt -> .3.in: 권한이 없습니다\n"
+                      "renumber: 02-02.txt ~ 02-2147483645.txt -> .4.in ~ .2147483647.in: 파일이 없습니다\n"
+                      "renumber: .info: 요약 파일을 쓸 수 없습니다: 권한이 없습니다\n"));
   EXPECT_EQ(rt::read_folder(t.work()), kWorkedBefore);
+}
+
+// A folder that can be changed but not listed: each task is tried file by
+// file until a run of failures, and the rest of it is not tried.
+TEST(ProgramFaults, UnlistableFolderGivesUpEachTaskAfterARunOfMisses) {
+  if (rt::under_wine()) GTEST_SKIP() << "Wine runs as the calling user and cannot change to another one";
+  rt::TempDir t;
+  rt::write_files(t.work(), {{"01-01.txt", "a"}, {"01-02.txt", "b"}, {"01-90.txt", "c"}, {"02-01.txt", "d"}});
+  const std::vector<std::string> words = held_back(t);
+  rt::fs::permissions(t.work(), rt::fs::perms::owner_write | rt::fs::perms::owner_exec |
+                                    rt::fs::perms::group_write | rt::fs::perms::group_exec |
+                                    rt::fs::perms::others_write | rt::fs::perms::others_exec);
+  rt::Outcome r = rt::finish(t, rt::start(t, "1 4 2 1 2147483000 1", words));
+  rt::fs::permissions(t.work(), rt::fs::perms::owner_all);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            rt::cp949("renumber: 01-03.txt ~ 01-66.txt -> .3.in ~ .66.in: 파일이 없습니다\n"
+                      "renumber: 01-67.txt ~ 01-2147483000.txt -> .67.in ~ .2147483000.in: 폴더 목록을 "
+                      "읽을 수 없어 시도하지 않았습니다\n"));
+  const Files after = rt::read_folder(t.work());
+  EXPECT_EQ(after.count(".1.in") + after.count(".2.in") + after.count(".2147483001.in"), 3u);
+  EXPECT_EQ(after.count("01-90.txt"), 1u);
 }
 
 TEST(ProgramFaults, SummaryThatIsAFolderIsReported) {

@@ -175,6 +175,25 @@ TEST_F(InFolder, LinkIsUndoneWhenTheSourceCannotBeUnlinked) {
 
 namespace {
 
+// A listing that breaks off half way is a failure, whatever it passed on.
+TEST_F(InFolder, ListingThatBreaksOffFails) {
+  rt::write_files(".", {{"01-01.txt", "a"}, {"01-02.txt", "b"}});
+  static int entries;
+  entries = 0;
+  posix::calls.readdir = [](DIR* d) -> dirent* {
+    if (++entries <= 2) return ::readdir(d);
+    errno = EIO;
+    return nullptr;
+  };
+  int seen = 0;
+  EXPECT_FALSE(renumber::sys::list_folder([&](std::string_view) { ++seen; }));
+  EXPECT_EQ(seen, 2);
+  posix::calls.readdir = ::readdir;
+  seen = 0;
+  EXPECT_TRUE(renumber::sys::list_folder([&](std::string_view) { ++seen; }));
+  EXPECT_EQ(seen, 4);  // with . and ..
+}
+
 int fake_errno;
 int exclusive_fails(const char*, const char*) {
   errno = fake_errno;
