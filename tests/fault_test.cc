@@ -111,9 +111,11 @@ TEST(ProgramFaults, KilledMidPassEveryFileStaysExactlyOnce) {
   std::string answers = "1 20000 20 1";
   for (int i = 0; i < tasks; ++i) answers += " 1000";
   // Wine takes longer to start the program and to rename each file.
+  // Each kill comes that long after the first rename, so that the early ones
+  // land in the middle of the pass however slow the machine is.
   const int scale = rt::under_wine() ? 10 : 1;
   int mid_pass = 0;
-  for (int delay_ms : {2 * scale, 8 * scale, 20 * scale, 40 * scale, 80 * scale, 160 * scale}) {
+  for (int delay_ms : {0, 1 * scale, 4 * scale, 10 * scale, 40 * scale, 160 * scale}) {
     rt::TempDir t;
     std::vector<std::string> order;  // renumber's: task by task, index by index
     Files before;
@@ -126,6 +128,7 @@ TEST(ProgramFaults, KilledMidPassEveryFileStaysExactlyOnce) {
       }
     rt::write_files(t.work(), before);
     int pid = rt::start(t, answers, rt::command);
+    rt::wait_for_entry(t.work() / ".1.in", 10000);
     std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
     kill(pid, SIGKILL);
     rt::finish(t, pid);
@@ -146,7 +149,8 @@ TEST(ProgramFaults, KilledMidPassEveryFileStaysExactlyOnce) {
       renamed += new_name;
     }
     ASSERT_EQ(after.size(), before.size() + both) << "after " << delay_ms << " ms";
-    std::printf("killed after %d ms: %ld of %zu files renamed\n", delay_ms, renamed, order.size());
+    std::printf("killed %d ms after the first rename: %ld of %zu files renamed\n", delay_ms, renamed,
+                order.size());
     mid_pass += renamed > 0 && renamed < static_cast<long>(order.size());
   }
   EXPECT_GT(mid_pass, 0) << "no kill came after the first rename and before the last";

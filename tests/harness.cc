@@ -118,6 +118,15 @@ Outcome run_arranged(const TempDir& t, const std::string& input, const std::func
   return r;
 }
 
+bool wait_for_entry(const fs::path& p, int timeout_ms) {
+  for (int waited_us = 0; waited_us < timeout_ms * 1000; waited_us += 200) {
+    std::error_code ec;
+    if (fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec) return true;
+    usleep(200);
+  }
+  return false;
+}
+
 void write_files(const fs::path& dir, const Files& files) {
   for (auto& [name, content] : files) {
     if (content == "<dir>")

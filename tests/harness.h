@@ -60,6 +60,10 @@ Outcome run(const TempDir& t, const std::string& input, const std::vector<std::s
 // descriptors or limits as a test needs.
 Outcome run_arranged(const TempDir& t, const std::string& input, const std::function<void()>& arrange);
 
+// Waits until something stands under `p`, for `timeout_ms` at most; false
+// if nothing came.
+bool wait_for_entry(const fs::path& p, int timeout_ms);
+
 using Files = std::map<std::string, std::string>;
 
 void write_files(const fs::path& dir, const Files& files);
