@@ -345,11 +345,12 @@ int main(int argc, char** argv) {
   std::vector<double> stray;
   const std::string far = source(kFirstTask, 10000000);
   dir = make_folder(root, 1, 3);
+  const std::string far_path = dir + "/" + far, far_target = dir + "/" + target(10000000);
   for (int r = 0; r < o.rounds; ++r) {
     for (int f = 1; f <= 3; ++f)
       rename((dir + "/" + target(f)).c_str(), (dir + "/" + source(kFirstTask, f)).c_str());
-    rename((dir + "/" + target(10000000)).c_str(), (dir + "/" + far).c_str());
-    if (r == 0) close(open((dir + "/" + far).c_str(), O_WRONLY | O_CREAT, 0644));
+    rename(far_target.c_str(), far_path.c_str());
+    if (r == 0) close(open(far_path.c_str(), O_WRONLY | O_CREAT, 0644));
     Child c = run_renumber(o, dir, "1 4 1 " + std::to_string(kFirstTask) + " 2147483647\n");
     if (c.status != 1) fail("stray index: exit status " + std::to_string(c.status) + ", not 1");
     if (access((dir + "/" + target(10000000)).c_str(), F_OK) != 0)

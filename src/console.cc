@@ -17,7 +17,10 @@ Out& Out::operator<<(long long v) {
 
 void Out::flush() {
   if (buf_.empty()) return;
-  if (!failed()) failure_ = sys::write_stream(fd_, buf_);
+  if (sink_)
+    sink_->append(buf_);
+  else if (!failed())
+    failure_ = sys::write_stream(fd_, buf_);
   buf_.clear();
 }
 

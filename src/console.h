@@ -17,10 +17,12 @@ class Out {
  public:
   // fd < 0 keeps nothing: for runs that show nothing.
   Out(int fd, Encoding enc);
+  // Collects into `sink` instead of writing anywhere: for tests.
+  Out(std::string* sink, Encoding enc) : fd_(-1), enc_(enc), sink_(sink) {}
 
   Out& operator<<(const Text& t) { return *this << std::string_view(t.in(enc_)); }
   Out& operator<<(std::string_view s) {
-    if (fd_ >= 0) buf_.append(s);
+    if (fd_ >= 0 || sink_) buf_.append(s);
     return *this;
   }
   Out& operator<<(long long v);
@@ -45,6 +47,7 @@ class Out {
   int fd_;
   Encoding enc_;
   std::string buf_;
+  std::string* sink_ = nullptr;
   sys::Result failure_;
 };
 

@@ -54,6 +54,9 @@ sys::Result DiskFolder::write_summary(std::string_view text) { return sys::repla
 sys::Result LookingFolder::rename(const char* from, const char* to) {
   sys::Result r = sys::check_rename(from, to);
   if (r.ok()) {
+    // The plan starts on a line of its own, after the last prompt.
+    if (!planned_) plan_ << '\n';
+    planned_ = true;
     plan_ << from << " -> " << to << '\n';
     plan_.flush_when_full();
   }

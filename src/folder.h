@@ -41,6 +41,7 @@ class LookingFolder : public Folder {
 
  private:
   Out& plan_;
+  bool planned_ = false;
 };
 
 // Reads "<task>-<index>.txt" the way a filesystem might match it: any number

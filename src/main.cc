@@ -1,15 +1,36 @@
 #include <iostream>
 
+#include "options.h"
 #include "renumber.h"
 #include "sys.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace renumber;
   sys::init();
   Out out(1, sys::stream_encoding(1));
   Out err(2, sys::stream_encoding(2));
+  const Options o = parse_options(argc, argv);
+  switch (o.action) {
+    case Options::help:
+      out << text::help;
+      return finish_output(out, err, kDone);
+    case Options::version:
+      out << "renumber " << RENUMBER_VERSION << '\n';
+      return finish_output(out, err, kDone);
+    case Options::bad_usage:
+      err << "renumber: " << (o.bad_is_operand ? text::no_operands : text::unknown_option) << o.bad << ". "
+          << text::usage << '\n';
+      return finish_output(out, err, kRefused);
+    case Options::run:
+      break;
+  }
   InputBuffer input;
   std::istream in(&input);
+  const Direction dir = o.undo ? Direction::undo : Direction::forward;
+  if (o.dry_run) {
+    LookingFolder folder(out);
+    return run(in, out, err, folder, dir);
+  }
   DiskFolder folder;
-  return run(in, out, err, folder);
+  return run(in, out, err, folder, dir);
 }

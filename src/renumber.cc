@@ -364,12 +364,16 @@ int run_once(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir
 }  // namespace
 
 int run(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir) {
-  int status = run_once(in, out, err, folder, dir);
+  return finish_output(out, err, run_once(in, out, err, folder, dir));
+}
+
+int finish_output(Out& out, Out& err, int status) {
   out.flush();
   if (out.failed()) {
     err << "renumber: " << text::output_failed << describe(out.failure(), err.encoding()) << '\n';
     err.flush();
   }
+  err.flush();
   if (status == kDone && (out.failed() || err.failed())) status = kFailed;
   return status;
 }

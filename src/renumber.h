@@ -43,6 +43,10 @@ std::string describe(const sys::Result& r, Encoding e);
 // and going on; true when every rename succeeded.
 bool rename_all(const Params& p, Direction dir, Folder& folder, Out& err);
 
+// Writes what is left on both streams and reports a failed stdout on
+// stderr; `status`, or 1 if a stream failed where all else went through.
+int finish_output(Out& out, Out& err, int status);
+
 int run(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir = Direction::forward);
 
 }  // namespace renumber

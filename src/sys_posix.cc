@@ -38,7 +38,7 @@ constexpr int (*kernel_rename_exclusive)(const char*, const char*) = nullptr;
 
 }  // namespace
 
-constexpr Calls real_calls = {kernel_rename_exclusive, ::link, ::unlink, ::rename, ::lstat};
+constexpr Calls real_calls = {kernel_rename_exclusive, ::link, ::unlink, ::rename, ::lstat, ::readdir};
 Calls calls = real_calls;
 
 }  // namespace posix
@@ -243,7 +243,7 @@ bool list_folder(const std::function<void(std::string_view name)>& each) {
   bool ok = true;
   for (;;) {
     errno = 0;  // readdir tells its end from a failure only through errno
-    struct dirent* e = readdir(d);
+    struct dirent* e = calls.readdir(d);
     if (!e) {
       ok = errno == 0;
       break;

@@ -2,6 +2,7 @@
 // tests can drive it down each fallback.
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace renumber {
@@ -16,6 +17,7 @@ struct Calls {
   int (*unlink)(const char*);
   int (*rename)(const char*, const char*);
   int (*lstat)(const char*, struct stat*);
+  struct dirent* (*readdir)(DIR*);
 };
 
 extern Calls calls;

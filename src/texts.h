@@ -48,7 +48,11 @@ struct Text {
   X(summary_failed)        \
   X(input_failed)          \
   X(output_failed)         \
-  X(os_code)
+  X(os_code)               \
+  X(usage)                 \
+  X(unknown_option)        \
+  X(no_operands)           \
+  X(help)
 
 namespace text {
 

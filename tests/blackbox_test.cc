@@ -5,29 +5,21 @@
 #include <vector>
 
 #include "harness.h"
+#include "test_data.h"
 
 namespace {
 
 using rt::Files;
 
-const char* const kPrompts[] = {
-    "입력 1, 출력 2 ? ",
-    "파일의 개수를 입력하세세요 : ",
-    "task의 개수를 입력하세오. : ",
-    "시작 task 번호를 입력하세요. : ",
-    "각 task의 개수를 입력하세요. : ",
-};
-
 // The first `asked` questions, then one per task.
 std::string dialogue(int asked, const std::vector<int>& tasks = {}) {
   std::string s;
-  for (int i = 0; i < asked; ++i) s += kPrompts[i];
-  for (int t : tasks) s += "task " + std::to_string(t) + "의 개수 :";
+  for (int i = 0; i < asked; ++i) s += rt::kPrompts[i];
+  for (int t : tasks) s += rt::task_prompt(t);
   return rt::cp949(s);
 }
 
-// Source files whose content is their own name, so that every file can be
-// traced to where it ended up.
+// Source files whose content is their own name, as in the worked example.
 Files sources(std::initializer_list<const char*> names) {
   Files f;
   for (const char* n : names) f[n] = n;
@@ -46,7 +38,8 @@ struct Case {
   std::string out;  // expected stdout, already CP949
   Files after;      // the whole folder afterwards
   int status;
-  std::string err = "";  // expected stderr, UTF-8
+  std::string err = "";                // expected stderr, UTF-8
+  std::vector<std::string> args = {};  // after the program's name
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -54,19 +47,17 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 const std::string kInfo = ".info";
 
 std::vector<Case> cases() {
-  const Files worked = sources({"01-01.txt", "01-02.txt", "02-01.txt"});
+  const Files& worked = rt::kWorkedBefore;
+  const Files worked_after = with(rt::kWorkedRenamed, {{kInfo, rt::summary(3)}});
   const std::string refused_range = "task 번호 %s: 허용 범위 0..99를 벗어나므로 아무것도 바꾸지 않았습니다\n";
+  const std::string plan = "\n01-01.txt -> .1.in\n01-02.txt -> .2.in\n02-01.txt -> .3.in\n";
+  const std::string usage = "사용법: renumber [-n|--dry-run] [-u|--undo] [-h|--help] [--version]\n";
   auto range = [&](const char* r) {
     std::string s = refused_range;
     return "renumber: " + s.replace(s.find("%s"), 2, r);
   };
   return {
-      {"worked_run",
-       worked,
-       "1\n3\n2\n1\n2\n1\n",
-       dialogue(5, {1, 2}),
-       {{".1.in", "01-01.txt"}, {".2.in", "01-02.txt"}, {".3.in", "02-01.txt"}, {kInfo, rt::summary(3)}},
-       0},
+      {"worked_run", worked, "1\n3\n2\n1\n2\n1\n", dialogue(5, {1, 2}), worked_after, 0},
       {"output_files_replace_old_info",
        with(worked, {{kInfo, "999999\n2000\nmore\n"}}),
        "2\n3\n2\n1\n2\n1\n",
@@ -79,12 +70,7 @@ std::vector<Case> cases() {
        dialogue(5, {1}),
        {{".1.out", "01-01.txt"}, {kInfo, rt::summary(1)}},
        0},
-      {"all_answers_on_one_line",
-       worked,
-       "1 3 2 1 2 1\n",
-       dialogue(5, {1, 2}),
-       {{".1.in", "01-01.txt"}, {".2.in", "01-02.txt"}, {".3.in", "02-01.txt"}, {kInfo, rt::summary(3)}},
-       0},
+      {"all_answers_on_one_line", worked, rt::kWorkedAnswers, dialogue(5, {1, 2}), worked_after, 0},
       {"letters_leave_the_rest_zero", worked, "1\nabc\n3\n2\n1\n", dialogue(5),
        with(worked, {{kInfo, rt::summary(0)}}), 0},
       {"end_of_input_after_first_answer", worked, "1", dialogue(5), with(worked, {{kInfo, rt::summary(0)}}),
@@ -127,7 +113,7 @@ std::vector<Case> cases() {
        "renumber: 01-02.txt -> .2.in: 파일이 없습니다\n"},
       {"existing_target_is_kept",
        with(worked, {{".2.in", "keep me"}}),
-       "1 3 2 1 2 1",
+       rt::kWorkedAnswers,
        dialogue(5, {1, 2}),
        {{".1.in", "01-01.txt"},
         {"01-02.txt", "01-02.txt"},
@@ -167,6 +153,92 @@ std::vector<Case> cases() {
        {{".1.out", "01-01.txt"}, {".2147483647.out", "02-01.txt"}, {kInfo, rt::summary(2)}},
        1,
        "renumber: 01-02.txt ~ 01-2147483646.txt -> .2.out ~ .2147483646.out: 파일이 없습니다\n"},
+
+      // The options. A dry run shows the plan after the dialogue and
+      // changes nothing; an undo renames the targets back.
+      {"version", worked, "", "renumber " RENUMBER_VERSION "\n", worked, 0, "", {"--version"}},
+      {"dry_run", worked, rt::kWorkedAnswers, dialogue(5, {1, 2}) + plan, worked, 0, "", {"--dry-run"}},
+      {"dry_run_short_after_double_dash_ends_options",
+       worked,
+       rt::kWorkedAnswers,
+       dialogue(5, {1, 2}) + plan,
+       worked,
+       0,
+       "",
+       {"-n", "--"}},
+      {"dry_run_reports_what_would_fail",
+       with(worked, {{".2.in", "keep me"}}),
+       rt::kWorkedAnswers,
+       dialogue(5, {1, 2}) + "\n01-01.txt -> .1.in\n02-01.txt -> .3.in\n",
+       with(worked, {{".2.in", "keep me"}}),
+       1,
+       "renumber: 01-02.txt -> .2.in: 같은 이름의 파일이 이미 있습니다\n",
+       {"-n"}},
+      {"dry_run_on_a_huge_count",
+       sources({"01-01.txt", "01-02.txt"}),
+       "1 2 1 1 2147483647",
+       dialogue(5, {1}) + "\n01-01.txt -> .1.in\n01-02.txt -> .2.in\n",
+       sources({"01-01.txt", "01-02.txt"}),
+       1,
+       "renumber: 01-03.txt ~ 01-2147483647.txt -> .3.in ~ .2147483647.in: 파일이 없습니다\n",
+       {"-n"}},
+      {"undo_gives_the_names_back",
+       worked_after,
+       rt::kWorkedAnswers,
+       dialogue(5, {1, 2}),
+       with(worked, {{kInfo, rt::summary(3)}}),
+       0,
+       "",
+       {"--undo"}},
+      {"undo_on_a_huge_count_with_a_gap",
+       {{".1.in", "01-01.txt"}, {".3.in", "01-03.txt"}},
+       "1 3 1 1 2147483647",
+       dialogue(5, {1}),
+       sources({"01-01.txt", "01-03.txt"}),
+       1,
+       "renumber: .2.in -> 01-02.txt: 파일이 없습니다\n"
+       "renumber: .4.in ~ .2147483647.in -> 01-04.txt ~ 01-2147483647.txt: 파일이 없습니다\n",
+       {"-u"}},
+      {"undo_never_replaces",
+       with(rt::kWorkedRenamed, {{"01-02.txt", "new"}}),
+       rt::kWorkedAnswers,
+       dialogue(5, {1, 2}),
+       {{"01-01.txt", "01-01.txt"}, {".2.in", "01-02.txt"}, {"01-02.txt", "new"}, {"02-01.txt", "02-01.txt"}},
+       1,
+       "renumber: .2.in -> 01-02.txt: 같은 이름의 파일이 이미 있습니다\n",
+       {"-u"}},
+      {"undo_dry_run",
+       rt::kWorkedRenamed,
+       rt::kWorkedAnswers,
+       dialogue(5, {1, 2}) + "\n.1.in -> 01-01.txt\n.2.in -> 01-02.txt\n.3.in -> 02-01.txt\n",
+       rt::kWorkedRenamed,
+       0,
+       "",
+       {"-un"}},
+      {"unknown_option_touches_nothing",
+       worked,
+       rt::kWorkedAnswers,
+       "",
+       worked,
+       2,
+       "renumber: 알 수 없는 옵션입니다: -x. " + usage,
+       {"-nx"}},
+      {"unknown_long_option",
+       worked,
+       rt::kWorkedAnswers,
+       "",
+       worked,
+       2,
+       "renumber: 알 수 없는 옵션입니다: --dry. " + usage,
+       {"--dry"}},
+      {"operand_touches_nothing",
+       worked,
+       rt::kWorkedAnswers,
+       "",
+       worked,
+       2,
+       "renumber: 인자는 받지 않습니다: -n. " + usage,
+       {"--", "-n"}},
   };
 }
 
@@ -176,11 +248,28 @@ TEST_P(ProgramRun, FolderOutputAndStatus) {
   const Case& c = GetParam();
   rt::TempDir t;
   rt::write_files(t.work(), rt::on_disk(c.before));
-  rt::Outcome r = rt::run(t, c.input);
+  rt::Outcome r = rt::run(t, c.input, c.args);
   EXPECT_EQ(r.status, c.status);
-  EXPECT_EQ(r.out, c.out);
-  EXPECT_EQ(r.err, rt::cp949(rt::text_file(c.err)));
+  EXPECT_EQ(r.out, rt::text_file(c.out));
+  EXPECT_EQ(r.err, rt::text_file(rt::cp949(c.err)));
   EXPECT_EQ(rt::read_folder(t.work()), rt::on_disk(c.after));
+}
+
+// The usage names every option and the exit statuses, in Korean, on
+// stdout; nothing is asked and nothing changes.
+TEST(ProgramHelp, UsageOnStdout) {
+  rt::TempDir t;
+  rt::write_files(t.work(), rt::kWorkedBefore);
+  rt::Outcome longer = rt::run(t, rt::kWorkedAnswers, {"--help"});
+  rt::Outcome shorter = rt::run(t, rt::kWorkedAnswers, {"-nh"});
+  EXPECT_EQ(longer.status, 0);
+  EXPECT_EQ(longer.err, "");
+  EXPECT_EQ(shorter.out, longer.out);
+  for (const char* part : {"사용법: renumber", "-n, --dry-run", "-u, --undo", "-h, --help", "--version",
+                           "echo 1 3 2 1 2 1 | renumber", "종료 상태"})
+    EXPECT_NE(longer.out.find(rt::cp949(part)), std::string::npos) << part;
+  EXPECT_EQ(longer.out.find(rt::cp949(rt::kPrompts[0])), std::string::npos);
+  EXPECT_EQ(rt::read_folder(t.work()), rt::kWorkedBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgramRun, testing::ValuesIn(cases()),

@@ -55,10 +55,12 @@ TEST(ProgramConverges, KilledRunFinishedByTheNextOne) {
     const Files want = rt::read_folder(once.work());
 
     int mid_pass = 0;
-    for (int delay_ms : {1, 2, 4, 6, 9, 14}) {
+    // Each kill comes that long after the first rename.
+    for (int delay_ms : {0, 1, 2, 4, 8, 30}) {
       rt::TempDir t;
       rt::write_files(t.work(), before);
       int pid = rt::start(t, answers, path.command);
+      rt::wait_for_entry(t.work() / ".1.in", 10000);
       std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms * scale));
       kill(pid, SIGKILL);
       rt::finish(t, pid);
@@ -66,8 +68,8 @@ TEST(ProgramConverges, KilledRunFinishedByTheNextOne) {
       std::size_t left = 0;
       for (auto& [name, content] : killed) left += before.count(name);
       if (left > 0 && left < before.size()) ++mid_pass;
-      std::printf("%s, killed after %d ms: %zu of %zu files renamed\n", path.name, delay_ms * scale,
-                  before.size() - left, before.size());
+      std::printf("%s, killed %d ms after the first rename: %zu of %zu files renamed\n", path.name,
+                  delay_ms * scale, before.size() - left, before.size());
 
       rt::finish(t, rt::start(t, answers, path.command));
       ASSERT_EQ(rt::read_folder(t.work()), want) << path.name << ", killed after " << delay_ms << " ms";

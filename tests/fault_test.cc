@@ -8,54 +8,85 @@
 #include <thread>
 
 #include "harness.h"
+#include "test_data.h"
 
 namespace {
 
 using rt::Files;
+using rt::kWorkedAnswers;
+using rt::kWorkedBefore;
 
-const Files kWorked = {{"01-01.txt", "01-01.txt"}, {"01-02.txt", "01-02.txt"}, {"02-01.txt", "02-01.txt"}};
-const char* const kWorkedAnswers = "1 3 2 1 2 1\n";
+// The command, run as someone the folder's permissions hold back: root may
+// write anywhere, so root runs it as nobody, from a copy of the program that
+// nobody can reach (the build may live under a private home).
+std::vector<std::string> held_back(const rt::TempDir& t) {
+  std::vector<std::string> words = rt::command;
+  if (geteuid() != 0) return words;
+  const rt::fs::path bin = t.root() / "renumber";
+  rt::fs::copy_file(rt::command.back(), bin);
+  rt::fs::permissions(bin, rt::fs::perms::all & ~rt::fs::perms::others_write & ~rt::fs::perms::group_write);
+  rt::fs::permissions(t.root(), rt::fs::perms::owner_all | rt::fs::perms::group_read |
+                                    rt::fs::perms::group_exec | rt::fs::perms::others_read |
+                                    rt::fs::perms::others_exec);
+  words.back() = bin.string();
+  words.insert(words.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  return words;
+}
 
 TEST(ProgramFaults, ReadOnlyFolderChangesNothingAndSaysWhy) {
   if (rt::under_wine()) GTEST_SKIP() << "Wine runs as the calling user and cannot change to another one";
   rt::TempDir t;
-  rt::write_files(t.work(), kWorked);
-  std::vector<std::string> words = rt::command;
-  if (geteuid() == 0) {
-    // root may write anywhere: run as nobody, from a copy of the program
-    // that nobody can reach (the build may live under a private home).
-    const rt::fs::path bin = t.root() / "renumber";
-    rt::fs::copy_file(rt::command.back(), bin);
-    rt::fs::permissions(bin, rt::fs::perms::all & ~rt::fs::perms::others_write & ~rt::fs::perms::group_write);
-    rt::fs::permissions(t.root(), rt::fs::perms::owner_all | rt::fs::perms::group_read |
-                                      rt::fs::perms::group_exec | rt::fs::perms::others_read |
-                                      rt::fs::perms::others_exec);
-    words.back() = bin.string();
-    words.insert(words.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-  }
+  rt::write_files(t.work(), kWorkedBefore);
+  const std::vector<std::string> words = held_back(t);
   rt::fs::permissions(t.work(),
                       rt::fs::perms::owner_write | rt::fs::perms::group_write | rt::fs::perms::others_write,
                       rt::fs::perm_options::remove);
-  rt::Outcome r = rt::finish(t, rt::start(t, kWorkedAnswers, words));
+  // A count far beyond the files present costs nothing more, in time or in
+  // lines.
+  rt::Outcome r = rt::finish(t, rt::start(t, "1 3 2 1 2 2147483645", words));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, rt::cp949("renumber: 01-01.txt ~ 01-02.txt -> .1.in ~ .2.in: 권한이 없습니다\n"
-                             "renumber: 02-01.txt -> .3.in: 권한이 없습니다\n"
-                             "renumber: .info: 요약 파일을 쓸 수 없습니다: 권한이 없습니다\n"));
-  EXPECT_EQ(rt::read_folder(t.work()), kWorked);
+  EXPECT_EQ(r.err,
+            rt::cp949("renumber: 01-01.txt ~ 01-02.txt -> .1.in ~ .2.in: 권한이 없습니다\n"
+                      "renumber: 02-01.txt -> .3.in: 권한이 없습니다\n"
+                      "renumber: 02-02.txt ~ 02-2147483645.txt -> .4.in ~ .2147483647.in: 파일이 없습니다\n"
+                      "renumber: .info: 요약 파일을 쓸 수 없습니다: 권한이 없습니다\n"));
+  EXPECT_EQ(rt::read_folder(t.work()), kWorkedBefore);
+}
+
+// A folder that can be changed but not listed: each task is tried file by
+// file until a run of failures, and the rest of it is not tried.
+TEST(ProgramFaults, UnlistableFolderGivesUpEachTaskAfterARunOfMisses) {
+  if (rt::under_wine()) GTEST_SKIP() << "Wine runs as the calling user and cannot change to another one";
+  rt::TempDir t;
+  rt::write_files(t.work(), {{"01-01.txt", "a"}, {"01-02.txt", "b"}, {"01-90.txt", "c"}, {"02-01.txt", "d"}});
+  const std::vector<std::string> words = held_back(t);
+  rt::fs::permissions(t.work(), rt::fs::perms::owner_write | rt::fs::perms::owner_exec |
+                                    rt::fs::perms::group_write | rt::fs::perms::group_exec |
+                                    rt::fs::perms::others_write | rt::fs::perms::others_exec);
+  rt::Outcome r = rt::finish(t, rt::start(t, "1 4 2 1 2147483000 1", words));
+  rt::fs::permissions(t.work(), rt::fs::perms::owner_all);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            rt::cp949("renumber: 01-03.txt ~ 01-66.txt -> .3.in ~ .66.in: 파일이 없습니다\n"
+                      "renumber: 01-67.txt ~ 01-2147483000.txt -> .67.in ~ .2147483000.in: 폴더 목록을 "
+                      "읽을 수 없어 시도하지 않았습니다\n"));
+  const Files after = rt::read_folder(t.work());
+  EXPECT_EQ(after.count(".1.in") + after.count(".2.in") + after.count(".2147483001.in"), 3u);
+  EXPECT_EQ(after.count("01-90.txt"), 1u);
 }
 
 TEST(ProgramFaults, SummaryThatIsAFolderIsReported) {
   rt::TempDir t;
-  rt::write_files(t.work(), kWorked);
+  rt::write_files(t.work(), kWorkedBefore);
   rt::fs::create_directory(t.work() / ".info");
   rt::Outcome r = rt::run(t, kWorkedAnswers);
   EXPECT_EQ(r.status, 1);
   const std::string head = rt::cp949("renumber: .info: 요약 파일을 쓸 수 없습니다: ");
   EXPECT_EQ(r.err.rfind(head, 0), 0u) << r.err;
   EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
-  EXPECT_EQ(
-      rt::read_folder(t.work()),
-      (Files{{".1.in", "01-01.txt"}, {".2.in", "01-02.txt"}, {".3.in", "02-01.txt"}, {".info", "<dir>"}}));
+  Files after = rt::kWorkedRenamed;
+  after[".info"] = "<dir>";
+  EXPECT_EQ(rt::read_folder(t.work()), after);
 }
 
 // A folder under a source name is renamed like a file, contents and all.
@@ -73,14 +104,18 @@ TEST(ProgramFaults, SourceThatIsAFolderMovesWithItsContents) {
 }
 
 // Killed at any moment, every file is still there exactly once: under its
-// old name or its new one, with what it held.
+// old name or its new one, with what it held. That says nothing unless some
+// kill came while files were being renamed, so at least one must have.
 TEST(ProgramFaults, KilledMidPassEveryFileStaysExactlyOnce) {
   const int tasks = 20, per_task = 1000;
   std::string answers = "1 20000 20 1";
   for (int i = 0; i < tasks; ++i) answers += " 1000";
   // Wine takes longer to start the program and to rename each file.
+  // Each kill comes that long after the first rename, so that the early ones
+  // land in the middle of the pass however slow the machine is.
   const int scale = rt::under_wine() ? 10 : 1;
-  for (int delay_ms : {2 * scale, 8 * scale, 20 * scale, 40 * scale, 80 * scale, 160 * scale}) {
+  int mid_pass = 0;
+  for (int delay_ms : {0, 1 * scale, 4 * scale, 10 * scale, 40 * scale, 160 * scale}) {
     rt::TempDir t;
     std::vector<std::string> order;  // renumber's: task by task, index by index
     Files before;
@@ -93,24 +128,32 @@ TEST(ProgramFaults, KilledMidPassEveryFileStaysExactlyOnce) {
       }
     rt::write_files(t.work(), before);
     int pid = rt::start(t, answers, rt::command);
+    rt::wait_for_entry(t.work() / ".1.in", 10000);
     std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
     kill(pid, SIGKILL);
     rt::finish(t, pid);
 
     Files after = rt::read_folder(t.work());
     after.erase(".info");
-    ASSERT_EQ(after.size(), before.size()) << "after " << delay_ms << " ms";
     long seq = 1;
-    long renamed = 0;
+    long renamed = 0, both = 0;
     for (const std::string& name : order) {
       const std::string target = "." + std::to_string(seq++) + ".in";
       const bool old_name = after.count(name) != 0, new_name = after.count(target) != 0;
-      ASSERT_NE(old_name, new_name) << name << " after " << delay_ms << " ms";
-      ASSERT_EQ(after[old_name ? name : target], name);
+      ASSERT_TRUE(old_name || new_name) << name << " lost after " << delay_ms << " ms";
+      // Down the link fallback, the one file in flight may have both names
+      // for a moment; the next run finishes that rename.
+      both += old_name && new_name;
+      ASSERT_LE(both, 1) << name << " after " << delay_ms << " ms";
+      ASSERT_EQ(after[new_name ? target : name], name);
       renamed += new_name;
     }
-    std::printf("killed after %d ms: %ld of %zu files renamed\n", delay_ms, renamed, order.size());
+    ASSERT_EQ(after.size(), before.size() + both) << "after " << delay_ms << " ms";
+    std::printf("killed %d ms after the first rename: %ld of %zu files renamed\n", delay_ms, renamed,
+                order.size());
+    mid_pass += renamed > 0 && renamed < static_cast<long>(order.size());
   }
+  EXPECT_GT(mid_pass, 0) << "no kill came after the first rename and before the last";
 }
 
 }  // namespace

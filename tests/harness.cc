@@ -14,11 +14,12 @@ namespace rt {
 
 std::vector<std::string> command;
 
-bool under_wine() {
-  for (auto& w : command)
-    if (fs::path(w).filename().string().rfind("wine", 0) == 0) return true;
-  return false;
+namespace {
+bool wine_run = false;
 }
+
+bool under_wine() { return wine_run; }
+void set_under_wine(bool wine) { wine_run = wine; }
 
 std::string cp949(std::string_view utf8) {
   iconv_t cd = iconv_open("CP949", "UTF-8");
@@ -86,9 +87,9 @@ Outcome finish(const TempDir& t, int pid) {
   return r;
 }
 
-Outcome run(const TempDir& t, const std::string& input, const std::vector<std::string>& prefix) {
-  std::vector<std::string> words = prefix;
-  words.insert(words.end(), command.begin(), command.end());
+Outcome run(const TempDir& t, const std::string& input, const std::vector<std::string>& args) {
+  std::vector<std::string> words = command;
+  words.insert(words.end(), args.begin(), args.end());
   return finish(t, start(t, input, words));
 }
 
@@ -115,6 +116,15 @@ Outcome run_arranged(const TempDir& t, const std::string& input, const std::func
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   r.err = read_file(err);
   return r;
+}
+
+bool wait_for_entry(const fs::path& p, int timeout_ms) {
+  for (int waited_us = 0; waited_us < timeout_ms * 1000; waited_us += 200) {
+    std::error_code ec;
+    if (fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec) return true;
+    usleep(200);
+  }
+  return false;
 }
 
 void write_files(const fs::path& dir, const Files& files) {

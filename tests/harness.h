@@ -13,9 +13,13 @@ namespace rt {
 
 namespace fs = std::filesystem;
 
-// The words that start the program under test, e.g. {"wine", "renumber.exe"}.
+// The words that start the program under test, e.g. {"wine", "renumber.exe"};
+// the last one is the program file.
 extern std::vector<std::string> command;
+// Whether that command runs the Windows build under Wine, as the test run was
+// told (renumber_tests --under-wine).
 bool under_wine();
+void set_under_wine(bool wine);
 
 // The CP949 bytes of a UTF-8 text, converted by the C library's iconv.
 std::string cp949(std::string_view utf8);
@@ -48,13 +52,17 @@ struct Outcome {
 int start(const TempDir& t, const std::string& input, const std::vector<std::string>& words);
 // Waits for what start() started.
 Outcome finish(const TempDir& t, int pid);
-// Runs `prefix` + command in t.work() and waits for it.
-Outcome run(const TempDir& t, const std::string& input, const std::vector<std::string>& prefix = {});
+// Runs the command with `args` in t.work() and waits for it.
+Outcome run(const TempDir& t, const std::string& input, const std::vector<std::string>& args = {});
 
 // Runs the command in t.work() with `input` on stdin, stdout on the null
 // device and stderr in a file, after `arrange` has changed the child's
 // descriptors or limits as a test needs.
 Outcome run_arranged(const TempDir& t, const std::string& input, const std::function<void()>& arrange);
+
+// Waits until something stands under `p`, for `timeout_ms` at most; false
+// if nothing came.
+bool wait_for_entry(const fs::path& p, int timeout_ms);
 
 using Files = std::map<std::string, std::string>;
 

@@ -23,7 +23,8 @@ using renumber::sys::Result;
 class MemoryFolder : public Folder {
  public:
   std::set<std::string> names;
-  Result every_rename;  // for files present
+  Result every_rename;               // for files present
+  std::set<std::string> other_code;  // these fail with the code after every_rename's
   enum { lists, cannot_list, fails_half_way } listing = lists;
   std::vector<std::string> tried;
 
@@ -31,6 +32,7 @@ class MemoryFolder : public Folder {
     tried.push_back(from);
     if (!names.count(from)) return {Fail::missing, 2};
     if (names.count(to)) return {Fail::exists, 17};
+    if (other_code.count(from)) return {every_rename.fail, every_rename.code + 1};
     if (!every_rename.ok()) return every_rename;
     names.erase(from);
     names.insert(to);
@@ -62,15 +64,9 @@ struct Pass {
 };
 
 Pass run_pass(const Params& p, MemoryFolder& f, Direction dir = Direction::forward) {
-  // Out writes to a real descriptor; a pipe would fill up, a file will not.
-  FILE* tmp = std::tmpfile();
-  renumber::Out err(fileno(tmp), renumber::Encoding::utf8);
-  bool ok = renumber::rename_all(p, dir, f, err);
-  err.flush();
   std::string text;
-  std::rewind(tmp);
-  for (int c; (c = std::fgetc(tmp)) != EOF;) text += static_cast<char>(c);
-  std::fclose(tmp);
+  renumber::Out err(&text, renumber::Encoding::utf8);
+  bool ok = renumber::rename_all(p, dir, f, err);
   return {ok, text};
 }
 
@@ -111,12 +107,15 @@ TEST(Pass, EqualFailuresInARowAreOneLine) {
 
 TEST(Pass, OtherFailuresShareALineOnlyWithTheSameCode) {
   MemoryFolder f;
-  f.names = {"01-01.txt", "01-02.txt", "01-03.txt"};
+  f.names = {"01-01.txt", "01-02.txt", "01-03.txt", "01-04.txt"};
   f.every_rename = {Fail::other, 5000};
-  Pass r = run_pass(params(1, 1, {3}), f);
-  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  f.other_code = {"01-04.txt"};
+  Pass r = run_pass(params(1, 1, {4}), f);
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
   EXPECT_NE(r.err.find("01-01.txt ~ 01-03.txt -> .1.in ~ .3.in: "), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("(오류 코드 5000)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("(오류 코드 5000)\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("01-04.txt -> .4.in: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("(오류 코드 5001)\n"), std::string::npos) << r.err;
 }
 
 // Without a listing the files are tried one by one, each task only until

@@ -1,6 +1,7 @@
 // The no-replace rename down each of its paths: renameat2 itself, link and
 // unlink where renameat2 flags are not understood, check and rename where
-// hard links are refused too.
+// hard links are refused too; each refusal that leads from one to the next
+// has rows of its own.
 #include "sys_posix.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "harness.h"
 #include "renumber.h"
@@ -20,10 +22,6 @@ using renumber::sys::Fail;
 
 int exclusive_einval(const char*, const char*) {
   errno = EINVAL;
-  return -1;
-}
-int link_eperm(const char*, const char*) {
-  errno = EPERM;
   return -1;
 }
 int unlink_busy_source(const char* p) {
@@ -48,43 +46,120 @@ class InFolder : public testing::Test {
   rt::fs::path old_;
 };
 
-enum class Path { renameat2, link_unlink, check_rename };
-
-struct Row {
-  Path path;
-  rt::Files before;
-  Fail fail;
-  rt::Files after;
+// How a rename gets to the call that does it: the kernel's no-replace rename
+// as it is, or refused with `exclusive_errno` (or missing) so that link and
+// unlink take over, and link refused with `link_errno` too, which leaves the
+// check and the plain rename.
+struct Route {
+  const char* name;
+  int exclusive_errno;  // 0: the real call; -1: the system has none
+  int link_errno;       // 0: the real call
 };
 
-void PrintTo(const Row& r, std::ostream* os) {
-  const char* names[] = {"renameat2", "link_unlink", "check_rename"};
-  *os << names[static_cast<int>(r.path)] << " with " << r.before.size() << " files";
+int exclusive_errno, link_errno;
+int exclusive_refused(const char*, const char*) {
+  errno = exclusive_errno;
+  return -1;
 }
+int link_refused(const char*, const char*) {
+  errno = link_errno;
+  return -1;
+}
+
+const Route kRoutes[] = {
+    {"renameat2", 0, 0},
+    {"link_after_EINVAL", EINVAL, 0},
+    {"link_after_ENOSYS", ENOSYS, 0},
+    {"link_after_EOPNOTSUPP", EOPNOTSUPP, 0},
+    {"link_without_renameat2", -1, 0},
+    {"check_after_link_EPERM", EINVAL, EPERM},
+    {"check_after_link_EOPNOTSUPP", EINVAL, EOPNOTSUPP},
+    {"check_after_link_ENOSYS", EINVAL, ENOSYS},
+    {"check_after_link_EMLINK", EINVAL, EMLINK},
+};
+
+// What stands under the target's name before the rename.
+enum class Target { none, file, dangling_symlink, folder, same_file };
+
+struct Row {
+  Route route;
+  const char* name;
+  bool source;  // whether "from" exists
+  Target target;
+  Fail fail;
+};
+
+// Unique for each row, as gtest names and CTest names must be.
+std::string row_name(const Row& r) { return std::string(r.route.name) + "_" + r.name; }
+
+void PrintTo(const Row& r, std::ostream* os) { *os << row_name(r); }
 
 class NoReplace : public InFolder, public testing::WithParamInterface<Row> {};
 
+// What stands under `name`: a file with its content, a folder, a symlink.
+std::string entry(const char* name) {
+  std::error_code ec;
+  auto st = rt::fs::symlink_status(name, ec);
+  if (ec || st.type() == rt::fs::file_type::not_found) return "nothing";
+  if (st.type() == rt::fs::file_type::symlink) return "symlink to " + rt::fs::read_symlink(name).string();
+  if (st.type() == rt::fs::file_type::directory) return "folder";
+  return "file " + rt::read_file(name);
+}
+
 TEST_P(NoReplace, RenamesOnlyOntoNothing) {
   const Row& r = GetParam();
-  if (r.path != Path::renameat2) posix::calls.rename_exclusive = exclusive_einval;
-  if (r.path == Path::check_rename) posix::calls.link = link_eperm;
-  rt::write_files(".", r.before);
+  exclusive_errno = r.route.exclusive_errno;
+  link_errno = r.route.link_errno;
+  if (exclusive_errno == -1) posix::calls.rename_exclusive = nullptr;
+  if (exclusive_errno > 0) posix::calls.rename_exclusive = exclusive_refused;
+  if (link_errno) posix::calls.link = link_refused;
+  if (r.source) rt::write_files(".", {{"from", "a"}});
+  switch (r.target) {
+    case Target::none:
+      break;
+    case Target::file:
+      rt::write_files(".", {{"to", "b"}});
+      break;
+    case Target::dangling_symlink:
+      rt::fs::create_symlink("nowhere", "to");
+      break;
+    case Target::folder:
+      rt::fs::create_directory("to");
+      break;
+    case Target::same_file:
+      rt::fs::create_hard_link("from", "to");
+      break;
+  }
+  const std::string from_before = entry("from"), to_before = entry("to");
   EXPECT_EQ(renumber::sys::rename_noreplace("from", "to").fail, r.fail);
-  EXPECT_EQ(rt::read_folder("."), r.after);
+  if (r.fail == Fail::none) {
+    // Moved, or a rename cut in two finished: the file under the new name only.
+    EXPECT_EQ(entry("from"), "nothing");
+    EXPECT_EQ(entry("to"), "file a");
+  } else {
+    EXPECT_EQ(entry("from"), from_before);
+    EXPECT_EQ(entry("to"), to_before);
+  }
 }
 
 std::vector<Row> rows() {
   std::vector<Row> v;
-  for (Path p : {Path::renameat2, Path::link_unlink, Path::check_rename}) {
-    v.push_back({p, {{"from", "a"}}, Fail::none, {{"to", "a"}}});
-    v.push_back({p, {{"from", "a"}, {"to", "b"}}, Fail::exists, {{"from", "a"}, {"to", "b"}}});
-    v.push_back({p, {{"to", "b"}}, Fail::missing, {{"to", "b"}}});
-    v.push_back({p, {}, Fail::missing, {}});
+  for (const Route& route : kRoutes) {
+    v.push_back({route, "moves", true, Target::none, Fail::none});
+    v.push_back({route, "keeps_an_existing_file", true, Target::file, Fail::exists});
+    v.push_back({route, "keeps_a_dangling_symlink", true, Target::dangling_symlink, Fail::exists});
+    v.push_back({route, "keeps_a_folder", true, Target::folder, Fail::exists});
+    v.push_back({route, "missing_source_beside_a_target", false, Target::file, Fail::missing});
+    v.push_back({route, "missing_source_alone", false, Target::none, Fail::missing});
+    // A rename cut in two between its link and its unlink, or a link that
+    // an NFS server made and then answered with EEXIST.
+    v.push_back({route, "finishes_a_half_done_rename", true, Target::same_file, Fail::none});
   }
   return v;
 }
 
-INSTANTIATE_TEST_SUITE_P(EachPath, NoReplace, testing::ValuesIn(rows()));
+INSTANTIATE_TEST_SUITE_P(EachRoute, NoReplace, testing::ValuesIn(rows()),
+                         [](const testing::TestParamInfo<Row>& i) { return row_name(i.param); });
 
 TEST_F(InFolder, LinkIsUndoneWhenTheSourceCannotBeUnlinked) {
   posix::calls.rename_exclusive = exclusive_einval;
@@ -99,6 +174,25 @@ TEST_F(InFolder, LinkIsUndoneWhenTheSourceCannotBeUnlinked) {
 }  // namespace
 
 namespace {
+
+// A listing that breaks off half way is a failure, whatever it passed on.
+TEST_F(InFolder, ListingThatBreaksOffFails) {
+  rt::write_files(".", {{"01-01.txt", "a"}, {"01-02.txt", "b"}});
+  static int entries;
+  entries = 0;
+  posix::calls.readdir = [](DIR* d) -> dirent* {
+    if (++entries <= 2) return ::readdir(d);
+    errno = EIO;
+    return nullptr;
+  };
+  int seen = 0;
+  EXPECT_FALSE(renumber::sys::list_folder([&](std::string_view) { ++seen; }));
+  EXPECT_EQ(seen, 2);
+  posix::calls.readdir = ::readdir;
+  seen = 0;
+  EXPECT_TRUE(renumber::sys::list_folder([&](std::string_view) { ++seen; }));
+  EXPECT_EQ(seen, 4);  // with . and ..
+}
 
 int fake_errno;
 int exclusive_fails(const char*, const char*) {

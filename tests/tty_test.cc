@@ -12,8 +12,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "harness.h"
+#include "test_data.h"
 
 namespace {
 
@@ -24,6 +27,17 @@ struct Terminal {
   bool utf8_prompts;
   bool utf8_errors;
 };
+
+// Without it, gtest shows the parameter as its raw bytes, pointers and all.
+void PrintTo(const Terminal& t, std::ostream* os) { *os << t.name; }
+
+// The questions a run answered with 1 each time is asked, up to the first
+// task's, which the program asks on the same line as the last question.
+std::vector<std::string> questions() {
+  std::vector<std::string> q(std::begin(rt::kPrompts), std::end(rt::kPrompts));
+  q.back() += rt::task_prompt(1);
+  return q;
+}
 
 class ProgramOnTerminal : public testing::TestWithParam<Terminal> {};
 
@@ -97,11 +111,8 @@ TEST_P(ProgramOnTerminal, PromptsComeBeforeEachReadInTheTerminalsEncoding) {
   ASSERT_GE(pid, 0);
 
   auto form = [](bool utf8, const std::string& s) { return utf8 ? s : rt::cp949(s); };
-  const char* prompts[] = {
-      "입력 1, 출력 2 ? ", "파일의 개수를 입력하세세요 : ", "task의 개수를 입력하세오. : ",
-      "시작 task 번호를 입력하세요. : ", "각 task의 개수를 입력하세요. : task 1의 개수 :"};
   Screen screen{master, false};
-  for (const char* p : prompts) {
+  for (const std::string& p : questions()) {
     ASSERT_TRUE(screen.wait_for(form(c.utf8_prompts, p))) << "no prompt " << p << " in:\n" << screen.text();
     ASSERT_EQ(write(master, "1\n", 2), 2);
   }
@@ -134,14 +145,14 @@ TEST(ProgramOnWindowsConsole, KoreanShowsOnTheConsole) {
   pid_t pid = start_on_terminal(t, "C.UTF-8", &raw, nullptr, master);
   ASSERT_GE(pid, 0);
   // The console draws each prompt's closing blank as a cursor move.
-  const char* prompts[] = {
-      "입력 1, 출력 2 ?", "파일의 개수를 입력하세세요 :", "task의 개수를 입력하세오. :",
-      "시작 task 번호를 입력하세요. :", "각 task의 개수를 입력하세요. : task 1의 개수 :"};
+  std::vector<std::string> prompts = questions();
+  for (std::string& p : prompts)
+    if (p.back() == ' ') p.pop_back();
   const std::string error = "renumber: 01-01.txt -> .1.in: 파일이 없습니다";
   Screen screen{master, true};
   ASSERT_TRUE(screen.wait_for(prompts[0], 20000)) << screen.text();
-  for (std::size_t i = 1; i <= std::size(prompts); ++i) {
-    const std::string next = i < std::size(prompts) ? prompts[i] : error;
+  for (std::size_t i = 1; i <= prompts.size(); ++i) {
+    const std::string next = i < prompts.size() ? prompts[i] : error;
     // Wine's console may drop keys that come while it sets the terminal up
     // for reading; every answer is 1, so typing one again does no harm.
     bool shown = false;

@@ -1,16 +1,24 @@
-// Arbitrary bytes as the answers, through the whole run against a folder that
-// exists only in memory. Checks what must hold whatever is typed:
-// - task numbers stay within 0..99, and a run whose tasks would not is refused;
-// - a refused run renames nothing and writes no summary;
-// - sequence numbers rise by one across the run and never pass 2147483647;
-// - every rename uses the source and target names of the naming scheme for
-//   its task, index and number, and every file present gets its rename.
+// Arbitrary bytes through the whole run, against a folder that exists only
+// in memory. The first byte shapes the folder: whether it can be listed
+// (fully, not at all, or breaking off half way) and whether renames of files
+// present fail (target taken, denied, an error of the OS's own). The rest
+// are the answers. Checks what must hold whatever is typed:
+// - a run whose tasks leave 0..99 renames nothing and writes no summary;
+// - every rename has the source and target names of its task, index and
+//   number, and numbers never pass 2147483647;
+// - every file of every task ends up either renamed or in exactly one
+//   message, and the message's reason is the truth about that file;
+// - the renames tried follow the files present, never the counts;
+// - exit 0 exactly when nothing was reported.
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "renumber.h"
 
@@ -25,44 +33,62 @@ void check(bool ok, const char* what) {
   }
 }
 
-// Files 1..present(t) of each task exist; some of them are blocked by a
-// target that exists already.
-long long present(long long task) { return (task * 37) % 200; }
-bool blocked(long long index) { return index % 11 == 0; }
+// Files 1..run(t) of each task exist, and for some tasks one far out.
+long long run_of(long long task) { return (task * 37) % 200; }
+long long far_of(long long task) { return task % 5 == 0 ? 1 + (task * 7919 * 7919) % (INT_MAX - 1) : 0; }
+bool present(long long task, long long index) { return index <= run_of(task) || index == far_of(task); }
+
+enum class Listing { full, none, breaks_off };
 
 class MemoryFolder : public Folder {
  public:
-  explicit MemoryFolder(const Params& p) : p_(p) {}
+  MemoryFolder(const Params& p, Listing listing, bool failures)
+      : p_(p), listing_(listing), failures_(failures) {}
 
-  sys::Result rename(const char* from, const char* to) override {
-    check(++calls_ < 10'000'000, "far more renames than files present");
-    // The number this rename must have is one past the last one, or further
-    // on only if every number in between was a missing file.
-    long long seq = std::strtoll(to + 1, nullptr, 10);
-    check(seq > last_seq_ && seq <= INT_MAX, "sequence number out of order or too large");
-    long long task = 0, index = 0;
-    locate(seq, task, index);
-    check(all_missing(last_seq_ + 1, seq - 1), "a present file was passed over");
-    last_seq_ = seq;
-    char want_from[64], want_to[64];
-    std::snprintf(want_from, sizeof want_from, "%02lld-%02lld.txt", task, index);
-    std::snprintf(want_to, sizeof want_to, p_.mode == 1 ? ".%lld.in" : ".%lld.out", seq);
-    check(std::string(from) == want_from, "source name");
-    check(std::string(to) == want_to, "target name");
-    if (index > present(task)) return {sys::Fail::missing, 2};
-    ++renamed_;
-    if (blocked(index)) return {sys::Fail::exists, 17};
+  // What a rename of a present file meets.
+  sys::Result truth(long long index) const {
+    if (!failures_) return {};
+    if (index % 11 == 0) return {sys::Fail::exists, 17};
+    if (index % 13 == 0) return {sys::Fail::denied, 13};
+    if (index % 17 == 0) return {sys::Fail::other, 5};
     return {};
   }
 
-  bool list(const std::function<void(std::string_view name)>& each) override {
+  sys::Result rename(const char* from, const char* to) override {
+    ++calls_;
+    int task;
+    long long index;
+    check(parse_source_name(from, task, index), "source name");
+    long long seq = std::strtoll(to + 1, nullptr, 10);
+    char want_from[64], want_to[64];
+    std::snprintf(want_from, sizeof want_from, "%02d-%02lld.txt", task, index);
+    std::snprintf(want_to, sizeof want_to, p_.mode == 1 ? ".%lld.in" : ".%lld.out", seq);
+    check(std::string(from) == want_from && std::string(to) == want_to, "names of the naming scheme");
+    check(seq == first_seq(task) + index - 1 && seq <= INT_MAX, "number of the file");
+    check(tried_.insert({task, index}).second, "a file tried twice");
+    if (!present(task, index)) return {sys::Fail::missing, 2};
+    sys::Result r = truth(index);
+    if (r.ok()) renamed_.insert({task, index});
+    return r;
+  }
+
+  bool list(const std::function<void(std::string_view)>& each) override {
+    listed_ = true;
+    if (listing_ == Listing::none) return false;
     char name[64];
-    for (int t = 0; t < kTasks; ++t)
-      for (long long f = 1; f <= present(t); ++f) {
+    for (int t = 0; t < kTasks; ++t) {
+      // Breaking off, it has passed on only some of the names.
+      const long long upto = listing_ == Listing::breaks_off ? run_of(t) / 2 : run_of(t);
+      for (long long f = 1; f <= upto; ++f) {
         std::snprintf(name, sizeof name, "%02d-%02lld.txt", t, f);
         each(name);
       }
-    return true;
+      if (far_of(t)) {
+        std::snprintf(name, sizeof name, "%02d-%lld.txt", t, far_of(t));
+        each(name);
+      }
+    }
+    return listing_ == Listing::full;
   }
 
   sys::Result write_summary(std::string_view text) override {
@@ -71,77 +97,127 @@ class MemoryFolder : public Folder {
     return {};
   }
 
-  // Every present file was tried, up to the end of the run.
-  void finish(long long total) {
-    check(all_missing(last_seq_ + 1, total), "a present file at the end was passed over");
-  }
-
-  long long calls_ = 0, renamed_ = 0, summaries_ = 0, last_seq_ = 0;
-
- private:
-  // Whether no file of the numbers first..last is present.
-  bool all_missing(long long first, long long last) const {
-    long long before = 0;
-    for (long long t = p_.st; t < static_cast<long long>(p_.st) + p_.m && first <= last; ++t) {
-      long long c = p_.cnt[t] > 0 ? p_.cnt[t] : 0;
-      if (first <= before + c) {
-        // The task's files from index first - before on were skipped.
-        if (first - before <= present(t)) return false;
-        first = before + c + 1;
-      }
-      before += c;
-    }
-    return true;
-  }
-
-  // The task and index that sequence number `seq` belongs to.
-  void locate(long long seq, long long& task, long long& index) const {
-    long long before = 0;
-    for (long long t = p_.st; t < static_cast<long long>(p_.st) + p_.m; ++t) {
-      long long c = p_.cnt[t] > 0 ? p_.cnt[t] : 0;
-      if (seq <= before + c) {
-        task = t;
-        index = seq - before;
-        return;
-      }
-      before += c;
-    }
-    check(false, "sequence number beyond the last file");
+  long long first_seq(long long task) const {
+    long long seq = 1;
+    for (long long t = p_.st; t < task; ++t) seq += std::max(p_.cnt[t], 0);
+    return seq;
   }
 
   const Params& p_;
+  Listing listing_;
+  bool failures_;
+  bool listed_ = false;
+  long long calls_ = 0, summaries_ = 0;
+  std::set<std::pair<long long, long long>> tried_, renamed_;
 };
+
+// "renumber: A[ ~ B] -> C[ ~ D]: reason" for files first..last of a task.
+struct Line {
+  int task = 0;
+  long long first = 0, last = 0, seq_first = 0, seq_last = 0;
+  std::string reason;
+};
+
+Line parse_line(const std::string& line, const char* suffix) {
+  Line l;
+  std::string rest = line;
+  check(rest.rfind("renumber: ", 0) == 0, "message prefix");
+  rest.erase(0, 10);
+  std::size_t arrow = rest.find(" -> "), colon = rest.find(": ", arrow);
+  check(arrow != std::string::npos && colon != std::string::npos, "message shape");
+  std::string from = rest.substr(0, arrow), to = rest.substr(arrow + 4, colon - arrow - 4);
+  l.reason = rest.substr(colon + 2);
+  auto split = [](const std::string& s) {
+    std::size_t t = s.find(" ~ ");
+    return t == std::string::npos ? std::make_pair(s, s) : std::make_pair(s.substr(0, t), s.substr(t + 3));
+  };
+  auto [a, b] = split(from);
+  auto [c, d] = split(to);
+  int task_b = -1;
+  check(parse_source_name(a, l.task, l.first) && parse_source_name(b, task_b, l.last), "message names");
+  check(task_b == l.task && l.first <= l.last, "a range within one task");
+  check(parse_target_name(c, suffix, l.seq_first) && parse_target_name(d, suffix, l.seq_last), "targets");
+  check(l.seq_last - l.seq_first == l.last - l.first, "ranges of equal length");
+  return l;
+}
+
+std::string reason_of(const sys::Result& r) { return describe(r, Encoding::utf8); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string answers(reinterpret_cast<const char*>(data), size);
+  if (size == 0) return 0;
+  const Listing listing = static_cast<Listing>(data[0] % 3);
+  const bool failures = (data[0] / 3) % 2 == 1;
+  const std::string answers(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  // What the dialogue makes of the answers, on its own.
+  // The dialogue's answers, to know what the run was asked for.
   Params p;
+  Out quiet(-1, Encoding::utf8);
   std::istringstream in1(answers);
-  Out quiet(-1, Encoding::cp949);
-  bool asked = ask(in1, quiet, p) == Asked::all;
-  check(asked == tasks_fit(p.st, p.m), "refusal must follow from the task numbers");
-  if (asked && p.m > 0)
-    check(p.st >= 0 && static_cast<long long>(p.st) + p.m - 1 <= 99, "tasks outside 0..99");
+  const Asked asked = ask(in1, quiet, p);
 
-  // The whole run on the same answers.
-  MemoryFolder folder(p);
+  MemoryFolder folder(p, listing, failures);
   std::istringstream in2(answers);
-  Out out(-1, Encoding::utf8), err(-1, Encoding::utf8);
-  int status = run(in2, out, err, folder);
-  const long long total = asked ? total_files(p) : 0;
-  if (!asked || total > INT_MAX) {
+  std::string err_text;
+  Out out(-1, Encoding::utf8), err(&err_text, Encoding::utf8);
+  const int status = run(in2, out, err, folder);
+
+  if (asked != Asked::all || total_files(p) > INT_MAX) {
+    check(asked != Asked::input_unreadable, "a string cannot fail to be read");
     check(status == kRefused, "refused run must exit 2");
     check(folder.calls_ == 0 && folder.summaries_ == 0, "refused run renamed or wrote something");
     return 0;
   }
+  check(p.m <= 0 || (p.st >= 0 && static_cast<long long>(p.st) + p.m - 1 <= 99), "tasks outside 0..99");
   check(folder.summaries_ == 1, "summary written once");
-  folder.finish(total);
-  bool every_rename_works = true;
+
+  // Every file in exactly one message, or renamed; and the reason true.
+  const char* suffix = p.mode == 1 ? ".in" : ".out";
+  const bool trusted_listing = listing == Listing::full;
+  std::map<long long, long long> reported;  // per task, files in messages
+  std::set<std::pair<long long, long long>> starts;
+  std::istringstream lines(err_text);
+  for (std::string line; std::getline(lines, line);) {
+    Line l = parse_line(line, suffix);
+    check(l.task >= p.st && l.task < static_cast<long long>(p.st) + p.m && l.last <= p.cnt[l.task],
+          "a message for a file outside the run");
+    check(l.seq_first == folder.first_seq(l.task) + l.first - 1, "message numbers");
+    check(starts.insert({l.task, l.first}).second, "two messages for one file");
+    reported[l.task] += l.last - l.first + 1;
+    for (long long f = l.first; f <= l.last && f <= l.first + 300; ++f)
+      check(!folder.renamed_.count({l.task, f}), "a message for a file that was renamed");
+    // A reason checked at both ends: a run of files shares it.
+    for (long long f : {l.first, l.last}) {
+      const bool tried = folder.tried_.count({l.task, f}) != 0;
+      if (!tried) {
+        if (l.reason == reason_of({sys::Fail::missing, 0}))
+          check(trusted_listing && !present(l.task, f), "a present file was passed over");
+        else
+          check(!trusted_listing && l.reason == reason_of({sys::Fail::not_tried, 0}),
+                "a file not tried is missing, or given up where the folder cannot be listed");
+      } else {
+        sys::Result truth = present(l.task, f) ? folder.truth(f) : sys::Result{sys::Fail::missing, 2};
+        check(l.reason == reason_of(truth), "the reason of a tried file");
+      }
+    }
+  }
+  long long files = 0;
+  for (long long t = p.st; t < static_cast<long long>(p.st) + p.m; ++t) {
+    if (p.cnt[t] <= 0) continue;
+    files += p.cnt[t];
+    long long renamed = 0;
+    for (auto& [task, index] : folder.renamed_) renamed += task == t;
+    check(reported[t] + renamed == p.cnt[t], "messages and renames add up to the count");
+  }
+  // What it costs: the files present, and a bounded run of tries per task
+  // where the folder cannot be listed.
+  long long bound = 0;
   for (long long t = p.st; t < static_cast<long long>(p.st) + p.m; ++t)
-    if (p.cnt[t] > 0 && (p.cnt[t] > present(t) || p.cnt[t] >= 11)) every_rename_works = false;
-  check(status == (every_rename_works ? kDone : kFailed), "exit 0 exactly when every rename succeeded");
+    if (p.cnt[t] > 0) bound += std::min<long long>(p.cnt[t], run_of(t) + 1 + 64) + (far_of(t) != 0);
+  check(folder.calls_ <= bound, "renames tried beyond the files present");
+  check(files == 0 || folder.listed_, "a run with files lists the folder");
+  check((status == kDone) == err_text.empty(), "exit 0 exactly when nothing was reported");
+  check(status == kDone || status == kFailed, "exit status of a run");
   return 0;
 }

@@ -1,0 +1,29 @@
+// What the tests that run the program share: its questions, and the worked
+// example of the README (three files in two tasks).
+#pragma once
+
+#include <string>
+
+#include "harness.h"
+
+namespace rt {
+
+// The questions in the order they are asked, in UTF-8; then one per task.
+inline const char* const kPrompts[] = {
+    "입력 1, 출력 2 ? ",
+    "파일의 개수를 입력하세세요 : ",
+    "task의 개수를 입력하세오. : ",
+    "시작 task 번호를 입력하세요. : ",
+    "각 task의 개수를 입력하세요. : ",
+};
+inline std::string task_prompt(int task) { return "task " + std::to_string(task) + "의 개수 :"; }
+
+// The worked example: each file holds its own name, so that it can be traced
+// to where it ended up.
+inline const char* const kWorkedAnswers = "1 3 2 1 2 1\n";
+inline const Files kWorkedBefore = {
+    {"01-01.txt", "01-01.txt"}, {"01-02.txt", "01-02.txt"}, {"02-01.txt", "02-01.txt"}};
+// The folder afterwards, but for .info.
+inline const Files kWorkedRenamed = {{".1.in", "01-01.txt"}, {".2.in", "01-02.txt"}, {".3.in", "02-01.txt"}};
+
+}  // namespace rt
