@@ -329,10 +329,9 @@ Result check_rename(const char* from, const char* to) {
     case Entry::absent:
       break;
   }
-  DWORD flags = 0;
-  if (GetVolumeInformationW(nullptr, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
-      (flags & FILE_READ_ONLY_VOLUME))
-    return failure(ERROR_WRITE_PROTECT);
+  // Whether the folder takes changes only a change can tell: the rights
+  // are the ACL's, and asking the volume for its read-only flag makes Wine
+  // complain on stderr.
   return {};
 }
 
