@@ -307,7 +307,9 @@ std::string describe(const sys::Result& r, Encoding e) {
       break;
   }
   if (t) return t->in(e);
-  return sys::reason(r, e) + text::os_code.in(e) + std::to_string(r.code) + ")";
+  // The OS's words where it has some, and its code in any case.
+  const std::string words = sys::reason(r, e), code = text::os_code.in(e) + std::to_string(r.code) + ")";
+  return words.empty() ? code.substr(1) : words + code;
 }
 
 bool rename_all(const Params& p, Direction dir, Folder& folder, Out& err) {

@@ -37,9 +37,10 @@ std::vector<Path> paths() {
 }
 
 TEST(ProgramConverges, KilledRunFinishedByTheNextOne) {
-  const int tasks = 3, per_task = 1000;
-  std::string answers = "1 3000 3 1";
-  for (int i = 0; i < tasks; ++i) answers += " 1000";
+  // Wine renames a file in milliseconds, not microseconds: fewer files there.
+  const int tasks = 3, per_task = rt::under_wine() ? 100 : 1000;
+  std::string answers = "1 " + std::to_string(tasks * per_task) + " 3 1";
+  for (int i = 0; i < tasks; ++i) answers += " " + std::to_string(per_task);
   Files before;
   for (int task = 1; task <= tasks; ++task)
     for (int f = 1; f <= per_task; ++f) {
