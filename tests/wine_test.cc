@@ -10,14 +10,18 @@
 #include <vector>
 
 #include "harness.h"
+#include "test_data.h"
 
 namespace {
 
 using rt::Files;
 
-const std::string kDialogue =
-    "입력 1, 출력 2 ? 파일의 개수를 입력하세세요 : task의 개수를 입력하세오. : 시작 task 번호를 입력하세요. "
-    ": 각 task의 개수를 입력하세요. : task 1의 개수 :";
+// The questions of a run with one task, task 1.
+const std::string kDialogue = [] {
+  std::string s;
+  for (const char* p : rt::kPrompts) s += p;
+  return s + rt::task_prompt(1);
+}();
 
 // The entries of `dir` by name, with where each symlink points instead of
 // what it holds.
