@@ -295,6 +295,8 @@ Result rename_noreplace(const char* from, const char* to) {
   switch (look(wto.c_str(), attrs, err)) {
     case Entry::present:
     case Entry::unreadable:
+      // A missing source is the better reason, as the POSIX build gives it.
+      if (look(wfrom.c_str(), attrs, err) == Entry::absent) return failure(ERROR_FILE_NOT_FOUND);
       return failure(ERROR_ALREADY_EXISTS);
     case Entry::failed:
       return failure(err);

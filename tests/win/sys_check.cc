@@ -3,6 +3,7 @@
 //   renumber_sys_check listing  under a UTF-8 locale, so that Wine can make
 //                               names that are not ASCII
 //   renumber_sys_check reasons  under Wine's French (LC_ALL=fr_FR.UTF-8)
+//   renumber_sys_check rename   the no-replace rename's answers
 // Prints each failed check and exits 1 if there was one.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -65,12 +66,24 @@ void reasons_keep_their_letters() {
   check(utf8 == "Acc\xC3\xA8s refus\xC3\xA9", "UTF-8 reason:", utf8);
 }
 
+// What the no-replace rename answers, as the POSIX build does: a missing
+// source is missing even where the target's name is taken.
+void rename_answers_like_posix() {
+  make_file(L"a");
+  check(sys::rename_noreplace("a", "b").ok(), "rename onto nothing");
+  make_file(L"c");
+  check(sys::rename_noreplace("c", "b").fail == sys::Fail::exists, "rename onto a file");
+  check(GetFileAttributesW(L"c") != INVALID_FILE_ATTRIBUTES, "source kept");
+  check(sys::rename_noreplace("gone", "b").fail == sys::Fail::missing, "missing source beside a target");
+  check(sys::rename_noreplace("gone", "none").fail == sys::Fail::missing, "missing source alone");
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   const std::wstring what = argc > 1 ? argv[1] : L"";
-  if (what != L"listing" && what != L"reasons") {
-    std::printf("usage: renumber_sys_check listing | reasons\n");
+  if (what != L"listing" && what != L"reasons" && what != L"rename") {
+    std::printf("usage: renumber_sys_check listing | reasons | rename\n");
     return 2;
   }
   wchar_t temp[MAX_PATH];
@@ -83,6 +96,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (what == L"listing") listing_reports_only_names_that_exist();
   if (what == L"reasons") reasons_keep_their_letters();
+  if (what == L"rename") rename_answers_like_posix();
 
   WIN32_FIND_DATAW fd;
   HANDLE h = FindFirstFileW(L"*", &fd);
