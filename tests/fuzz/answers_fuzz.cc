@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "renumber.h"
 
@@ -75,20 +76,31 @@ class MemoryFolder : public Folder {
   bool list(const std::function<void(std::string_view)>& each) override {
     listed_ = true;
     if (listing_ == Listing::none) return false;
-    char name[64];
-    for (int t = 0; t < kTasks; ++t) {
-      // Breaking off, it has passed on only some of the names.
-      const long long upto = listing_ == Listing::breaks_off ? run_of(t) / 2 : run_of(t);
-      for (long long f = 1; f <= upto; ++f) {
-        std::snprintf(name, sizeof name, "%02d-%02lld.txt", t, f);
-        each(name);
-      }
-      if (far_of(t)) {
-        std::snprintf(name, sizeof name, "%02d-%lld.txt", t, far_of(t));
-        each(name);
-      }
-    }
+    // Breaking off, it has passed on only some of the names.
+    for (const auto& [name, first_half] : names())
+      if (listing_ == Listing::full || first_half) each(name);
     return listing_ == Listing::full;
+  }
+
+  // Every name present, made once; and whether it is in the first half of
+  // its task's run.
+  static const std::vector<std::pair<std::string, bool>>& names() {
+    static const std::vector<std::pair<std::string, bool>> all = [] {
+      std::vector<std::pair<std::string, bool>> v;
+      char name[64];
+      for (int t = 0; t < kTasks; ++t) {
+        for (long long f = 1; f <= run_of(t); ++f) {
+          std::snprintf(name, sizeof name, "%02d-%02lld.txt", t, f);
+          v.emplace_back(name, f <= run_of(t) / 2);
+        }
+        if (far_of(t)) {
+          std::snprintf(name, sizeof name, "%02d-%lld.txt", t, far_of(t));
+          v.emplace_back(name, false);
+        }
+      }
+      return v;
+    }();
+    return all;
   }
 
   sys::Result write_summary(std::string_view text) override {
