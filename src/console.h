@@ -35,10 +35,6 @@ class Out {
   // Writes what was collected. Once a write has failed, nothing more goes to
   // the stream: the run carries on without it.
   void flush();
-  // The same, once enough has been collected to be worth a write.
-  void flush_when_full() {
-    if (buf_.size() >= 1 << 16) flush();
-  }
 
   bool failed() const { return !failure_.ok(); }
   const sys::Result& failure() const { return failure_; }

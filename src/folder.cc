@@ -58,7 +58,9 @@ sys::Result LookingFolder::rename(const char* from, const char* to) {
     if (!planned_) plan_ << '\n';
     planned_ = true;
     plan_ << from << " -> " << to << '\n';
-    plan_.flush_when_full();
+    // Line by line, so that the plan and the failures on stderr come out
+    // in the order of the pass.
+    plan_.flush();
   }
   return r;
 }

@@ -272,6 +272,9 @@ Result check_replace(const char* name) {
   bool exists;
   Result r = may_replace(name, st, exists);
   if (r.ok() && ::access(".", W_OK) != 0) r = failure(errno);
+  // A folder where the new summary is written first would stop it too.
+  const std::string temp = std::string(name) + ".tmp";
+  if (r.ok() && ::lstat(temp.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) r = {Fail::folder, EISDIR};
   return r;
 }
 

@@ -391,6 +391,14 @@ Result check_replace(const char* name) {
   DWORD attrs;
   Result r = may_replace(widen_ascii(name).c_str(), exists, attrs);
   if (r.ok() && exists && (attrs & FILE_ATTRIBUTE_READONLY)) r = failure(ERROR_ACCESS_DENIED);
+  // What stands where the new summary is written first must go away.
+  const DWORD temp = GetFileAttributesW((widen_ascii(name) + L".tmp").c_str());
+  if (r.ok() && temp != INVALID_FILE_ATTRIBUTES) {
+    if (temp & FILE_ATTRIBUTE_DIRECTORY)
+      r = {Fail::folder, static_cast<int>(ERROR_DIRECTORY)};
+    else if (temp & FILE_ATTRIBUTE_READONLY)
+      r = failure(ERROR_ACCESS_DENIED);
+  }
   return r;
 }
 

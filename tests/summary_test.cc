@@ -77,6 +77,20 @@ TEST(ProgramSummary, FailedWriteKeepsTheOldSummary) {
   EXPECT_EQ(rt::read_folder(t.work()), (Files{{".info", "12\n2000\n"}, {".1.in", "a"}}));
 }
 
+// A folder where the new summary is written first stops it; the dry run
+// says so as the real run does.
+TEST(ProgramSummary, FolderUnderTheTemporaryNameIsReported) {
+  for (const char* option : {"-n", "--"}) {
+    rt::TempDir t;
+    rt::write_files(t.work(), {{".info", "9\n2000\n"}, {".info.tmp", "<dir>"}});
+    rt::Outcome r = rt::run(t, "1 2 0 0", {option});
+    EXPECT_EQ(r.status, 1) << option;
+    EXPECT_NE(r.err.find(rt::cp949(kCannotWrite)), std::string::npos) << option << ": " << r.err;
+    EXPECT_EQ(rt::read_folder(t.work()), rt::on_disk({{".info", "9\n2000\n"}, {".info.tmp", "<dir>"}}))
+        << option;
+  }
+}
+
 // What a run killed while writing the summary leaves beside it is cleared
 // by the next run, whatever it is.
 TEST(ProgramSummary, LeftoverOfAKilledRunIsCleared) {
