@@ -82,7 +82,8 @@ TEST(ProgramSummary, FailedWriteKeepsTheOldSummary) {
 TEST(ProgramSummary, FolderUnderTheTemporaryNameIsReported) {
   for (const char* option : {"-n", "--"}) {
     rt::TempDir t;
-    rt::write_files(t.work(), {{".info", "9\n2000\n"}, {".info.tmp", "<dir>"}});
+    const Files before = rt::on_disk({{".info", "9\n2000\n"}, {".info.tmp", "<dir>"}});
+    rt::write_files(t.work(), before);
     rt::Outcome r = rt::run(t, "1 2 0 0", {option});
     EXPECT_EQ(r.status, 1) << option;
     EXPECT_NE(r.err.find(rt::cp949(kCannotWrite)), std::string::npos) << option << ": " << r.err;
