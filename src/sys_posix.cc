@@ -234,6 +234,14 @@ Result check_rename(const char* from, const char* to) {
     return failure(errno);
   }
   if (::access(".", W_OK) != 0) return failure(errno);
+  struct stat folder;
+  if (::stat(".", &folder) != 0) return failure(errno);
+  // Something mounted on the source cannot be moved.
+  if (a.st_dev != folder.st_dev && !S_ISLNK(a.st_mode)) return failure(EBUSY);
+  // In a sticky folder only the owner of a file, or of the folder, may
+  // rename it.
+  const uid_t me = geteuid();
+  if ((folder.st_mode & S_ISVTX) && me != 0 && a.st_uid != me && folder.st_uid != me) return failure(EPERM);
   return {};
 }
 

@@ -75,6 +75,28 @@ TEST(ProgramFaults, UnlistableFolderGivesUpEachTaskAfterARunOfMisses) {
   EXPECT_EQ(after.count("01-90.txt"), 1u);
 }
 
+// In a sticky folder another user's files cannot be renamed: the dry run
+// says so, as the real run does.
+TEST(ProgramFaults, DryRunAgreesInAStickyFolder) {
+  if (rt::under_wine()) GTEST_SKIP() << "Wine runs as the calling user and cannot change to another one";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to own the files that another user must not rename";
+  rt::TempDir t;
+  rt::write_files(t.work(), kWorkedBefore);
+  const std::vector<std::string> words = held_back(t);
+  rt::fs::permissions(t.work(), rt::fs::perms::all | rt::fs::perms::sticky_bit);
+  std::vector<std::string> dry = words;
+  dry.push_back("-n");
+  rt::Outcome looked = rt::finish(t, rt::start(t, kWorkedAnswers, dry));
+  rt::Outcome done = rt::finish(t, rt::start(t, kWorkedAnswers, words));
+  EXPECT_EQ(done.status, 1);
+  EXPECT_EQ(looked.status, done.status);
+  EXPECT_EQ(looked.err, done.err);
+  EXPECT_EQ(
+      done.err.rfind(rt::cp949("renumber: 01-01.txt ~ 01-02.txt -> .1.in ~ .2.in: 권한이 없습니다\n"), 0), 0u)
+      << done.err;
+  EXPECT_EQ(rt::read_folder(t.work()).count("01-01.txt"), 1u);
+}
+
 TEST(ProgramFaults, SummaryThatIsAFolderIsReported) {
   rt::TempDir t;
   rt::write_files(t.work(), kWorkedBefore);
