@@ -7,14 +7,18 @@
 #include <functional>
 
 #include "harness.h"
+#include "test_data.h"
 
 namespace {
 
 using rt::Files;
 
-const Files kWorked = {{"01-01.txt", "01-01.txt"}, {"01-02.txt", "01-02.txt"}, {"02-01.txt", "02-01.txt"}};
-const Files kWorkedDone = {
-    {".1.in", "01-01.txt"}, {".2.in", "01-02.txt"}, {".3.in", "02-01.txt"}, {".info", "3\n2000\n"}};
+const Files& kWorked = rt::kWorkedBefore;
+const Files kWorkedDone = [] {
+  Files f = rt::kWorkedRenamed;
+  f[".info"] = rt::summary(3);
+  return f;
+}();
 
 // A pipe whose reader has gone: every write to it fails (with SIGPIPE
 // unless the program ignores it).
@@ -29,7 +33,7 @@ void onto_broken_pipe(int fd) {
 TEST(ProgramStreams, BrokenStdoutIsSurvivedAndReported) {
   rt::TempDir t;
   rt::write_files(t.work(), kWorked);
-  rt::Outcome r = rt::run_arranged(t, "1 3 2 1 2 1", [] { onto_broken_pipe(1); });
+  rt::Outcome r = rt::run_arranged(t, rt::kWorkedAnswers, [] { onto_broken_pipe(1); });
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(rt::read_folder(t.work()), rt::on_disk(kWorkedDone));
   EXPECT_EQ(r.err.rfind(rt::cp949("renumber: 표준 출력에 쓸 수 없습니다: ")), 0u) << r.err;
@@ -54,7 +58,7 @@ TEST(ProgramStreams, FullStdoutIsReported) {
   if (rt::under_wine()) GTEST_SKIP() << "/dev/full is a Linux device";
   rt::TempDir t;
   rt::write_files(t.work(), kWorked);
-  rt::Outcome r = rt::run_arranged(t, "1 3 2 1 2 1", [] { dup2(open("/dev/full", O_WRONLY), 1); });
+  rt::Outcome r = rt::run_arranged(t, rt::kWorkedAnswers, [] { dup2(open("/dev/full", O_WRONLY), 1); });
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(rt::read_folder(t.work()), rt::on_disk(kWorkedDone));
   EXPECT_EQ(r.err, rt::cp949("renumber: 표준 출력에 쓸 수 없습니다: 디스크 공간이 부족합니다\n"));
@@ -67,7 +71,7 @@ TEST(ProgramStreams, ClosedStdoutOrStderrCountsAsAFailedWrite) {
   for (int fd : {1, 2}) {
     rt::TempDir t;
     rt::write_files(t.work(), kWorked);
-    rt::Outcome r = rt::run_arranged(t, "1 3 2 1 2 1", [fd] { close(fd); });
+    rt::Outcome r = rt::run_arranged(t, rt::kWorkedAnswers, [fd] { close(fd); });
     EXPECT_EQ(r.status, 1) << "fd " << fd;
     EXPECT_EQ(rt::read_folder(t.work()), rt::on_disk(kWorkedDone)) << "fd " << fd;
     if (fd == 1) {
@@ -104,7 +108,7 @@ TEST(ProgramStreams, UnreadableStdinIsRefused) {
   for (const Row& row : rows) {
     rt::TempDir t;
     rt::write_files(t.work(), kWorked);
-    rt::Outcome r = rt::run_arranged(t, "1 3 2 1 2 1", row.arrange);
+    rt::Outcome r = rt::run_arranged(t, rt::kWorkedAnswers, row.arrange);
     EXPECT_EQ(r.status, 2) << row.name;
     EXPECT_EQ(r.err, rt::cp949(std::string("renumber: 표준 입력을 읽을 수 없습니다: ") + row.reason + "\n"))
         << row.name;
