@@ -65,10 +65,6 @@ sys::Result LookingFolder::rename(const char* from, const char* to) {
   return r;
 }
 
-bool LookingFolder::list(const std::function<void(std::string_view name)>& each) {
-  return sys::list_folder(each);
-}
-
 sys::Result LookingFolder::write_summary(std::string_view) { return sys::check_replace(".info"); }
 
 }  // namespace renumber

@@ -32,11 +32,10 @@ class DiskFolder : public Folder {
 // The current working directory, looked at and never changed: each rename
 // and the summary answer what the real ones would, and each rename that
 // would go through is written to `plan` as "from -> to".
-class LookingFolder : public Folder {
+class LookingFolder : public DiskFolder {
  public:
   explicit LookingFolder(Out& plan) : plan_(plan) {}
   sys::Result rename(const char* from, const char* to) override;
-  bool list(const std::function<void(std::string_view name)>& each) override;
   sys::Result write_summary(std::string_view text) override;
 
  private:
