@@ -1,4 +1,4 @@
-#include <iostream>
+#include <istream>
 
 #include "options.h"
 #include "renumber.h"
