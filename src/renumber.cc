@@ -78,9 +78,8 @@ class Naming {
 class Listing {
  public:
   // Nothing when the folder could not be listed.
-  static std::optional<Listing> of(Folder& folder, const Params& p, Direction dir) {
+  static std::optional<Listing> of(Folder& folder, const Params& p, const Naming& naming, Direction dir) {
     Listing l;
-    const Naming naming(p, dir);
     auto in_run = [&](long long task, long long index) {
       return task >= p.st && task < static_cast<long long>(p.st) + p.m && index >= 1 && index <= p.cnt[task];
     };
@@ -315,7 +314,7 @@ std::string describe(const sys::Result& r, Encoding e) {
 bool rename_all(const Params& p, Direction dir, Folder& folder, Out& err) {
   const Naming naming(p, dir);
   std::optional<Listing> listing;
-  if (total_files(p) > 0) listing = Listing::of(folder, p, dir);
+  if (total_files(p) > 0) listing = Listing::of(folder, p, naming, dir);
   Reporter report(err, naming);
   for (long long t = p.st; t < static_cast<long long>(p.st) + p.m; ++t)
     if (p.cnt[t] > 0) rename_task(t, p.cnt[t], listing, naming, folder, report);
