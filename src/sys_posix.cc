@@ -129,13 +129,18 @@ Result link_then_unlink(const char* from, const char* to) {
   return {};
 }
 
+bool utf8_codeset(const char* cs) {
+  return cs && (strcasecmp(cs, "UTF-8") == 0 || strcasecmp(cs, "utf8") == 0);
+}
+
+// A locale's name, as in ko_KR.UTF-8 or de_DE.utf8@euro.
 bool names_utf8(const char* s) {
   if (!s) return false;
   const char* dot = std::strchr(s, '.');
   if (!dot) return false;
   std::string cs = dot + 1;
   cs = cs.substr(0, cs.find('@'));
-  return strcasecmp(cs.c_str(), "UTF-8") == 0 || strcasecmp(cs.c_str(), "utf8") == 0;
+  return utf8_codeset(cs.c_str());
 }
 
 // The locale the environment asks for, when setlocale cannot load it (named
@@ -164,8 +169,7 @@ void init() {
   // A reader that went away must not end the run half way.
   signal(SIGPIPE, SIG_IGN);
   if (std::setlocale(LC_CTYPE, "")) {
-    const char* cs = nl_langinfo(CODESET);
-    utf8_locale = cs && (strcasecmp(cs, "UTF-8") == 0 || strcasecmp(cs, "utf8") == 0);
+    utf8_locale = utf8_codeset(nl_langinfo(CODESET));
   } else {
     utf8_locale = environment_asks_utf8();
   }
@@ -264,6 +268,12 @@ bool list_folder(const std::function<void(std::string_view name)>& each) {
 
 namespace {
 
+// Where the new text of `name` is written first, beside it, so that the
+// rename into place stays within one folder and one filesystem. The name is
+// fixed, so that what a run killed there leaves behind is cleared by the
+// next one.
+std::string temp_beside(const char* name) { return std::string(name) + ".tmp"; }
+
 // What stands under `name` now, if anything, and whether it may be replaced.
 Result may_replace(const char* name, struct stat& st, bool& exists) {
   exists = ::lstat(name, &st) == 0;
@@ -281,7 +291,7 @@ Result check_replace(const char* name) {
   Result r = may_replace(name, st, exists);
   if (r.ok() && ::access(".", W_OK) != 0) r = failure(errno);
   // A folder where the new summary is written first would stop it too.
-  const std::string temp = std::string(name) + ".tmp";
+  const std::string temp = temp_beside(name);
   if (r.ok() && ::lstat(temp.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) r = {Fail::folder, EISDIR};
   return r;
 }
@@ -292,11 +302,9 @@ Result replace_text_file(const char* name, std::string_view text) {
   Result r = may_replace(name, old, exists);
   if (!r.ok()) return r;
 
-  // A name of our own beside the old file, so that the rename below stays
-  // within one folder and one filesystem. The name is fixed, so that what a
-  // run killed here leaves behind is cleared by the next one; whatever
-  // stands under it is removed, never written through.
-  const std::string temp = std::string(name) + ".tmp";
+  // Whatever stands under the temporary name is removed, never written
+  // through.
+  const std::string temp = temp_beside(name);
   if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return failure(errno);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return failure(errno);
