@@ -285,17 +285,16 @@ long read_input(char* buf, std::size_t size, Result& r) {
   return -1;
 }
 
-// MoveFileExW without MOVEFILE_REPLACE_EXISTING refuses every existing
-// target on Windows. Wine checks the target by following symlinks, and so
-// replaces one that dangles or loops; the look before it keeps those, at
-// the cost of one search per file.
-Result rename_noreplace(const char* from, const char* to) {
-  const std::wstring wfrom = widen_ascii(from), wto = widen_ascii(to);
+namespace {
+
+// Whether the target's name is free, as look() finds it; a taken name
+// refuses the rename, unless the source is missing, which is the better
+// reason, as the POSIX build gives it.
+Result target_free(const std::wstring& wfrom, const std::wstring& wto) {
   DWORD attrs = 0, err = 0;
   switch (look(wto.c_str(), attrs, err)) {
     case Entry::present:
     case Entry::unreadable:
-      // A missing source is the better reason, as the POSIX build gives it.
       if (look(wfrom.c_str(), attrs, err) == Entry::absent) return failure(ERROR_FILE_NOT_FOUND);
       return failure(ERROR_ALREADY_EXISTS);
     case Entry::failed:
@@ -303,9 +302,22 @@ Result rename_noreplace(const char* from, const char* to) {
     case Entry::absent:
       break;
   }
+  return {};
+}
+
+}  // namespace
+
+// MoveFileExW without MOVEFILE_REPLACE_EXISTING refuses every existing
+// target on Windows. Wine checks the target by following symlinks, and so
+// replaces one that dangles or loops; the look before it keeps those, at
+// the cost of one search per file.
+Result rename_noreplace(const char* from, const char* to) {
+  const std::wstring wfrom = widen_ascii(from), wto = widen_ascii(to);
+  const Result free = target_free(wfrom, wto);
+  if (!free.ok()) return free;
   for (int attempt = 1;; ++attempt) {
     if (MoveFileExW(wfrom.c_str(), wto.c_str(), 0)) return {};
-    err = GetLastError();
+    const DWORD err = GetLastError();
     if (!held_by_another(err) || attempt == kTries) return failure(err);
     Sleep(kFirstWaitMs * static_cast<DWORD>(attempt));
   }
@@ -321,16 +333,8 @@ Result check_rename(const char* from, const char* to) {
                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return failure(GetLastError());
   CloseHandle(h);
-  DWORD attrs = 0, err = 0;
-  switch (look(wto.c_str(), attrs, err)) {
-    case Entry::present:
-    case Entry::unreadable:
-      return failure(ERROR_ALREADY_EXISTS);
-    case Entry::failed:
-      return failure(err);
-    case Entry::absent:
-      break;
-  }
+  const Result free = target_free(wfrom, wto);
+  if (!free.ok()) return free;
   // Whether the folder takes changes only a change can tell: the rights
   // are the ACL's, and asking the volume for its read-only flag makes Wine
   // complain on stderr.
@@ -362,6 +366,10 @@ namespace {
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
+// Where the new text of `name` is written first, beside it; a fixed name, so
+// that what a run killed there leaves behind is cleared by the next one.
+std::wstring temp_beside(const std::wstring& name) { return name + L".tmp"; }
+
 // What stands under `name` now, if anything, and whether it may be replaced.
 Result may_replace(const wchar_t* name, bool& exists, DWORD& attrs) {
   DWORD err = 0;
@@ -389,10 +397,11 @@ Result may_replace(const wchar_t* name, bool& exists, DWORD& attrs) {
 Result check_replace(const char* name) {
   bool exists;
   DWORD attrs;
-  Result r = may_replace(widen_ascii(name).c_str(), exists, attrs);
+  const std::wstring wname = widen_ascii(name);
+  Result r = may_replace(wname.c_str(), exists, attrs);
   if (r.ok() && exists && (attrs & FILE_ATTRIBUTE_READONLY)) r = failure(ERROR_ACCESS_DENIED);
   // What stands where the new summary is written first must go away.
-  const DWORD temp = GetFileAttributesW((widen_ascii(name) + L".tmp").c_str());
+  const DWORD temp = GetFileAttributesW(temp_beside(wname).c_str());
   if (r.ok() && temp != INVALID_FILE_ATTRIBUTES) {
     if (temp & FILE_ATTRIBUTE_DIRECTORY)
       r = {Fail::folder, static_cast<int>(ERROR_DIRECTORY)};
@@ -413,9 +422,7 @@ Result replace_text_file(const char* name, std::string_view text) {
   Result r = may_replace(wname.c_str(), exists, old_attrs);
   if (!r.ok()) return r;
 
-  // A fixed name, so that what a run killed here leaves behind is cleared by
-  // the next one.
-  const std::wstring temp = wname + L".tmp";
+  const std::wstring temp = temp_beside(wname);
   if (!DeleteFileW(temp.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) return failure(GetLastError());
   const DWORD attrs = exists ? (old_attrs & kKeptAttributes) : 0;
   HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
