@@ -1,11 +1,7 @@
 // A run killed at any moment, then run again with the same answers, leaves
 // the folder exactly as one run would have.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <thread>
 
 #include "harness.h"
 
@@ -60,11 +56,7 @@ TEST(ProgramConverges, KilledRunFinishedByTheNextOne) {
     for (int delay_ms : {0, 1, 2, 4, 8, 30}) {
       rt::TempDir t;
       rt::write_files(t.work(), before);
-      int pid = rt::start(t, answers, path.command);
-      rt::wait_for_entry(t.work() / ".1.in", 10000);
-      std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms * scale));
-      kill(pid, SIGKILL);
-      rt::finish(t, pid);
+      rt::kill_after_first_rename(t, answers, path.command, delay_ms * scale);
       const Files killed = rt::read_folder(t.work());
       std::size_t left = 0;
       for (auto& [name, content] : killed) left += before.count(name);

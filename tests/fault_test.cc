@@ -2,10 +2,7 @@
 // cannot be written, odd entries where files are expected, and a run killed
 // half way.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <unistd.h>
-
-#include <thread>
 
 #include "harness.h"
 #include "test_data.h"
@@ -149,11 +146,7 @@ TEST(ProgramFaults, KilledMidPassEveryFileStaysExactlyOnce) {
         before[name] = name;
       }
     rt::write_files(t.work(), before);
-    int pid = rt::start(t, answers, rt::command);
-    rt::wait_for_entry(t.work() / ".1.in", 10000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-    kill(pid, SIGKILL);
-    rt::finish(t, pid);
+    rt::kill_after_first_rename(t, answers, rt::command, delay_ms);
 
     Files after = rt::read_folder(t.work());
     after.erase(".info");

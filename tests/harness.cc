@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <iconv.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,7 +61,8 @@ void exec_words(std::vector<std::string> words) {
   _exit(127);
 }
 
-int start(const TempDir& t, const std::string& input, const std::vector<std::string>& words) {
+int start(const TempDir& t, const std::string& input, const std::vector<std::string>& words,
+          const std::function<void()>& arrange) {
   const fs::path in = t.root() / "stdin", out = t.root() / "stdout", err = t.root() / "stderr";
   std::ofstream(in, std::ios::binary) << input;
   pid_t pid = fork();
@@ -72,6 +74,10 @@ int start(const TempDir& t, const std::string& input, const std::vector<std::str
     dup2(i, 0);
     dup2(o, 1);
     dup2(e, 2);
+    close(i);
+    close(o);
+    close(e);
+    if (arrange) arrange();
     exec_words(words);
   }
   return pid;
@@ -93,30 +99,7 @@ Outcome run(const TempDir& t, const std::string& input, const std::vector<std::s
   return finish(t, start(t, input, words));
 }
 
-Outcome run_arranged(const TempDir& t, const std::string& input, const std::function<void()>& arrange) {
-  const fs::path in = t.root() / "stdin", err = t.root() / "stderr";
-  std::ofstream(in, std::ios::binary) << input;
-  pid_t pid = fork();
-  if (pid == 0) {
-    int i = open(in.c_str(), O_RDONLY), e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int o = open("/dev/null", O_WRONLY);
-    if (i < 0 || e < 0 || o < 0 || chdir(t.work().c_str()) != 0) _exit(126);
-    dup2(i, 0);
-    dup2(o, 1);
-    dup2(e, 2);
-    close(i);
-    close(o);
-    close(e);
-    arrange();
-    exec_words(command);
-  }
-  int st = 0;
-  waitpid(pid, &st, 0);
-  Outcome r;
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  r.err = read_file(err);
-  return r;
-}
+namespace {
 
 bool wait_for_entry(const fs::path& p, int timeout_ms) {
   for (int waited_us = 0; waited_us < timeout_ms * 1000; waited_us += 200) {
@@ -125,6 +108,21 @@ bool wait_for_entry(const fs::path& p, int timeout_ms) {
     usleep(200);
   }
   return false;
+}
+
+}  // namespace
+
+void kill_after_first_rename(const TempDir& t, const std::string& input,
+                             const std::vector<std::string>& words, int delay_ms) {
+  int pid = start(t, input, words);
+  wait_for_entry(t.work() / ".1.in", 10000);
+  usleep(static_cast<useconds_t>(delay_ms) * 1000);
+  kill(pid, SIGKILL);
+  finish(t, pid);
+}
+
+Outcome run_arranged(const TempDir& t, const std::string& input, const std::function<void()>& arrange) {
+  return finish(t, start(t, input, command, arrange));
 }
 
 void write_files(const fs::path& dir, const Files& files) {

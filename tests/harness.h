@@ -48,21 +48,23 @@ struct Outcome {
 [[noreturn]] void exec_words(std::vector<std::string> words);
 
 // Starts `words` in t.work() with `input` on stdin; its stdout and stderr
-// go to files beside the folder.
-int start(const TempDir& t, const std::string& input, const std::vector<std::string>& words);
+// go to files beside the folder. `arrange`, if given, then changes the
+// child's descriptors or limits as a test needs.
+int start(const TempDir& t, const std::string& input, const std::vector<std::string>& words,
+          const std::function<void()>& arrange = {});
 // Waits for what start() started.
 Outcome finish(const TempDir& t, int pid);
 // Runs the command with `args` in t.work() and waits for it.
 Outcome run(const TempDir& t, const std::string& input, const std::vector<std::string>& args = {});
 
-// Runs the command in t.work() with `input` on stdin, stdout on the null
-// device and stderr in a file, after `arrange` has changed the child's
-// descriptors or limits as a test needs.
+// Runs the command in t.work() as start() does, with `arrange`, and waits
+// for it.
 Outcome run_arranged(const TempDir& t, const std::string& input, const std::function<void()>& arrange);
 
-// Waits until something stands under `p`, for `timeout_ms` at most; false
-// if nothing came.
-bool wait_for_entry(const fs::path& p, int timeout_ms);
+// Starts `words` as start() does, and kills it with SIGKILL `delay_ms` after
+// its first rename (.1.in) has appeared, or after 10 s if none does.
+void kill_after_first_rename(const TempDir& t, const std::string& input,
+                             const std::vector<std::string>& words, int delay_ms);
 
 using Files = std::map<std::string, std::string>;
 

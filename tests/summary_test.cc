@@ -1,5 +1,6 @@
 // .info is replaced whole or not at all, and only ever as a regular file of
 // the folder itself.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -69,6 +70,8 @@ TEST(ProgramSummary, FailedWriteKeepsTheOldSummary) {
   const Files before = {{".info", "12\n2000\n"}, {"01-01.txt", "a"}};
   rt::write_files(t.work(), before);
   rt::Outcome r = rt::run_arranged(t, "1 1234 1 1 1", [] {
+    // Only the summary may meet the limit.
+    dup2(open("/dev/null", O_WRONLY), 1);
     signal(SIGXFSZ, SIG_IGN);  // stays ignored across exec: writes past the limit fail with EFBIG
     rlimit limit{3, 3};
     setrlimit(RLIMIT_FSIZE, &limit);
