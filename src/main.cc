@@ -18,8 +18,8 @@ int main(int argc, char** argv) {
       out << "renumber " << RENUMBER_VERSION << '\n';
       return finish_output(out, err, kDone);
     case Options::bad_usage:
-      err << "renumber: " << (o.bad_is_operand ? text::no_operands : text::unknown_option) << o.bad << ". "
-          << text::usage << '\n';
+      err << "renumber: " << (o.bad_is_operand ? text::no_operands : text::unknown_option) << quoted(o.bad)
+          << ". " << text::usage << '\n';
       return finish_output(out, err, kRefused);
     case Options::run:
       break;
@@ -27,10 +27,17 @@ int main(int argc, char** argv) {
   InputBuffer input;
   std::istream in(&input);
   const Direction dir = o.undo ? Direction::undo : Direction::forward;
+  // Typed answers end the last question's line with their echo; answers from
+  // a pipe or a file leave it open, and on a terminal it is ended for them.
+  Prompts prompts = Prompts::shown;
+  if (o.quiet)
+    prompts = Prompts::hidden;
+  else if (sys::is_terminal(1) && !sys::is_terminal(0))
+    prompts = Prompts::shown_then_ended;
   if (o.dry_run) {
-    LookingFolder folder(out);
-    return run(in, out, err, folder, dir);
+    LookingFolder folder(out, prompts == Prompts::shown);
+    return run(in, out, err, folder, dir, prompts);
   }
   DiskFolder folder;
-  return run(in, out, err, folder, dir);
+  return run(in, out, err, folder, dir, prompts);
 }

@@ -324,9 +324,17 @@ bool rename_all(const Params& p, Direction dir, Folder& folder, Out& err) {
 
 namespace {
 
-int run_once(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir) {
+int run_once(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir, Prompts prompts) {
   Params p;
-  switch (ask(in, out, p)) {
+  Out unheard(-1, out.encoding());
+  const Asked asked = ask(in, prompts == Prompts::hidden ? unheard : out, p);
+  if (prompts == Prompts::shown_then_ended) {
+    // Before any failure line or plan, so that neither starts after the
+    // last question, and so that the shell's prompt does not either.
+    out << '\n';
+    out.flush();
+  }
+  switch (asked) {
     case Asked::all:
       break;
     case Asked::tasks_out_of_range:
@@ -364,8 +372,8 @@ int run_once(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir
 
 }  // namespace
 
-int run(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir) {
-  return finish_output(out, err, run_once(in, out, err, folder, dir));
+int run(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir, Prompts prompts) {
+  return finish_output(out, err, run_once(in, out, err, folder, dir, prompts));
 }
 
 int finish_output(Out& out, Out& err, int status) {

@@ -23,6 +23,14 @@ struct Params {
 // Which way the files go: source to target, or back again.
 enum class Direction { forward, undo };
 
+// What the user sees of the questions on stdout.
+enum class Prompts {
+  shown,             // each one, the last left open for the answer after it
+  shown_then_ended,  // as shown, and a line end once the answers are read: on a
+                     // terminal that no echo of typed answers moves on
+  hidden,            // none: the answers come from a pipe or a file (-q)
+};
+
 enum class Asked { all, tasks_out_of_range, input_unreadable };
 
 // False when the tasks st .. st+m-1 do not all fit the table.
@@ -47,6 +55,7 @@ bool rename_all(const Params& p, Direction dir, Folder& folder, Out& err);
 // stderr; `status`, or 1 if a stream failed where all else went through.
 int finish_output(Out& out, Out& err, int status);
 
-int run(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir = Direction::forward);
+int run(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir = Direction::forward,
+        Prompts prompts = Prompts::shown);
 
 }  // namespace renumber

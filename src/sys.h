@@ -55,6 +55,10 @@ bool was_closed(int fd);
 // Which form of the texts the stream (1 stdout, 2 stderr) should get.
 Encoding stream_encoding(int fd);
 
+// Whether standard descriptor fd (0, 1 or 2) is a terminal that the user
+// types on and reads from.
+bool is_terminal(int fd);
+
 // Writes all of `bytes`, which are in the form stream_encoding(fd) chose;
 // '\n' ends a line, in whatever way the stream's platform ends lines.
 Result write_stream(int fd, std::string_view bytes);

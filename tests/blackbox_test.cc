@@ -45,13 +45,15 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const std::string kInfo = ".info";
+const std::string kUsage =
+    "사용법: renumber [-n|--dry-run] [-q|--quiet] [-u|--undo] [-h|--help] [--version]\n";
 
 std::vector<Case> cases() {
   const Files& worked = rt::kWorkedBefore;
   const Files worked_after = with(rt::kWorkedRenamed, {{kInfo, rt::summary(3)}});
   const std::string refused_range = "task 번호 %s: 허용 범위 0..99를 벗어나므로 아무것도 바꾸지 않았습니다\n";
   const std::string plan = "\n01-01.txt -> .1.in\n01-02.txt -> .2.in\n02-01.txt -> .3.in\n";
-  const std::string usage = "사용법: renumber [-n|--dry-run] [-u|--undo] [-h|--help] [--version]\n";
+  const std::string usage = kUsage;
   auto range = [&](const char* r) {
     std::string s = refused_range;
     return "renumber: " + s.replace(s.find("%s"), 2, r);
@@ -215,13 +217,34 @@ std::vector<Case> cases() {
        0,
        "",
        {"-un"}},
+      // Quiet: no questions, and the rest as it was; a quiet dry run's
+      // stdout is the plan alone.
+      {"quiet", worked, rt::kWorkedAnswers, "", worked_after, 0, "", {"-q"}},
+      {"quiet_dry_run", worked, rt::kWorkedAnswers, plan.substr(1), worked, 0, "", {"-nq"}},
+      {"quiet_dry_run_reports_what_would_fail",
+       with(worked, {{".2.in", "keep me"}}),
+       rt::kWorkedAnswers,
+       "01-01.txt -> .1.in\n02-01.txt -> .3.in\n",
+       with(worked, {{".2.in", "keep me"}}),
+       1,
+       "renumber: 01-02.txt -> .2.in: 같은 이름의 파일이 이미 있습니다\n",
+       {"--dry-run", "--quiet"}},
+      {"quiet_undo",
+       worked_after,
+       rt::kWorkedAnswers,
+       "",
+       with(worked, {{kInfo, rt::summary(3)}}),
+       0,
+       "",
+       {"-qu"}},
+      {"quiet_refusal", worked, "1 3 2 99 1 1", "", worked, 2, range("99 ~ 100"), {"-q"}},
       {"unknown_option_touches_nothing",
        worked,
        rt::kWorkedAnswers,
        "",
        worked,
        2,
-       "renumber: 알 수 없는 옵션입니다: -x. " + usage,
+       "renumber: 알 수 없는 옵션입니다: '-x'. " + usage,
        {"-nx"}},
       {"unknown_long_option",
        worked,
@@ -229,7 +252,7 @@ std::vector<Case> cases() {
        "",
        worked,
        2,
-       "renumber: 알 수 없는 옵션입니다: --dry. " + usage,
+       "renumber: 알 수 없는 옵션입니다: '--dry'. " + usage,
        {"--dry"}},
       {"operand_touches_nothing",
        worked,
@@ -237,7 +260,7 @@ std::vector<Case> cases() {
        "",
        worked,
        2,
-       "renumber: 인자는 받지 않습니다: -n. " + usage,
+       "renumber: 인자는 받지 않습니다: '-n'. " + usage,
        {"--", "-n"}},
   };
 }
@@ -270,6 +293,36 @@ TEST(ProgramHelp, UsageOnStdout) {
     EXPECT_NE(longer.out.find(rt::cp949(part)), std::string::npos) << part;
   EXPECT_EQ(longer.out.find(rt::cp949(rt::kPrompts[0])), std::string::npos);
   EXPECT_EQ(rt::read_folder(t.work()), rt::kWorkedBefore);
+}
+
+// A bad argument is shown quoted and escaped: no terminal control reaches
+// the screen, stderr stays valid text in its encoding, and an empty argument
+// can be seen.
+TEST(ProgramArguments, BadOnesAreQuoted) {
+  struct Row {
+    std::vector<std::string> args;
+    const char* shown;  // after "renumber: "
+    bool ascii;         // Wine hands the program other bytes for the rest
+  } rows[] = {
+      {{"-\x1b[31m"}, "알 수 없는 옵션입니다: '-\\x1b'", true},
+      {{"-n\x7f"}, "알 수 없는 옵션입니다: '-\\x7f'", true},
+      {{"--dry\trun"}, "알 수 없는 옵션입니다: '--dry\\x09run'", true},
+      {{""}, "인자는 받지 않습니다: ''", true},
+      {{"--", "it's a\\b"}, "인자는 받지 않습니다: 'it\\'s a\\\\b'", true},
+      {{"-é"}, "알 수 없는 옵션입니다: '-\\xc3\\xa9'", false},
+      {{"--버전"}, "알 수 없는 옵션입니다: '--\\xeb\\xb2\\x84\\xec\\xa0\\x84'", false},
+  };
+  for (const Row& row : rows) {
+    if (!row.ascii && rt::under_wine()) continue;
+    SCOPED_TRACE(row.shown);
+    rt::TempDir t;
+    rt::write_files(t.work(), rt::kWorkedBefore);
+    rt::Outcome r = rt::run(t, rt::kWorkedAnswers, row.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, rt::text_file(rt::cp949(std::string("renumber: ") + row.shown + ". " + kUsage)));
+    EXPECT_EQ(rt::read_folder(t.work()), rt::kWorkedBefore);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgramRun, testing::ValuesIn(cases()),
