@@ -11,8 +11,17 @@ trap 'rm -rf "$prefix"' EXIT
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null || { echo "cmake --install failed"; exit 1; }
 file=$prefix/share/bash-completion/completions/renumber
 [[ -f $file ]] || { echo "not installed: $file"; exit 1; }
+# Loaded as bash-completion loads it on first use, from the prefix's share
+# folder in XDG_DATA_DIRS.
 # shellcheck source=/dev/null
-source "$file"
+source /usr/share/bash-completion/bash_completion || { echo "no bash-completion"; exit 1; }
+complete -r renumber 2>/dev/null
+export XDG_DATA_DIRS=$prefix/share BASH_COMPLETION_USER_DIR=$prefix/none
+if declare -F _comp_load >/dev/null; then
+  _comp_load renumber
+else
+  __load_completion renumber
+fi
 
 failed=0
 registered=$(complete -p renumber 2>&1)
