@@ -288,8 +288,8 @@ TEST(ProgramHelp, UsageOnStdout) {
   EXPECT_EQ(longer.status, 0);
   EXPECT_EQ(longer.err, "");
   EXPECT_EQ(shorter.out, longer.out);
-  for (const char* part : {"사용법: renumber", "-n, --dry-run", "-u, --undo", "-h, --help", "--version",
-                           "echo 1 3 2 1 2 1 | renumber", "종료 상태"})
+  for (const char* part : {"사용법: renumber", "-n, --dry-run", "-q, --quiet", "-u, --undo", "-h, --help",
+                           "--version", "echo 1 3 2 1 2 1 | renumber", "종료 상태"})
     EXPECT_NE(longer.out.find(rt::cp949(part)), std::string::npos) << part;
   EXPECT_EQ(longer.out.find(rt::cp949(rt::kPrompts[0])), std::string::npos);
   EXPECT_EQ(rt::read_folder(t.work()), rt::kWorkedBefore);
