@@ -35,13 +35,13 @@ class DiskFolder : public Folder {
 // the plan first ends the line that the last question left open.
 class LookingFolder : public DiskFolder {
  public:
-  LookingFolder(Out& plan, bool after_open_line) : plan_(plan), planned_(!after_open_line) {}
+  LookingFolder(Out& plan, bool after_open_line) : plan_(plan), line_open_(after_open_line) {}
   sys::Result rename(const char* from, const char* to) override;
   sys::Result write_summary(std::string_view text) override;
 
  private:
   Out& plan_;
-  bool planned_;  // or needs no line end before it
+  bool line_open_;  // the last question's, which the plan's first line ends
 };
 
 // Reads "<task>-<index>.txt" the way a filesystem might match it: any number
