@@ -14,7 +14,7 @@ file=$prefix/share/bash-completion/completions/renumber
 # Loaded as bash-completion loads it on first use, from the prefix's share
 # folder in XDG_DATA_DIRS.
 # shellcheck source=/dev/null
-source /usr/share/bash-completion/bash_completion || { echo "no bash-completion"; exit 1; }
+source /usr/share/bash-completion/bash_completion || { echo "needs bash-completion (apt-get install bash-completion)"; exit 1; }
 complete -r renumber 2>/dev/null
 export XDG_DATA_DIRS=$prefix/share BASH_COMPLETION_USER_DIR=$prefix/none
 if declare -F _comp_load >/dev/null; then
