@@ -21,16 +21,20 @@ int main(int argc, char** argv) {
       err << "renumber: " << (o.bad_is_operand ? text::no_operands : text::unknown_option) << o.bad << ". "
           << text::usage << '\n';
       return finish_output(out, err, kRefused);
+    case Options::auto_with_undo:
+      err << "renumber: " << text::auto_with_undo << ". " << text::usage << '\n';
+      return finish_output(out, err, kRefused);
     case Options::run:
       break;
   }
   InputBuffer input;
   std::istream in(&input);
   const Direction dir = o.undo ? Direction::undo : Direction::forward;
+  const Counts counts = o.auto_counts ? Counts::from_folder : Counts::asked;
   if (o.dry_run) {
     LookingFolder folder(out);
-    return run(in, out, err, folder, dir);
+    return run(in, out, err, folder, dir, counts);
   }
   DiskFolder folder;
-  return run(in, out, err, folder, dir);
+  return run(in, out, err, folder, dir, counts);
 }

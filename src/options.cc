@@ -29,6 +29,8 @@ Options parse_options(int argc, const char* const* argv) {
         o.dry_run = true;
       else if (a == "--undo")
         o.undo = true;
+      else if (a == "--auto")
+        o.auto_counts = true;
       else
         bad(a, false);
     } else {
@@ -39,6 +41,8 @@ Options parse_options(int argc, const char* const* argv) {
           o.dry_run = true;
         else if (c == 'u')
           o.undo = true;
+        else if (c == 'a')
+          o.auto_counts = true;
         else
           bad(std::string("-") + c, false);
       }
@@ -49,6 +53,8 @@ Options parse_options(int argc, const char* const* argv) {
     o.action = Options::help;
   else if (version)
     o.action = Options::version;
+  else if (o.auto_counts && o.undo)
+    o.action = Options::auto_with_undo;
   return o;
 }
 
