@@ -391,21 +391,19 @@ TEST(ProgramHelp, UsageOnStdout) {
 // name, on Windows with letter case ignored.
 TEST(ProgramAuto, LetterCaseCountsAsTheSystemMatchesNames) {
   rt::TempDir t;
-  rt::write_files(t.work(), {{"01-01.TXT", "upper"}, {"01-02.txt", "lower"}});
+  rt::write_files(t.work(), {{"01-01.TXT", "upper"}, {"02-01.txt", "lower"}});
   rt::Outcome r = rt::run(t, "1", {"-a"});
-  EXPECT_EQ(r.out, rt::text_file(answered(2, 1, {2})));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
   if (rt::under_wine()) {
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, rt::text_file(answered(2, 1, {1, 1})));
     EXPECT_EQ(rt::read_folder(t.work()),
               rt::on_disk({{".1.in", "upper"}, {".2.in", "lower"}, {kInfo, rt::summary(2)}}));
   } else {
-    // 01-02.txt alone counts; 01-01.txt is then a gap, which 01-01.TXT
-    // does not fill.
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, rt::cp949("renumber: 01-01.txt -> .1.in: 파일이 없습니다\n"));
+    // 01-01.TXT is not 01-01.txt here, so the run starts at task 2.
+    EXPECT_EQ(r.out, rt::text_file(answered(1, 2, {1})));
     EXPECT_EQ(rt::read_folder(t.work()),
-              rt::on_disk({{"01-01.TXT", "upper"}, {".2.in", "lower"}, {kInfo, rt::summary(2)}}));
+              rt::on_disk({{"01-01.TXT", "upper"}, {".1.in", "lower"}, {kInfo, rt::summary(1)}}));
   }
 }
 
