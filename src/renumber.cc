@@ -401,21 +401,22 @@ void show_answers(const Params& p, Out& out) {
   out.flush();
 }
 
+// The listing the pass goes by. A forward run lists the folder even when the
+// counts add up to nothing, to name the files that the answers leave out.
+std::optional<Listing> listing_for(const Params& p, Direction dir, const Naming& naming, Folder& folder) {
+  if (dir == Direction::forward) return Listing::of_sources(folder);
+  if (total_files(p) > 0) return Listing::of_targets(folder, p, naming);
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool rename_all(const Params& p, Direction dir, Folder& folder, Out& err) {
   const Naming naming(p, dir);
-  std::optional<Listing> listing;
-  if (dir == Direction::forward)
-    listing = Listing::of_sources(folder);
-  else if (total_files(p) > 0)
-    listing = Listing::of_targets(folder, p, naming);
-  return pass(p, naming, listing, folder, err);
+  return pass(p, naming, listing_for(p, dir, naming, folder), folder, err);
 }
 
 namespace {
-
-Out& refuse(Out& err) { return err << "renumber: "; }
 
 int run_once(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir, Counts counts) {
   Params p;
@@ -425,19 +426,19 @@ int run_once(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir
     case Asked::all:
       break;
     case Asked::tasks_out_of_range:
-      refuse(err) << text::range_before << p.st << " ~ " << static_cast<long long>(p.st) + p.m - 1
-                  << text::range_after << '\n';
+      err << "renumber: " << text::range_before << p.st << " ~ " << static_cast<long long>(p.st) + p.m - 1
+          << text::range_after << '\n';
       err.flush();
       return kRefused;
     case Asked::input_unreadable:
-      refuse(err) << text::input_failed << describe(input_failure(in), err.encoding()) << '\n';
+      err << "renumber: " << text::input_failed << describe(input_failure(in), err.encoding()) << '\n';
       err.flush();
       return kRefused;
   }
   if (counts == Counts::from_folder) {
     listing = Listing::of_sources(folder);
     if (!listing || !counts_from(*listing, p)) {
-      refuse(err) << (listing ? text::nothing_to_rename : text::auto_unlisted) << '\n';
+      err << "renumber: " << (listing ? text::nothing_to_rename : text::auto_unlisted) << '\n';
       err.flush();
       return kRefused;
     }
@@ -445,18 +446,14 @@ int run_once(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir
   }
   long long total = total_files(p);
   if (total > INT_MAX) {
-    refuse(err) << text::total_before << total << text::total_after << '\n';
+    err << "renumber: " << text::total_before << total << text::total_after << '\n';
     err.flush();
     return kRefused;
   }
 
   const Naming naming(p, dir);
-  // A forward run lists the folder even when the counts add up to nothing,
-  // to name the files that the answers leave out.
-  if (dir == Direction::forward && !listing)
-    listing = Listing::of_sources(folder);
-  else if (dir == Direction::undo && total > 0)
-    listing = Listing::of_targets(folder, p, naming);
+  // --auto has listed the folder already.
+  if (!listing) listing = listing_for(p, dir, naming, folder);
   bool ok = pass(p, naming, listing, folder, err);
   out.flush();
 
@@ -465,7 +462,7 @@ int run_once(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir
     char* e = put(put(summary, p.n), "\n2000\n");
     sys::Result r = folder.write_summary(std::string_view(summary, static_cast<std::size_t>(e - summary)));
     if (!r.ok()) {
-      refuse(err) << ".info: " << text::summary_failed << describe(r, err.encoding()) << '\n';
+      err << "renumber: .info: " << text::summary_failed << describe(r, err.encoding()) << '\n';
       err.flush();
       ok = false;
     }
