@@ -21,6 +21,9 @@ int main(int argc, char** argv) {
       err << "renumber: " << (o.bad_is_operand ? text::no_operands : text::unknown_option) << quoted(o.bad)
           << ". " << text::usage << '\n';
       return finish_output(out, err, kRefused);
+    case Options::auto_with_undo:
+      err << "renumber: " << text::auto_with_undo << ". " << text::usage << '\n';
+      return finish_output(out, err, kRefused);
     case Options::run:
       break;
   }
@@ -34,10 +37,14 @@ int main(int argc, char** argv) {
     prompts = Prompts::hidden;
   else if (sys::is_terminal(1) && !sys::is_terminal(0))
     prompts = Prompts::shown_then_ended;
+  const Counts counts = o.auto_counts ? Counts::from_folder : Counts::asked;
+  // --auto ends each line it answers itself, so the plan needs no line of
+  // its own to start on.
+  const bool line_open = prompts == Prompts::shown && counts == Counts::asked;
   if (o.dry_run) {
-    LookingFolder folder(out, prompts == Prompts::shown);
-    return run(in, out, err, folder, dir, prompts);
+    LookingFolder folder(out, line_open);
+    return run(in, out, err, folder, dir, prompts, counts);
   }
   DiskFolder folder;
-  return run(in, out, err, folder, dir, prompts);
+  return run(in, out, err, folder, dir, prompts, counts);
 }

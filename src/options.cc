@@ -45,6 +45,8 @@ Options parse_options(int argc, const char* const* argv) {
         o.undo = true;
       else if (a == "--quiet")
         o.quiet = true;
+      else if (a == "--auto")
+        o.auto_counts = true;
       else
         bad(a, false);
     } else {
@@ -58,6 +60,8 @@ Options parse_options(int argc, const char* const* argv) {
           o.quiet = true;
         else if (c == 'u')
           o.undo = true;
+        else if (c == 'a')
+          o.auto_counts = true;
         else
           bad(std::string("-") + std::string(a.substr(i, character_length(a, i))), false);
       }
@@ -68,6 +72,8 @@ Options parse_options(int argc, const char* const* argv) {
     o.action = Options::help;
   else if (version)
     o.action = Options::version;
+  else if (o.auto_counts && o.undo)
+    o.action = Options::auto_with_undo;
   return o;
 }
 

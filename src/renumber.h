@@ -44,18 +44,27 @@ long long total_files(const Params& p);
 // because standard input itself failed.
 Asked ask(std::istream& in, Out& out, Params& p);
 
+// Asks only the first question, the kind of files, into p.mode.
+Asked ask_kind(std::istream& in, Out& out, Params& p);
+
 // The Korean reason for a failure, in encoding `e`.
 std::string describe(const sys::Result& r, Encoding e);
 
 // Renames the files of every task in order, reporting each failure on `err`
-// and going on; true when every rename succeeded.
+// and going on; true when every rename succeeded. Files the answers leave
+// out are not named here; run() does that.
 bool rename_all(const Params& p, Direction dir, Folder& folder, Out& err);
 
 // Writes what is left on both streams and reports a failed stdout on
 // stderr; `status`, or 1 if a stream failed where all else went through.
 int finish_output(Out& out, Out& err, int status);
 
+// Where a run's counts come from: the answers, or the source files present.
+enum class Counts { asked, from_folder };
+
+// The whole run. A forward run whose folder could be listed ends by naming
+// the source files present that the answers leave out.
 int run(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir = Direction::forward,
-        Prompts prompts = Prompts::shown);
+        Prompts prompts = Prompts::shown, Counts counts = Counts::asked);
 
 }  // namespace renumber

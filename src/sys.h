@@ -83,6 +83,10 @@ Result check_replace(const char* name);
 // not be listed to its end.
 bool list_folder(const std::function<void(std::string_view name)>& each);
 
+// Whether `listed`, a name from list_folder, is `name` as the OS opens it:
+// byte for byte on POSIX, letter case ignored on Windows.
+bool same_name(std::string_view listed, std::string_view name);
+
 // Replaces `name` in the current folder with a regular file holding `text`,
 // written beside it and renamed into place: a failure leaves the old file
 // whole, and a new one is never partial. An existing `name` that is not a

@@ -269,6 +269,8 @@ bool list_folder(const std::function<void(std::string_view name)>& each) {
   return ok;
 }
 
+bool same_name(std::string_view listed, std::string_view name) { return listed == name; }
+
 namespace {
 
 // Where the new text of `name` is written first, beside it, so that the
