@@ -1,6 +1,7 @@
 # What the POSIX build can ask the system about a file without changing it,
 # for the dry run's foresight: statx's attributes (immutable, append-only,
-# mount root) and the inode flags of an open folder. Sets look_calls to the
+# mount root), the inode flags of an open folder, and Linux's statfs, which
+# tells tmpfs apart. Sets look_calls to the
 # compile definitions for them.
 include(CheckCXXSourceCompiles)
 include(CMakePushCheckState)
@@ -25,6 +26,14 @@ int main() {
   return ioctl(0, FS_IOC_GETFLAGS, &flags) + (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL));
 }
 ]] RENUMBER_CHECK_FS_IOC_GETFLAGS)
+check_cxx_source_compiles([[
+#include <linux/magic.h>
+#include <sys/vfs.h>
+int main() {
+  struct statfs s;
+  return statfs(".", &s) == 0 && s.f_type == TMPFS_MAGIC;
+}
+]] RENUMBER_CHECK_LINUX_STATFS)
 cmake_pop_check_state()
 
 if(RENUMBER_CHECK_STATX)
@@ -32,4 +41,7 @@ if(RENUMBER_CHECK_STATX)
 endif()
 if(RENUMBER_CHECK_FS_IOC_GETFLAGS)
   list(APPEND look_calls RENUMBER_HAVE_FS_IOC_GETFLAGS=1)
+endif()
+if(RENUMBER_CHECK_LINUX_STATFS)
+  list(APPEND look_calls RENUMBER_HAVE_LINUX_STATFS=1)
 endif()

@@ -15,6 +15,10 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #endif
+#if defined(RENUMBER_HAVE_LINUX_STATFS)
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
 #include <cerrno>
 #include <clocale>
@@ -154,8 +158,12 @@ Attributes attributes(const char* name) {
 // The current folder as every change to it meets it.
 struct Folder {
   bool read_only = false;
-  bool no_space = false;  // no free blocks or no free inodes for this user
-  bool locked = false;    // immutable or append-only: no name may leave it
+  bool no_blocks = false;  // no free blocks for this user
+  bool no_inodes = false;  // no free inodes for this user
+  // tmpfs counts every name of a file against its inodes, so that a link
+  // needs a free one.
+  bool names_take_inodes = false;
+  bool locked = false;  // immutable or append-only: no name may leave it
   struct stat st {};
   Result reach;  // whether the user may change its entries at all
 };
@@ -170,8 +178,13 @@ Folder folder() {
     const bool root = ::geteuid() == 0;
     const auto blocks = root ? vfs.f_bfree : vfs.f_bavail;
     const auto inodes = root ? vfs.f_ffree : vfs.f_favail;
-    f.no_space = (vfs.f_blocks != 0 && blocks == 0) || (vfs.f_files != 0 && inodes == 0);
+    f.no_blocks = vfs.f_blocks != 0 && blocks == 0;
+    f.no_inodes = vfs.f_files != 0 && inodes == 0;
   }
+#if defined(RENUMBER_HAVE_LINUX_STATFS)
+  struct statfs fs;
+  f.names_take_inodes = ::statfs(".", &fs) == 0 && fs.f_type == TMPFS_MAGIC;
+#endif
   if (::stat(".", &f.st) != 0) f.reach = failure(errno);
   if (f.reach.ok() && ::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) f.reach = failure(errno);
 #if defined(RENUMBER_HAVE_FS_IOC_GETFLAGS)
@@ -226,6 +239,10 @@ Result rename(const char* from, const char* to) {
   if (links() && !half_done && mounted_on(f, a, at)) return failure(EXDEV);
   if (links() && !half_done && link_protected(from)) return failure(EPERM);
   if (!f.reach.ok()) return f.reach;
+  // link() refuses an immutable or append-only source, and on tmpfs needs
+  // room for one more name; the unlink after it has the rename's rules.
+  if (links() && !half_done && at.locked) return failure(EPERM);
+  if (links() && !half_done && f.no_inodes && f.names_take_inodes) return failure(ENOSPC);
   if (sticky_refuses(f, a)) return failure(EPERM);
   if (at.locked || f.locked) return failure(EPERM);
   if (mounted_on(f, a, at)) return failure(EBUSY);
@@ -238,7 +255,7 @@ Result replace(const char* name, const struct stat* old) {
   const Folder f = folder();
   if (f.read_only) return failure(EROFS);
   if (!f.reach.ok()) return f.reach;
-  if (f.no_space) return failure(ENOSPC);
+  if (f.no_blocks || f.no_inodes) return failure(ENOSPC);
   if (old && sticky_refuses(f, *old)) return failure(EPERM);
   // The new file could be made, but could not leave its name for `name`.
   if (f.locked) return failure(EPERM);

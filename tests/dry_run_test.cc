@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "sys_posix.h"
 
 namespace {
 
@@ -95,8 +96,10 @@ struct State {
   As as;
   bool link_fallback;  // the copy of the program that renames down the link fallback
   // A reason the real run must give, so that a state that did not come
-  // about cannot pass for one that the dry run foresaw.
+  // about cannot pass for one that the dry run foresaw; and the one it gives
+  // down the link fallback, where that differs.
   const char* real_says;
+  const char* link_says = nullptr;
 };
 
 void PrintTo(const State& s, std::ostream* os) { *os << s.name; }
@@ -134,7 +137,7 @@ const State kStates[] = {
        rt::write_files(m.work(), {{"other", "c"}});
        return m.mount(m.at("other"), m.at("01-01.txt"), nullptr, MS_BIND) ? "" : "cannot bind-mount";
      },
-     "1 2 1 1 2", As::root, false, "사용 중입니다"},
+     "1 2 1 1 2", As::root, false, "사용 중입니다", "다른 장치로는 옮길 수 없습니다"},
     {"file_bind_mounted_on_the_summary",
      [](Making& m) -> std::string {
        sources(m);
@@ -254,7 +257,9 @@ TEST_P(ProgramDryRunForesees, WhatTheRealRunMeets) {
   const rt::Outcome looked = rt::finish(dry_, rt::start(dry_, s.answers, dry));
   const rt::Outcome done = rt::finish(real_, rt::start(real_, s.answers, words(s, real_)));
 
-  EXPECT_NE(done.err.find(rt::cp949(s.real_says)), std::string::npos) << done.err;
+  const bool links = s.link_fallback || !renumber::sys::posix::real_calls.rename_exclusive;
+  const char* says = links && s.link_says ? s.link_says : s.real_says;
+  EXPECT_NE(done.err.find(rt::cp949(says)), std::string::npos) << done.err;
   EXPECT_EQ(looked.status, done.status) << "dry run:\n" << looked.err << "real run:\n" << done.err;
   EXPECT_EQ(looked.err, done.err);
   EXPECT_EQ(rt::read_folder(dry_.work()), before);
