@@ -92,7 +92,6 @@ struct State {
   const char* name;
   // Makes the state; returns why it cannot be made here, or "".
   std::string (*make)(Making& m);
-  const char* answers;
   As as;
   bool link_fallback;  // the copy of the program that renames down the link fallback
   // A reason the real run must give, so that a state that did not come
@@ -100,21 +99,27 @@ struct State {
   // down the link fallback, where that differs.
   const char* real_says;
   const char* link_says = nullptr;
+  // Made as root with Linux calls (flags, mounts, other users); a table of
+  // states for another platform sets this false.
+  bool linux_root = true;
 };
 
 void PrintTo(const State& s, std::ostream* os) { *os << s.name; }
 
 const char* const kDenied = "권한이 없습니다";
 
-std::string sources(Making& m) {
+// Every state is one of two files of task 1 and an old summary, with these
+// answers.
+const char* const kAnswers = "1 2 1 1 2";
+void sources(Making& m) {
   rt::write_files(m.work(), {{"01-01.txt", "a"}, {"01-02.txt", "b"}, {".info", "9\n2000\n"}});
-  return "";
 }
 
 // A tmpfs of its own on the folder, with `options`, holding the sources.
 std::string small_tmpfs(Making& m, const char* options) {
   if (!m.mount("tmpfs", m.work(), "tmpfs", 0, options)) return "cannot mount a tmpfs";
-  return sources(m);
+  sources(m);
+  return "";
 }
 
 const State kStates[] = {
@@ -123,13 +128,13 @@ const State kStates[] = {
        sources(m);
        return m.set_flag(m.at("01-01.txt"), FS_IMMUTABLE_FL) ? "" : "the filesystem has no immutable flag";
      },
-     "1 2 1 1 2", As::root, false, kDenied},
+     As::root, false, kDenied},
     {"append_only_folder",
      [](Making& m) -> std::string {
        sources(m);
        return m.set_flag(m.work(), FS_APPEND_FL) ? "" : "the filesystem has no append-only flag";
      },
-     "1 2 1 1 2", As::root, false, kDenied},
+     As::root, false, kDenied},
     // From the same filesystem, so that the device numbers cannot tell.
     {"file_bind_mounted_on_a_source",
      [](Making& m) -> std::string {
@@ -137,14 +142,14 @@ const State kStates[] = {
        rt::write_files(m.work(), {{"other", "c"}});
        return m.mount(m.at("other"), m.at("01-01.txt"), nullptr, MS_BIND) ? "" : "cannot bind-mount";
      },
-     "1 2 1 1 2", As::root, false, "사용 중입니다", "다른 장치로는 옮길 수 없습니다"},
+     As::root, false, "사용 중입니다", "다른 장치로는 옮길 수 없습니다"},
     {"file_bind_mounted_on_the_summary",
      [](Making& m) -> std::string {
        sources(m);
        rt::write_files(m.work(), {{"other", "c"}});
        return m.mount(m.at("other"), m.at(".info"), nullptr, MS_BIND) ? "" : "cannot bind-mount";
      },
-     "1 2 1 1 2", As::root, false, "사용 중입니다"},
+     As::root, false, "사용 중입니다"},
     // The kernel says read-only before it looks at the names.
     {"read_only_mount_with_a_taken_target",
      [](Making& m) -> std::string {
@@ -152,21 +157,21 @@ const State kStates[] = {
        rt::write_files(m.work(), {{".1.in", "taken"}});
        return m.read_only() ? "" : "cannot bind-mount read-only";
      },
-     "1 2 1 1 2", As::root, false, "읽기 전용 파일 시스템입니다"},
+     As::root, false, "읽기 전용 파일 시스템입니다"},
     {"no_free_blocks",
      [](Making& m) -> std::string {
        std::string why = small_tmpfs(m, "size=64k");
        m.fill();
        return why;
      },
-     "1 2 1 1 2", As::root, false, "디스크 공간이 부족합니다"},
+     As::root, false, "디스크 공간이 부족합니다"},
     {"no_free_inodes",
      [](Making& m) -> std::string {
        std::string why = small_tmpfs(m, "nr_inodes=8");
        for (int i = 0; i < 8; ++i) rt::write_files(m.work(), {{"f" + std::to_string(i), ""}});
        return why;
      },
-     "1 2 1 1 2", As::root, false, "디스크 공간이 부족합니다"},
+     As::root, false, "디스크 공간이 부족합니다"},
     // Another user's entries in a sticky folder: a source, and a summary
     // that the runner may write to but not replace.
     {"sticky_folder_with_entries_of_another_user",
@@ -178,7 +183,7 @@ const State kStates[] = {
        EXPECT_EQ(chmod(m.work().c_str(), 01777), 0);
        return "";
      },
-     "1 2 1 1 2", As::runner, false, kDenied},
+     As::runner, false, kDenied},
     {"summary_read_only_to_its_owner",
      [](Making& m) -> std::string {
        sources(m);
@@ -186,13 +191,13 @@ const State kStates[] = {
        m.own(".info", kRunner, 0444);
        return "";
      },
-     "1 2 1 1 2", As::runner, false, kDenied},
+     As::runner, false, kDenied},
     {"immutable_summary",
      [](Making& m) -> std::string {
        sources(m);
        return m.set_flag(m.at(".info"), FS_IMMUTABLE_FL) ? "" : "the filesystem has no immutable flag";
      },
-     "1 2 1 1 2", As::root, false, kDenied},
+     As::root, false, kDenied},
     // fs.protected_hardlinks refuses to link a file of another user that the
     // runner may not write; the link fallback then keeps both names.
     {"link_fallback_on_a_protected_source",
@@ -205,7 +210,7 @@ const State kStates[] = {
        m.own(".info", kRunner, 0644);
        return "";
      },
-     "1 2 1 1 2", As::runner, true, kDenied},
+     As::runner, true, kDenied},
 };
 
 class ProgramDryRunForesees : public testing::TestWithParam<State> {
@@ -242,8 +247,10 @@ class ProgramDryRunForesees : public testing::TestWithParam<State> {
 
 TEST_P(ProgramDryRunForesees, WhatTheRealRunMeets) {
   const State& s = GetParam();
-  if (rt::under_wine()) GTEST_SKIP() << "made with Linux calls; the Windows states are a table of their own";
-  if (geteuid() != 0) GTEST_SKIP() << "needs root, to set flags, mount and run as other users";
+  if (s.linux_root && rt::under_wine())
+    GTEST_SKIP() << "made with Linux calls; the Windows states are a table of their own";
+  if (s.linux_root && geteuid() != 0)
+    GTEST_SKIP() << "needs root, to set flags, mount and run as other users";
   for (rt::TempDir* t : {&dry_, &real_}) {
     Making m(*t, undo_);
     const std::string why = s.make(m);
@@ -254,8 +261,8 @@ TEST_P(ProgramDryRunForesees, WhatTheRealRunMeets) {
 
   std::vector<std::string> dry = words(s, dry_);
   dry.push_back("-n");
-  const rt::Outcome looked = rt::finish(dry_, rt::start(dry_, s.answers, dry));
-  const rt::Outcome done = rt::finish(real_, rt::start(real_, s.answers, words(s, real_)));
+  const rt::Outcome looked = rt::finish(dry_, rt::start(dry_, kAnswers, dry));
+  const rt::Outcome done = rt::finish(real_, rt::start(real_, kAnswers, words(s, real_)));
 
   const bool links = s.link_fallback || !renumber::sys::posix::real_calls.rename_exclusive;
   const char* says = links && s.link_says ? s.link_says : s.real_says;
