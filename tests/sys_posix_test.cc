@@ -1,7 +1,7 @@
 // The no-replace rename down each of its paths: renameat2 itself, link and
 // unlink where renameat2 flags are not understood, check and rename where
-// hard links are refused too; each refusal that leads from one to the next
-// has rows of its own.
+// the filesystem has no hard links; each refusal that leads from one to the
+// next, and each that stops there, has rows of its own.
 #include "sys_posix.h"
 
 #include <gtest/gtest.h>
