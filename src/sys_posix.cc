@@ -9,7 +9,16 @@
 #include <signal.h>
 #include <stdio.h>
 #include <strings.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+#if defined(RENUMBER_HAVE_FS_IOC_GETFLAGS)
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
+#if defined(RENUMBER_HAVE_LINUX_STATFS)
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
 #include <cerrno>
 #include <clocale>
@@ -36,9 +45,20 @@ int kernel_rename_exclusive(const char* from, const char* to) { return ::renamex
 constexpr int (*kernel_rename_exclusive)(const char*, const char*) = nullptr;
 #endif
 
+// fs.protected_hardlinks of Linux; other systems have no such protection.
+int read_protected_hardlinks() {
+  int fd = ::open("/proc/sys/fs/protected_hardlinks", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char c = '0';
+  const bool got = ::read(fd, &c, 1) == 1;
+  ::close(fd);
+  return got && c >= '0' && c <= '9' ? c - '0' : 0;
+}
+
 }  // namespace
 
-constexpr Calls real_calls = {kernel_rename_exclusive, ::link, ::unlink, ::rename, ::lstat, ::readdir};
+constexpr Calls real_calls = {kernel_rename_exclusive,  ::link,    ::unlink,   ::rename, ::lstat, ::readdir,
+                              read_protected_hardlinks, ::geteuid, ::faccessat};
 Calls calls = real_calls;
 
 }  // namespace posix
@@ -87,6 +107,164 @@ bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// What the kernel answers, found by looking and changing nothing: the one
+// place that knows the kernel's rules, for the dry run and for the link
+// fallback's reading of EPERM. Each check comes in the order the kernel makes
+// it, so that where several would fail, the first one the kernel meets is
+// the one told.
+namespace kernel {
+
+// Whether the kernel's hard-link protection (fs.protected_hardlinks) is what
+// refuses to link `from`: on, for a user who is not root and does not own
+// the source, unless the source is a regular file without set-ID bits that
+// the user may both read and write. A refusal it does not explain means a
+// filesystem without hard links (FAT). A probe file would leave a stray name
+// if the run were killed, and statfs calls every FUSE mount the same, so
+// neither can tell the two apart.
+bool link_protected(const char* from) {
+  if (calls.protected_hardlinks() != 1) return false;
+  const uid_t me = calls.geteuid();
+  struct stat st;
+  if (me == 0 || calls.lstat(from, &st) != 0 || st.st_uid == me) return false;
+  const bool set_id = (st.st_mode & S_ISUID) || (st.st_mode & (S_ISGID | S_IXGRP)) == (S_ISGID | S_IXGRP);
+  const bool safe =
+      S_ISREG(st.st_mode) && !set_id && calls.faccessat(AT_FDCWD, from, R_OK | W_OK, AT_EACCESS) == 0;
+  return !safe;
+}
+
+// What statx tells of `name` itself, a symlink not followed. Opening the file
+// for its flags instead would block on a FIFO, follow a symlink, or fail on a
+// file that can be renamed but not read.
+struct Attributes {
+  bool locked = false;       // immutable or append-only
+  bool mount_known = false;  // whether the system says if it is a mount root
+  bool mount_root = false;
+};
+
+Attributes attributes(const char* name) {
+  Attributes a;
+#if defined(RENUMBER_HAVE_STATX)
+  struct statx sx;
+  if (::statx(AT_FDCWD, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE, &sx) != 0) return a;
+  a.locked = (sx.stx_attributes & sx.stx_attributes_mask & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0;
+  a.mount_known = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
+  a.mount_root = a.mount_known && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+#else
+  (void)name;
+#endif
+  return a;
+}
+
+// The current folder as every change to it meets it.
+struct Folder {
+  bool read_only = false;
+  bool no_blocks = false;  // no free blocks for this user
+  bool no_inodes = false;  // no free inodes for this user
+  // tmpfs counts every name of a file against its inodes, so that a link
+  // needs a free one.
+  bool names_take_inodes = false;
+  bool locked = false;  // immutable or append-only: no name may leave it
+  struct stat st {};
+  Result reach;  // whether the user may change its entries at all
+};
+
+Folder folder() {
+  Folder f;
+  struct statvfs vfs;
+  if (::statvfs(".", &vfs) == 0) {
+    f.read_only = (vfs.f_flag & ST_RDONLY) != 0;
+    // Root may use the blocks and inodes kept in reserve. A filesystem that
+    // counts none at all (f_blocks or f_files 0) sets no limit here.
+    const bool root = ::geteuid() == 0;
+    const auto blocks = root ? vfs.f_bfree : vfs.f_bavail;
+    const auto inodes = root ? vfs.f_ffree : vfs.f_favail;
+    f.no_blocks = vfs.f_blocks != 0 && blocks == 0;
+    f.no_inodes = vfs.f_files != 0 && inodes == 0;
+  }
+#if defined(RENUMBER_HAVE_LINUX_STATFS)
+  struct statfs fs;
+  f.names_take_inodes = ::statfs(".", &fs) == 0 && fs.f_type == TMPFS_MAGIC;
+#endif
+  if (::stat(".", &f.st) != 0) f.reach = failure(errno);
+  if (f.reach.ok() && ::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) f.reach = failure(errno);
+#if defined(RENUMBER_HAVE_FS_IOC_GETFLAGS)
+  int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    int flags = 0;
+    f.locked = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+    ::close(fd);
+  }
+#endif
+  return f;
+}
+
+// In a sticky folder only the owner of an entry, or of the folder, or root,
+// may rename or replace it.
+bool sticky_refuses(const Folder& f, const struct stat& entry) {
+  const uid_t me = ::geteuid();
+  return (f.st.st_mode & S_ISVTX) && me != 0 && entry.st_uid != me && f.st.st_uid != me;
+}
+
+// Something mounted on `name`: statx says so where it can; elsewhere a
+// device other than the folder's is the sign (blind to a bind mount from
+// the same filesystem).
+bool mounted_on(const Folder& f, const struct stat& entry, const Attributes& a) {
+  if (a.mount_known) return a.mount_root;
+  return entry.st_dev != f.st.st_dev && !S_ISLNK(entry.st_mode);
+}
+
+// Whether the rename goes down the link fallback. Where the kernel has a
+// no-replace rename, the dry run takes it that the mount understands it: on
+// one that does not (FUSE, NFS), only trying would tell, and the real run
+// then links instead.
+bool links() { return calls.rename_exclusive == nullptr; }
+
+Result rename(const char* from, const char* to) {
+  const Folder f = folder();
+  // The kernel's rename asks for a writable mount first; link() looks up
+  // both names before it does.
+  if (f.read_only && !links()) return failure(EROFS);
+  struct stat a, b;
+  if (::lstat(from, &a) != 0) return failure(errno);
+  bool half_done = false;  // `to` is `from` under a second name
+  if (::lstat(to, &b) == 0) {
+    half_done = same_file(a, b) && !S_ISDIR(a.st_mode);
+    if (!half_done) return failure(EEXIST);
+  } else if (errno != ENOENT) {
+    return failure(errno);
+  }
+  if (f.read_only) return failure(EROFS);
+  const Attributes at = attributes(from);
+  // link() cannot reach across mounts, and rename() cannot move one.
+  if (links() && !half_done && mounted_on(f, a, at)) return failure(EXDEV);
+  if (links() && !half_done && link_protected(from)) return failure(EPERM);
+  if (!f.reach.ok()) return f.reach;
+  // link() refuses an immutable or append-only source, and on tmpfs needs
+  // room for one more name; the unlink after it has the rename's rules.
+  if (links() && !half_done && at.locked) return failure(EPERM);
+  if (links() && !half_done && f.no_inodes && f.names_take_inodes) return failure(ENOSPC);
+  if (sticky_refuses(f, a)) return failure(EPERM);
+  if (at.locked || f.locked) return failure(EPERM);
+  if (mounted_on(f, a, at)) return failure(EBUSY);
+  return {};
+}
+
+// The steps of replace_text_file after may_replace: a new file made in the
+// folder and written, then renamed over `name` (`old`, if it exists).
+Result replace(const char* name, const struct stat* old) {
+  const Folder f = folder();
+  if (f.read_only) return failure(EROFS);
+  if (!f.reach.ok()) return f.reach;
+  if (f.no_blocks || f.no_inodes) return failure(ENOSPC);
+  if (old && sticky_refuses(f, *old)) return failure(EPERM);
+  // The new file could be made, but could not leave its name for `name`.
+  if (f.locked) return failure(EPERM);
+  if (old && mounted_on(f, *old, attributes(name))) return failure(EBUSY);
+  return {};
+}
+
+}  // namespace kernel
+
 // `to` exists already. If it is `from` under a second name, a rename was cut
 // in two between its link and its unlink (or an NFS server answered a link
 // it had already made): finishing it means dropping the old name.
@@ -112,13 +290,15 @@ Result check_then_rename(const char* from, const char* to) {
 
 // link() refuses an existing target, which makes link + unlink a no-replace
 // rename wherever the kernel's own is missing or not understood (NFS, many
-// FUSE mounts).
+// FUSE mounts). Only a filesystem without hard links at all leads on to the
+// check and the plain rename: a link refused for this file alone (the
+// kernel's protection, or too many links) is reported, and both names stay.
 Result link_then_unlink(const char* from, const char* to) {
   if (calls.link(from, to) != 0) {
     int err = errno;
     if (err == EEXIST) return finish_or_refuse(from, to);
-    if (err == EPERM || err == ENOTSUP || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK)
-      return check_then_rename(from, to);
+    if (err == EPERM && !kernel::link_protected(from)) return check_then_rename(from, to);
+    if (err == ENOTSUP || err == EOPNOTSUPP || err == ENOSYS) return check_then_rename(from, to);
     return failure(err);
   }
   if (calls.unlink(from) != 0) {
@@ -232,25 +412,7 @@ Result rename_noreplace(const char* from, const char* to) {
   return failure(err);
 }
 
-Result check_rename(const char* from, const char* to) {
-  struct stat a, b;
-  if (::lstat(from, &a) != 0) return failure(errno);
-  if (::lstat(to, &b) == 0) {
-    if (!same_file(a, b) || S_ISDIR(a.st_mode)) return failure(EEXIST);
-  } else if (errno != ENOENT) {
-    return failure(errno);
-  }
-  if (::access(".", W_OK) != 0) return failure(errno);
-  struct stat folder;
-  if (::stat(".", &folder) != 0) return failure(errno);
-  // Something mounted on the source cannot be moved.
-  if (a.st_dev != folder.st_dev && !S_ISLNK(a.st_mode)) return failure(EBUSY);
-  // In a sticky folder only the owner of a file, or of the folder, may
-  // rename it.
-  const uid_t me = geteuid();
-  if ((folder.st_mode & S_ISVTX) && me != 0 && a.st_uid != me && folder.st_uid != me) return failure(EPERM);
-  return {};
-}
+Result check_rename(const char* from, const char* to) { return kernel::rename(from, to); }
 
 bool list_folder(const std::function<void(std::string_view name)>& each) {
   DIR* d = opendir(".");
@@ -279,12 +441,17 @@ namespace {
 // next one.
 std::string temp_beside(const char* name) { return std::string(name) + ".tmp"; }
 
-// What stands under `name` now, if anything, and whether it may be replaced.
+// What stands under `name` now, if anything, and whether it may be replaced:
+// a file the user may not write to (read-only to them, or immutable or
+// append-only) is left alone, as opening it to write would have been
+// refused.
 Result may_replace(const char* name, struct stat& st, bool& exists) {
   exists = ::lstat(name, &st) == 0;
   if (!exists) return errno == ENOENT ? Result{} : failure(errno);
   if (S_ISDIR(st.st_mode)) return {Fail::folder, EISDIR};
   if (!S_ISREG(st.st_mode)) return {Fail::not_regular, 0};
+  if (::faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0) return failure(errno);
+  if (kernel::attributes(name).locked) return failure(EPERM);
   return {};
 }
 
@@ -294,7 +461,7 @@ Result check_replace(const char* name) {
   struct stat st;
   bool exists;
   Result r = may_replace(name, st, exists);
-  if (r.ok() && ::access(".", W_OK) != 0) r = failure(errno);
+  if (r.ok()) r = kernel::replace(name, exists ? &st : nullptr);
   // A folder where the new summary is written first would stop it too.
   const std::string temp = temp_beside(name);
   if (r.ok() && ::lstat(temp.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) r = {Fail::folder, EISDIR};

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 namespace renumber {
 namespace sys {
@@ -18,6 +19,12 @@ struct Calls {
   int (*rename)(const char*, const char*);
   int (*lstat)(const char*, struct stat*);
   struct dirent* (*readdir)(DIR*);
+  // What the kernel's hard-link protection goes by when link() says EPERM:
+  // fs.protected_hardlinks (0 where the system has no such setting), the
+  // user, and whether the user may read and write the source.
+  int (*protected_hardlinks)();
+  uid_t (*geteuid)();
+  int (*faccessat)(int dirfd, const char* name, int mode, int flags);
 };
 
 extern Calls calls;

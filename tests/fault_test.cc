@@ -61,6 +61,12 @@ TEST(ProgramFaults, UnlistableFolderGivesUpEachTaskAfterARunOfMisses) {
       {"01-01.txt", "a"}, {"01-02.txt", "b"}, {"01-90.txt", "c"}, {"02-01.txt", "d"}, {"03-01.txt", "e"}};
   rt::write_files(t.work(), before);
   const std::vector<std::string> words = held_back(t);
+  // The runner's own files: the link fallback may not link another user's
+  // file that it cannot write (fs.protected_hardlinks).
+  if (geteuid() == 0) {
+    for (const char* name : {"01-01.txt", "01-02.txt", "01-90.txt", "02-01.txt"})
+      ASSERT_EQ(chown((t.work() / name).c_str(), 65534, 65534), 0);
+  }
   rt::fs::permissions(t.work(), rt::fs::perms::owner_write | rt::fs::perms::owner_exec |
                                     rt::fs::perms::group_write | rt::fs::perms::group_exec |
                                     rt::fs::perms::others_write | rt::fs::perms::others_exec);

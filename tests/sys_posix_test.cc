@@ -1,10 +1,11 @@
 // The no-replace rename down each of its paths: renameat2 itself, link and
 // unlink where renameat2 flags are not understood, check and rename where
-// hard links are refused too; each refusal that leads from one to the next
-// has rows of its own.
+// the filesystem has no hard links; each refusal that leads from one to the
+// next, and each that stops there, has rows of its own.
 #include "sys_posix.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -54,6 +55,10 @@ struct Route {
   const char* name;
   int exclusive_errno;  // 0: the real call; -1: the system has none
   int link_errno;       // 0: the real call
+  // Whether the kernel's hard-link protection explains link's EPERM: on,
+  // for another user's source that the user may not read and write.
+  bool protected_source = false;
+  Fail refused = Fail::none;  // what a rename onto nothing ends with
 };
 
 int exclusive_errno, link_errno;
@@ -61,9 +66,43 @@ int exclusive_refused(const char*, const char*) {
   errno = exclusive_errno;
   return -1;
 }
-int link_refused(const char*, const char*) {
-  errno = link_errno;
+// As the kernel's link() does, a missing source and a taken target are told
+// before the refusal.
+int link_refused(const char* from, const char* to) {
+  struct stat st;
+  if (::lstat(from, &st) != 0) return -1;
+  errno = ::lstat(to, &st) == 0 ? EEXIST : link_errno;
   return -1;
+}
+
+// The hard-link protection as the tests set it: the sysctl, the user, the
+// owner every file is reported with, and whether the user may read and
+// write the source.
+int protection, owner;
+uid_t user;
+bool may_read_write;
+int protection_is() { return protection; }
+uid_t user_is() { return user; }
+int lstat_owned(const char* p, struct stat* st) {
+  int r = ::lstat(p, st);
+  if (r == 0) st->st_uid = static_cast<uid_t>(owner);
+  return r;
+}
+int access_is(int, const char*, int, int) {
+  if (may_read_write) return 0;
+  errno = EACCES;
+  return -1;
+}
+
+void protect(int sysctl, uid_t as, bool read_write) {
+  protection = sysctl;
+  owner = 777;
+  user = as;
+  may_read_write = read_write;
+  posix::calls.protected_hardlinks = protection_is;
+  posix::calls.geteuid = user_is;
+  posix::calls.lstat = lstat_owned;
+  posix::calls.faccessat = access_is;
 }
 
 const Route kRoutes[] = {
@@ -75,7 +114,11 @@ const Route kRoutes[] = {
     {"check_after_link_EPERM", EINVAL, EPERM},
     {"check_after_link_EOPNOTSUPP", EINVAL, EOPNOTSUPP},
     {"check_after_link_ENOSYS", EINVAL, ENOSYS},
-    {"check_after_link_EMLINK", EINVAL, EMLINK},
+    // A link refused for this one file says nothing of the filesystem: the
+    // check and the plain rename would leave room for a file made meanwhile
+    // to be replaced.
+    {"denied_after_link_EPERM_of_the_protection", EINVAL, EPERM, true, Fail::denied},
+    {"refused_after_link_EMLINK", EINVAL, EMLINK, false, Fail::too_many_links},
 };
 
 // What stands under the target's name before the rename.
@@ -113,6 +156,7 @@ TEST_P(NoReplace, RenamesOnlyOntoNothing) {
   if (exclusive_errno == -1) posix::calls.rename_exclusive = nullptr;
   if (exclusive_errno > 0) posix::calls.rename_exclusive = exclusive_refused;
   if (link_errno) posix::calls.link = link_refused;
+  if (r.route.protected_source) protect(1, 4242, false);
   if (r.source) rt::write_files(".", {{"from", "a"}});
   switch (r.target) {
     case Target::none:
@@ -145,7 +189,7 @@ TEST_P(NoReplace, RenamesOnlyOntoNothing) {
 std::vector<Row> rows() {
   std::vector<Row> v;
   for (const Route& route : kRoutes) {
-    v.push_back({route, "moves", true, Target::none, Fail::none});
+    v.push_back({route, "moves", true, Target::none, route.refused});
     v.push_back({route, "keeps_an_existing_file", true, Target::file, Fail::exists});
     v.push_back({route, "keeps_a_dangling_symlink", true, Target::dangling_symlink, Fail::exists});
     v.push_back({route, "keeps_a_folder", true, Target::folder, Fail::exists});
@@ -169,6 +213,51 @@ TEST_F(InFolder, LinkIsUndoneWhenTheSourceCannotBeUnlinked) {
   EXPECT_EQ(r.fail, Fail::busy);
   EXPECT_EQ(r.code, EBUSY);
   EXPECT_EQ(rt::read_folder("."), (rt::Files{{"from", "a"}}));
+}
+
+// link() said EPERM: the kernel's hard-link protection explains it, and the
+// file is left under its name, only when every part of its rule holds;
+// otherwise the filesystem has no hard links and the check and the plain
+// rename go on.
+TEST_F(InFolder, LinkEPERMIsReadByTheKernelsRule) {
+  const struct {
+    const char* name;
+    int sysctl;
+    uid_t user;  // the files are owned by 777
+    bool fifo;
+    mode_t mode;
+    bool read_write;
+    Fail fail;
+  } rows[] = {
+      {"protection_off", 0, 4242, false, 0600, false, Fail::none},
+      {"root", 1, 0, false, 0600, false, Fail::none},
+      {"owner", 1, 777, false, 0600, false, Fail::none},
+      {"source_the_user_may_read_and_write", 1, 4242, false, 0666, true, Fail::none},
+      {"source_the_user_may_not_write", 1, 4242, false, 0644, false, Fail::denied},
+      {"set_user_id", 1, 4242, false, 04666, true, Fail::denied},
+      {"set_group_id_and_group_execute", 1, 4242, false, 02676, true, Fail::denied},
+      // Without group execute, set-group-ID marks mandatory locking only.
+      {"set_group_id_alone", 1, 4242, false, 02666, true, Fail::none},
+      {"not_a_regular_file", 1, 4242, true, 0666, true, Fail::denied},
+  };
+  for (const auto& row : rows) {
+    posix::calls = posix::real_calls;
+    posix::calls.rename_exclusive = exclusive_einval;
+    link_errno = EPERM;
+    posix::calls.link = link_refused;
+    protect(row.sysctl, row.user, row.read_write);
+    if (row.fifo)
+      ASSERT_EQ(mkfifo("from", 0666), 0);
+    else
+      rt::write_files(".", {{"from", "a"}});
+    ASSERT_EQ(chmod("from", row.mode), 0);
+    EXPECT_EQ(renumber::sys::rename_noreplace("from", "to").fail, row.fail) << row.name;
+    const bool moved = row.fail == Fail::none;
+    EXPECT_EQ(access("from", F_OK) == 0, !moved) << row.name;
+    EXPECT_EQ(access("to", F_OK) == 0, moved) << row.name;
+    unlink("from");
+    unlink("to");
+  }
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+// The link fallback on a real FUSE mount (bindfs), where the kernel's
+// no-replace rename is refused and link() stands in for it.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "harness.h"
+
+namespace {
+
+using rt::Files;
+
+// fs.protected_hardlinks refuses to link another user's file that the
+// runner may not write. That says nothing of the filesystem, which has hard
+// links: a check and a plain rename instead would replace whatever another
+// program made under the new name meanwhile. The file keeps its name.
+TEST(ProgramOnFuse, LinkRefusedByTheProtectionKeepsTheName) {
+  if (rt::under_wine()) GTEST_SKIP() << "a FUSE mount of the Linux side";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount and to run as other users";
+  if (std::system("command -v bindfs >/dev/null") != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
+    GTEST_SKIP() << "needs bindfs and /dev/fuse";
+  if (rt::read_file("/proc/sys/fs/protected_hardlinks") != "1\n")
+    GTEST_SKIP() << "fs.protected_hardlinks is off";
+  // The mount stays with this process and goes with it.
+  ASSERT_EQ(unshare(CLONE_NEWNS), 0);
+  ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+
+  rt::TempDir t;
+  const rt::fs::path under = t.root() / "under";
+  rt::fs::create_directory(under);
+  rt::write_files(under, {{"01-01.txt", "a"}, {"01-02.txt", "b"}});
+  const uid_t other = 12345, runner = 23456;
+  ASSERT_EQ(chmod(under.c_str(), 0777), 0);
+  ASSERT_EQ(chown((under / "01-01.txt").c_str(), other, other), 0);
+  ASSERT_EQ(chown((under / "01-02.txt").c_str(), runner, runner), 0);
+  // The runner must reach the program; the build may live under a private
+  // home.
+  const rt::fs::path bin = t.root() / "renumber";
+  rt::fs::copy_file(rt::command.back(), bin);
+  ASSERT_EQ(chmod(bin.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(t.root().c_str(), 0755), 0);
+  const std::string mount_cmd = "bindfs '" + under.string() + "' '" + t.work().string() + "'";
+  ASSERT_EQ(std::system(mount_cmd.c_str()), 0);
+
+  const std::string id = std::to_string(runner);
+  rt::Outcome r =
+      rt::finish(t, rt::start(t, "1 2 1 1 2",
+                              {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", bin.string()}));
+  const Files after = rt::read_folder(t.work());
+  umount2(t.work().c_str(), MNT_DETACH);
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, rt::cp949("renumber: 01-01.txt -> .1.in: 권한이 없습니다\n"));
+  EXPECT_EQ(after, (Files{{"01-01.txt", "a"}, {".2.in", "b"}, {".info", rt::summary(2)}}));
+}
+
+}  // namespace
