@@ -1,10 +1,7 @@
 // Windows, built with MinGW-w64 and tested under Wine. Names are ASCII and
 // go to the wide (W) calls, so that no code page stands between the program
 // and the filesystem.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "sys_win32.h"
 
 #include <string>
 
@@ -12,6 +9,15 @@
 
 namespace renumber {
 namespace sys {
+
+namespace win32 {
+
+const Calls real_calls = {::FindFirstFileW, ::Sleep};
+Calls calls = real_calls;
+
+}  // namespace win32
+
+using win32::calls;
 
 namespace {
 
@@ -130,7 +136,7 @@ enum class Entry { absent, present, unreadable, failed };
 // is found like any file.
 Entry look(const wchar_t* name, DWORD& attrs, DWORD& err) {
   WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW(name, &fd);
+  HANDLE h = calls.find_first(name, &fd);
   if (h != INVALID_HANDLE_VALUE) {
     FindClose(h);
     attrs = fd.dwFileAttributes;
@@ -319,7 +325,7 @@ Result rename_noreplace(const char* from, const char* to) {
     if (MoveFileExW(wfrom.c_str(), wto.c_str(), 0)) return {};
     const DWORD err = GetLastError();
     if (!held_by_another(err) || attempt == kTries) return failure(err);
-    Sleep(kFirstWaitMs * static_cast<DWORD>(attempt));
+    calls.sleep(kFirstWaitMs * static_cast<DWORD>(attempt));
   }
 }
 

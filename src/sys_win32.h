@@ -1,0 +1,25 @@
+// The calls behind the Windows seam that its checks (tests/win/sys_check.cc)
+// replace: a search that the folder's rights refuse, a wait that costs no
+// time.
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+namespace renumber {
+namespace sys {
+namespace win32 {
+
+struct Calls {
+  HANDLE(WINAPI* find_first)(const wchar_t* name, WIN32_FIND_DATAW* found);
+  void(WINAPI* sleep)(DWORD ms);
+};
+
+extern Calls calls;
+extern const Calls real_calls;
+
+}  // namespace win32
+}  // namespace sys
+}  // namespace renumber
