@@ -3,6 +3,7 @@
 // and the filesystem.
 #include "sys_win32.h"
 
+#include <algorithm>
 #include <string>
 
 #include "sys.h"
@@ -151,8 +152,13 @@ Entry look(const wchar_t* name, DWORD& attrs, DWORD& err) {
 // Another program holding a file open without FILE_SHARE_DELETE (an
 // editor, a virus scanner, the indexer) usually lets go within moments, so
 // such a rename is tried again for up to about a second before it counts.
+// A scanner walking the folder may hold every file in turn, though: the
+// waits of the whole run share one budget, and once it is spent each held
+// file is tried once.
 constexpr int kTries = 10;
 constexpr DWORD kFirstWaitMs = 20;  // then 40, 60, ...: 900 ms in all
+constexpr DWORD kRunWaitBudgetMs = 2000;
+DWORD wait_left_ms = kRunWaitBudgetMs;
 
 bool held_by_another(DWORD err) { return err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION; }
 
@@ -295,7 +301,11 @@ namespace {
 
 // Whether the target's name is free, as look() finds it; a taken name
 // refuses the rename, unless the source is missing, which is the better
-// reason, as the POSIX build gives it.
+// reason, as the POSIX build gives it. A search needs the right to list the
+// folder: where that is withheld, or the search fails otherwise, it decides
+// nothing, and MoveFileExW, which never replaces, does. The name's
+// attributes, which need no list rights, then tell the dry run what
+// MoveFileExW will find.
 Result target_free(const std::wstring& wfrom, const std::wstring& wto) {
   DWORD attrs = 0, err = 0;
   switch (look(wto.c_str(), attrs, err)) {
@@ -304,7 +314,8 @@ Result target_free(const std::wstring& wfrom, const std::wstring& wto) {
       if (look(wfrom.c_str(), attrs, err) == Entry::absent) return failure(ERROR_FILE_NOT_FOUND);
       return failure(ERROR_ALREADY_EXISTS);
     case Entry::failed:
-      return failure(err);
+      if (GetFileAttributesW(wto.c_str()) != INVALID_FILE_ATTRIBUTES) return failure(ERROR_ALREADY_EXISTS);
+      break;
     case Entry::absent:
       break;
   }
@@ -324,8 +335,10 @@ Result rename_noreplace(const char* from, const char* to) {
   for (int attempt = 1;; ++attempt) {
     if (MoveFileExW(wfrom.c_str(), wto.c_str(), 0)) return {};
     const DWORD err = GetLastError();
-    if (!held_by_another(err) || attempt == kTries) return failure(err);
-    calls.sleep(kFirstWaitMs * static_cast<DWORD>(attempt));
+    if (!held_by_another(err) || attempt == kTries || wait_left_ms == 0) return failure(err);
+    const DWORD wait = std::min(kFirstWaitMs * static_cast<DWORD>(attempt), wait_left_ms);
+    wait_left_ms -= wait;
+    calls.sleep(wait);
   }
 }
 
