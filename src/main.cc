@@ -27,10 +27,21 @@ int main(int argc, char** argv) {
   InputBuffer input;
   std::istream in(&input);
   const Direction dir = o.undo ? Direction::undo : Direction::forward;
+  // Asked before the run: a window of the program's own closes with it, and
+  // its lines with it, unless the run ends by waiting for Enter.
+  const bool own_window = sys::window_closes_at_end();
+  Tally tally;
+  int status;
   if (o.dry_run) {
     LookingFolder folder(out);
-    return run(in, out, err, folder, dir);
+    status = run(in, out, err, folder, dir, &tally);
+  } else {
+    DiskFolder folder;
+    status = run(in, out, err, folder, dir, &tally);
   }
-  DiskFolder folder;
-  return run(in, out, err, folder, dir);
+  if (own_window) {
+    write_closing_line(out, tally, o.dry_run);
+    sys::wait_for_enter();
+  }
+  return status;
 }

@@ -157,6 +157,7 @@ class Reporter {
   // Files first..last of `task` all ended with `r`.
   void add(long long task, long long first, long long last, const sys::Result& r) {
     if (open_ && (task != task_ || first != last_ + 1 || !same_reason(r, result_))) flush();
+    (r.ok() ? tally_.renamed : tally_.not_renamed) += last - first + 1;
     if (r.ok()) return;
     if (!open_) {
       open_ = true;
@@ -185,10 +186,12 @@ class Reporter {
   }
 
   bool failed() const { return failed_; }
+  const Tally& tally() const { return tally_; }
 
  private:
   Out& err_;
   const Naming& naming_;
+  Tally tally_;
   bool open_ = false, failed_ = false;
   long long task_ = 0, first_ = 0, last_ = 0;
   sys::Result result_;
@@ -311,7 +314,7 @@ std::string describe(const sys::Result& r, Encoding e) {
   return words.empty() ? code.substr(1) : words + code;
 }
 
-bool rename_all(const Params& p, Direction dir, Folder& folder, Out& err) {
+bool rename_all(const Params& p, Direction dir, Folder& folder, Out& err, Tally* tally) {
   const Naming naming(p, dir);
   std::optional<Listing> listing;
   if (total_files(p) > 0) listing = Listing::of(folder, p, naming, dir);
@@ -319,12 +322,20 @@ bool rename_all(const Params& p, Direction dir, Folder& folder, Out& err) {
   for (long long t = p.st; t < static_cast<long long>(p.st) + p.m; ++t)
     if (p.cnt[t] > 0) rename_task(t, p.cnt[t], listing, naming, folder, report);
   report.flush();
+  if (tally) *tally = report.tally();
   return !report.failed();
+}
+
+void write_closing_line(Out& out, const Tally& tally, bool dry_run) {
+  out << (dry_run ? text::closing_would_rename : text::closing_renamed) << tally.renamed
+      << (dry_run ? text::closing_would_not : text::closing_not_renamed) << tally.not_renamed
+      << text::closing_end << '\n';
+  out.flush();
 }
 
 namespace {
 
-int run_once(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir) {
+int run_once(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir, Tally* tally) {
   Params p;
   switch (ask(in, out, p)) {
     case Asked::all:
@@ -346,7 +357,7 @@ int run_once(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir
     return kRefused;
   }
 
-  bool ok = rename_all(p, dir, folder, err);
+  bool ok = rename_all(p, dir, folder, err, tally);
   out.flush();
 
   if (dir == Direction::forward) {
@@ -364,8 +375,8 @@ int run_once(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir
 
 }  // namespace
 
-int run(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir) {
-  return finish_output(out, err, run_once(in, out, err, folder, dir));
+int run(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir, Tally* tally) {
+  return finish_output(out, err, run_once(in, out, err, folder, dir, tally));
 }
 
 int finish_output(Out& out, Out& err, int status) {

@@ -25,6 +25,12 @@ enum class Direction { forward, undo };
 
 enum class Asked { all, tasks_out_of_range, input_unreadable };
 
+// How many files of a run went through, and how many did not (missing ones
+// and those not tried included), as the failure lines count them.
+struct Tally {
+  long long renamed = 0, not_renamed = 0;
+};
+
 // False when the tasks st .. st+m-1 do not all fit the table.
 bool tasks_fit(int st, int m);
 
@@ -40,13 +46,20 @@ Asked ask(std::istream& in, Out& out, Params& p);
 std::string describe(const sys::Result& r, Encoding e);
 
 // Renames the files of every task in order, reporting each failure on `err`
-// and going on; true when every rename succeeded.
-bool rename_all(const Params& p, Direction dir, Folder& folder, Out& err);
+// and going on, and counting them in `tally` if given; true when every
+// rename succeeded.
+bool rename_all(const Params& p, Direction dir, Folder& folder, Out& err, Tally* tally = nullptr);
 
 // Writes what is left on both streams and reports a failed stdout on
 // stderr; `status`, or 1 if a stream failed where all else went through.
 int finish_output(Out& out, Out& err, int status);
 
-int run(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir = Direction::forward);
+int run(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir = Direction::forward,
+        Tally* tally = nullptr);
+
+// The one line a run ends with in a window of its own, before it waits for
+// Enter: how many files were renamed (in a dry run: would be) and how many
+// not.
+void write_closing_line(Out& out, const Tally& tally, bool dry_run);
 
 }  // namespace renumber

@@ -86,6 +86,14 @@ bool list_folder(const std::function<void(std::string_view name)>& each);
 // end.
 Result replace_text_file(const char* name, std::string_view text);
 
+// Whether the program has a window of its own that closes as it ends: a
+// Windows console made for it alone, as when it is started from Explorer.
+// A terminal or a console that started it outlives it.
+bool window_closes_at_end();
+
+// Drops what was typed ahead, then waits until Enter is pressed.
+void wait_for_enter();
+
 // The OS's own words for an `other` failure, in encoding `e`, without the
 // code.
 std::string reason(const Result& r, Encoding e);

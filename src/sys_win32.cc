@@ -509,6 +509,33 @@ Result replace_text_file(const char* name, std::string_view text) {
   return r;
 }
 
+namespace win32 {
+
+// Explorer makes a console for the program alone: it counts one process.
+// cmd, PowerShell or a parent program share theirs, and a pipe or a file
+// on stdin means nobody is typing. Wine makes a console for each program
+// it starts from a terminal, so it counts one too, and never waits.
+bool keeps_window_open(DWORD console_processes, bool stdin_is_console, bool wine) {
+  return console_processes == 1 && stdin_is_console && !wine;
+}
+
+}  // namespace win32
+
+bool window_closes_at_end() {
+  DWORD ids[2];
+  return win32::keeps_window_open(GetConsoleProcessList(ids, 2), kind_of(0) == Stream::console, under_wine());
+}
+
+void wait_for_enter() {
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  FlushConsoleInputBuffer(in);
+  // The console's line mode hands the line over once Enter is pressed.
+  wchar_t line[256];
+  DWORD got = 0;
+  while (ReadConsoleW(in, line, 256, &got, nullptr) && got > 0)
+    if (std::wstring(line, got).find_first_of(L"\r\n") != std::wstring::npos) break;
+}
+
 namespace {
 
 std::wstring system_message(DWORD code, DWORD language) {

@@ -20,6 +20,12 @@ struct Calls {
 extern Calls calls;
 extern const Calls real_calls;
 
+// Whether the run ends by waiting for Enter, so that the window Windows made
+// for it alone stays open to be read: its console counts `console_processes`
+// processes, stdin is that console or not, and the program runs under Wine
+// or not.
+bool keeps_window_open(DWORD console_processes, bool stdin_is_console, bool wine);
+
 }  // namespace win32
 }  // namespace sys
 }  // namespace renumber

@@ -5,6 +5,7 @@
 //   renumber_sys_check reasons  under Wine's French (LC_ALL=fr_FR.UTF-8)
 //   renumber_sys_check rename   the no-replace rename's answers, and its
 //                               waits for files that others hold
+//   renumber_sys_check window   whether a run waits for Enter at its end
 // Prints each failed check and exits 1 if there was one.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -127,12 +128,28 @@ void held_files_share_one_budget() {
   win32::calls = win32::real_calls;
 }
 
+// Only a console that Windows made for the program alone (Explorer's), with
+// someone typing into it, is kept open; Wine's console never is.
+void window_waits_only_when_its_own() {
+  struct Row {
+    DWORD processes;
+    bool console, wine, waits;
+  } rows[] = {
+      {1, true, false, true},  {1, true, true, false}, {1, false, false, false}, {1, false, true, false},
+      {2, true, false, false}, {2, true, true, false}, {2, false, false, false}, {0, false, false, false},
+  };
+  for (const Row& r : rows)
+    check(win32::keeps_window_open(r.processes, r.console, r.wine) == r.waits, "window kept open:",
+          std::to_string(r.processes) + (r.console ? " console" : " pipe") + (r.wine ? " wine" : " windows"));
+  check(!sys::window_closes_at_end(), "a run under Wine waits for Enter");
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   const std::wstring what = argc > 1 ? argv[1] : L"";
-  if (what != L"listing" && what != L"reasons" && what != L"rename") {
-    std::printf("usage: renumber_sys_check listing | reasons | rename\n");
+  if (what != L"listing" && what != L"reasons" && what != L"rename" && what != L"window") {
+    std::printf("usage: renumber_sys_check listing | reasons | rename | window\n");
     return 2;
   }
   wchar_t temp[MAX_PATH];
@@ -150,6 +167,7 @@ int wmain(int argc, wchar_t** argv) {
     refused_look_leaves_it_to_the_rename();
     held_files_share_one_budget();
   }
+  if (what == L"window") window_waits_only_when_its_own();
 
   WIN32_FIND_DATAW fd;
   HANDLE h = FindFirstFileW(L"*", &fd);
