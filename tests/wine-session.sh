@@ -9,7 +9,8 @@ start)
   # it would write any folder; without root's power over permissions it
   # meets a folder's rights as their owner does, as on Windows.
   if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
-    setpriv --bounding-set=-dac_override,-dac_read_search wineserver -p </dev/null >/dev/null 2>&1
+    setpriv --bounding-set=-dac_override,-dac_read_search wineserver -p </dev/null >/dev/null 2>&1 ||
+      wineserver -p </dev/null >/dev/null 2>&1
   else
     wineserver -p </dev/null >/dev/null 2>&1
   fi
