@@ -4,6 +4,7 @@
 // result, and exits non-zero only when a result is wrong.
 //
 //   renumber_bench [--renumber PATH] [--tasks N] [--per-task N] [--rounds N] [--shell-files N]
+//                  [--auto-files N]
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -36,6 +37,7 @@ struct Options {
   int per_task = 1000;
   int rounds = 9;
   int shell_files = 1000;
+  int auto_files = 100000;  // one task of them, counts typed against --auto
 };
 
 bool failed = false;
@@ -127,6 +129,7 @@ struct Child {
 struct How {
   bool as_nobody = false;  // root may write anywhere; nobody may not
   bool count_stderr = false;
+  const char* option = nullptr;  // one option for renumber
 };
 
 Child run_renumber(const Options& o, const std::string& dir, const std::string& answers, How how = {}) {
@@ -148,7 +151,7 @@ Child run_renumber(const Options& o, const std::string& dir, const std::string& 
     if (how.as_nobody && geteuid() == 0 &&
         (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
       _exit(125);
-    execl(o.renumber.c_str(), o.renumber.c_str(), static_cast<char*>(nullptr));
+    execl(o.renumber.c_str(), o.renumber.c_str(), how.option, static_cast<char*>(nullptr));
     _exit(127);
   }
   int st = 0;
@@ -180,9 +183,14 @@ std::string answers_for(int tasks, int per_task) {
   return a + "\n";
 }
 
-Child renumber_pass(const Options& o, const std::string& root, int tasks, int per_task) {
+// With `option` "-a", the counts come from the folder and only the kind of
+// files is answered.
+Child renumber_pass(const Options& o, const std::string& root, int tasks, int per_task,
+                    const char* option = nullptr) {
   std::string dir = make_folder(root, tasks, per_task);
-  Child c = run_renumber(o, dir, answers_for(tasks, per_task));
+  How how;
+  how.option = option;
+  Child c = run_renumber(o, dir, option ? "1\n" : answers_for(tasks, per_task), how);
   if (c.status != 0) fail("renumber exited with " + std::to_string(c.status));
   check_renamed(dir, tasks, per_task, true);
   remove_folder(dir);
@@ -286,6 +294,8 @@ int main(int argc, char** argv) {
       o.rounds = std::atoi(v.c_str());
     else if (k == "--shell-files")
       o.shell_files = std::atoi(v.c_str());
+    else if (k == "--auto-files")
+      o.auto_files = std::atoi(v.c_str());
     else {
       std::fprintf(stderr, "renumber_bench: unknown option %s\n", k.c_str());
       return 2;
@@ -328,6 +338,20 @@ int main(int argc, char** argv) {
     shell.push_back(shell_pass(root, o.shell_files) / o.shell_files);
   }
   long rss_small = renumber_pass(o, root, 1, 100).max_rss_kib;
+
+  // One task: the counts typed against the counts taken from the folder,
+  // which reuses the listing the pass makes anyway. Pairs back to back, in
+  // alternating order.
+  std::vector<double> typed, counted, auto_ratios;
+  for (int r = 0; r < o.rounds; ++r) {
+    Child a{}, t{};
+    if (r % 2) a = renumber_pass(o, root, 1, o.auto_files, "-a");
+    t = renumber_pass(o, root, 1, o.auto_files);
+    if (r % 2 == 0) a = renumber_pass(o, root, 1, o.auto_files, "-a");
+    typed.push_back(t.seconds);
+    counted.push_back(a.seconds);
+    auto_ratios.push_back(a.seconds / t.seconds);
+  }
 
   std::string dir = make_folder(root, 1, 3);
   std::vector<double> huge;
@@ -395,6 +419,9 @@ int main(int argc, char** argv) {
   std::printf("%-40s %10.2f us\n",
               ("shell + mv -n per file (" + std::to_string(o.shell_files) + " files)").c_str(),
               per_file_shell * 1e6);
+  std::printf("%-40s %10.1f ms\n", ("one task of " + std::to_string(o.auto_files) + ", counts typed").c_str(),
+              median(typed) * 1e3);
+  std::printf("%-40s %10.1f ms\n", "  the same with --auto", median(counted) * 1e3);
   std::printf("%-40s %10.2f ms\n", "one task of 2147483647, 3 files present", m_huge * 1e3);
   std::printf("%-40s %10.2f ms\n", "  the same, one more file at 10,000,000", median(stray) * 1e3);
   std::printf("%-40s %10.2f ms\n", "  the same, read-only folder", median(read_only) * 1e3);
@@ -404,6 +431,8 @@ int main(int argc, char** argv) {
               rss_large);
   std::printf("\n%-52s %8.3f  (target <= 1.10: %s)\n", "renumber / bare loop, median of the rounds", ratio,
               verdict(ratio <= 1.10));
+  std::printf("%-52s %8.3f  (target <= 1.05: %s)\n", "--auto / counts typed, median of the rounds",
+              median(auto_ratios), verdict(median(auto_ratios) <= 1.05));
   std::printf("%-52s %8.0f  (target >= 100: %s)\n", "shell per file / renumber per file", speedup,
               verdict(speedup >= 100));
   std::printf("%-52s %8.2f  (target about %.0f)\n", "time growth, tenfold files", growth,

@@ -31,16 +31,17 @@ class DiskFolder : public Folder {
 
 // The current working directory, looked at and never changed: each rename
 // and the summary answer what the real ones would, and each rename that
-// would go through is written to `plan` as "from -> to".
+// would go through is written to `plan` as "from -> to". `after_open_line`:
+// the plan first ends the line that the last question left open.
 class LookingFolder : public DiskFolder {
  public:
-  explicit LookingFolder(Out& plan) : plan_(plan) {}
+  LookingFolder(Out& plan, bool after_open_line) : plan_(plan), line_open_(after_open_line) {}
   sys::Result rename(const char* from, const char* to) override;
   sys::Result write_summary(std::string_view text) override;
 
  private:
   Out& plan_;
-  bool planned_ = false;
+  bool line_open_;  // the last question's, which the plan's first line ends
 };
 
 // Reads "<task>-<index>.txt" the way a filesystem might match it: any number

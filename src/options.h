@@ -2,17 +2,27 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace renumber {
 
 struct Options {
-  enum Action { run, help, version, bad_usage } action = run;
-  bool dry_run = false;  // look only; show the plan
-  bool undo = false;     // rename the targets back to their sources
-  std::string bad;       // the argument that made the usage bad
+  // auto_with_undo: an undo cannot take its counts from the folder, since it
+  // needs those of the run that it undoes.
+  enum Action { run, help, version, bad_usage, auto_with_undo } action = run;
+  bool dry_run = false;      // look only; show the plan
+  bool undo = false;         // rename the targets back to their sources
+  bool auto_counts = false;  // only the first question is asked; the folder gives the rest
+  bool quiet = false;        // ask nothing aloud: the answers come from a pipe or a file
+  std::string bad;           // the argument that made the usage bad
   bool bad_is_operand = false;
 };
 
 Options parse_options(int argc, const char* const* argv);
+
+// `arg` as a message shows it: in '...', with \' and \\ for a quote and a
+// backslash, and every byte that is not printable ASCII as \xHH, so that
+// the message stays valid text in any encoding and an empty argument shows.
+std::string quoted(std::string_view arg);
 
 }  // namespace renumber

@@ -73,34 +73,41 @@ class Naming {
   std::array<long long, kTasks> first_seq_{};
 };
 
-// The files of the run present in the folder, as task and index, found by
-// listing it once.
+// What of the run's files the folder holds, found by listing it once.
 class Listing {
  public:
+  // The source files present, by task and index, in two ways: every name
+  // that a rename of the pass might meet, as a filesystem may match names
+  // loosely; and, apart from those, the names exactly as the pass builds
+  // them, which alone count where the program counts files for the user.
   // Nothing when the folder could not be listed.
-  static std::optional<Listing> of(Folder& folder, const Params& p, const Naming& naming, Direction dir) {
+  static std::optional<Listing> of_sources(Folder& folder) {
     Listing l;
-    auto in_run = [&](long long task, long long index) {
-      return task >= p.st && task < static_cast<long long>(p.st) + p.m && index >= 1 && index <= p.cnt[task];
-    };
-    auto note = [&](long long task, long long index) {
-      if (in_run(task, index)) l.present_[task].push_back(static_cast<std::int32_t>(index));
-    };
+    char built[40];
     bool listed = folder.list([&](std::string_view name) {
-      if (dir == Direction::forward) {
-        int task;
-        long long index;
-        if (parse_source_name(name, task, index)) note(task, index);
-      } else {
-        long long seq;
-        if (parse_target_name(name, naming.suffix(), seq)) l.locate(p, naming, seq, note);
-      }
+      int task;
+      long long index;
+      if (!parse_source_name(name, task, index)) return;
+      l.present_[task].push_back(static_cast<std::int32_t>(index));
+      source_name(built, task, index);
+      if (index >= 1 && sys::same_name(name, built))
+        l.exact_[task].push_back(static_cast<std::int32_t>(index));
     });
     if (!listed) return std::nullopt;
-    for (auto& v : l.present_) {
-      std::sort(v.begin(), v.end());
-      v.erase(std::unique(v.begin(), v.end()), v.end());
-    }
+    l.tidy();
+    return l;
+  }
+
+  // The run's targets present, by the task and index of the source each
+  // goes back to.
+  static std::optional<Listing> of_targets(Folder& folder, const Params& p, const Naming& naming) {
+    Listing l;
+    bool listed = folder.list([&](std::string_view name) {
+      long long seq;
+      if (parse_target_name(name, naming.suffix(), seq)) l.locate(p, naming, seq);
+    });
+    if (!listed) return std::nullopt;
+    l.tidy();
     return l;
   }
 
@@ -111,18 +118,28 @@ class Listing {
     return it == v.end() ? 0 : *it;
   }
 
+  // The indices of `task` whose source names are exactly the pass's, rising.
+  const std::vector<std::int32_t>& exact(long long task) const { return exact_[task]; }
+
  private:
-  // Calls note(task, index) for the file that sequence number `seq` is.
-  template <class Note>
-  static void locate(const Params& p, const Naming& naming, long long seq, Note& note) {
+  void tidy() {
+    for (auto* lists : {&present_, &exact_})
+      for (auto& v : *lists) {
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+      }
+  }
+
+  // Notes the file that sequence number `seq` is, if it is one of the run's.
+  void locate(const Params& p, const Naming& naming, long long seq) {
     for (long long t = p.st; t < static_cast<long long>(p.st) + p.m; ++t)
       if (p.cnt[t] > 0 && seq >= naming.seq(t, 1) && seq <= naming.seq(t, p.cnt[t])) {
-        note(t, seq - naming.seq(t, 1) + 1);
+        present_[t].push_back(static_cast<std::int32_t>(seq - naming.seq(t, 1) + 1));
         return;
       }
   }
 
-  std::array<std::vector<std::int32_t>, kTasks> present_;
+  std::array<std::vector<std::int32_t>, kTasks> present_, exact_;
 };
 
 // The next file of a task to try, after files 1..done have been dealt with.
@@ -249,6 +266,13 @@ Asked ask(std::istream& in, Out& out, Params& p) {
   return Asked::all;
 }
 
+Asked ask_kind(std::istream& in, Out& out, Params& p) {
+  out << text::prompt_mode;
+  out.flush();
+  in >> p.mode;
+  return in.bad() ? Asked::input_unreadable : Asked::all;
+}
+
 std::string describe(const sys::Result& r, Encoding e) {
   using sys::Fail;
   const Text* t = nullptr;
@@ -314,16 +338,86 @@ std::string describe(const sys::Result& r, Encoding e) {
   return words.empty() ? code.substr(1) : words + code;
 }
 
-bool rename_all(const Params& p, Direction dir, Folder& folder, Out& err, Tally* tally) {
-  const Naming naming(p, dir);
-  std::optional<Listing> listing;
-  if (total_files(p) > 0) listing = Listing::of(folder, p, naming, dir);
+namespace {
+
+bool pass(const Params& p, const Naming& naming, const std::optional<Listing>& listing, Folder& folder,
+          Out& err, Tally* tally) {
   Reporter report(err, naming);
   for (long long t = p.st; t < static_cast<long long>(p.st) + p.m; ++t)
     if (p.cnt[t] > 0) rename_task(t, p.cnt[t], listing, naming, folder, report);
   report.flush();
   if (tally) *tally = report.tally();
   return !report.failed();
+}
+
+// Where the answers leave source files out, whether by a count too small or
+// a task outside the run, they are named, one line per task, so that no
+// file stays behind without a word. Only the names the pass builds count,
+// as they do for --auto.
+void name_left_out(const Params& p, const Listing& listing, Out& err) {
+  for (long long t = 0; t < kTasks; ++t) {
+    const auto& present = listing.exact(t);
+    const bool in_run = t >= p.st && t < static_cast<long long>(p.st) + p.m;
+    const long long covered = in_run ? std::max(p.cnt[t], 0) : 0;
+    auto first = std::upper_bound(present.begin(), present.end(), covered);
+    if (first == present.end()) continue;
+    const long long left_out = present.end() - first;
+    char a[40];
+    source_name(a, t, *first);
+    err << "renumber: " << a;
+    if (left_out > 1) {
+      source_name(a, t, present.back());
+      err << " ~ " << a;
+    }
+    err << ", " << left_out << text::left_out << '\n';
+  }
+  err.flush();
+}
+
+// The counts the folder gives: its lowest task to its highest, each task as
+// many files as its highest index; false when it holds no source file.
+bool counts_from(const Listing& listing, Params& p) {
+  int lowest = -1, highest = -1;
+  for (int t = 0; t < kTasks; ++t)
+    if (!listing.exact(t).empty()) {
+      if (lowest < 0) lowest = t;
+      highest = t;
+    }
+  if (lowest < 0) return false;
+  p.st = lowest;
+  p.m = highest - lowest + 1;
+  for (int t = lowest; t <= highest; ++t) p.cnt[t] = listing.exact(t).empty() ? 0 : listing.exact(t).back();
+  // The last target's number, so that .info covers the whole series, gaps
+  // included.
+  p.n = static_cast<int>(std::min<long long>(total_files(p), INT_MAX));
+  return true;
+}
+
+// The questions that --auto answers itself, each with its answer, so that
+// the screen reads as if it had been typed.
+void show_answers(const Params& p, Out& out) {
+  out << text::prompt_files << p.n << '\n'
+      << text::prompt_tasks << p.m << '\n'
+      << text::prompt_start << p.st << '\n'
+      << text::prompt_counts;
+  for (int t = p.st; t < p.st + p.m; ++t)
+    out << text::task_before << t << text::task_after << p.cnt[t] << '\n';
+  out.flush();
+}
+
+// The listing the pass goes by. A forward run lists the folder even when the
+// counts add up to nothing, to name the files that the answers leave out.
+std::optional<Listing> listing_for(const Params& p, Direction dir, const Naming& naming, Folder& folder) {
+  if (dir == Direction::forward) return Listing::of_sources(folder);
+  if (total_files(p) > 0) return Listing::of_targets(folder, p, naming);
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool rename_all(const Params& p, Direction dir, Folder& folder, Out& err, Tally* tally) {
+  const Naming naming(p, dir);
+  return pass(p, naming, listing_for(p, dir, naming, folder), folder, err, tally);
 }
 
 void write_closing_line(Out& out, const Tally& tally, bool dry_run) {
@@ -335,9 +429,20 @@ void write_closing_line(Out& out, const Tally& tally, bool dry_run) {
 
 namespace {
 
-int run_once(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir, Tally* tally) {
+int run_once(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir, Prompts prompts,
+             Counts counts, Tally* tally) {
   Params p;
-  switch (ask(in, out, p)) {
+  std::optional<Listing> listing;
+  Out unheard(-1, out.encoding());
+  Out& asking = prompts == Prompts::hidden ? unheard : out;
+  const Asked asked = counts == Counts::asked ? ask(in, asking, p) : ask_kind(in, asking, p);
+  if (prompts == Prompts::shown_then_ended) {
+    // Before any failure line or plan, so that neither starts after the
+    // last question, and so that the shell's prompt does not either.
+    out << '\n';
+    out.flush();
+  }
+  switch (asked) {
     case Asked::all:
       break;
     case Asked::tasks_out_of_range:
@@ -350,6 +455,15 @@ int run_once(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir
       err.flush();
       return kRefused;
   }
+  if (counts == Counts::from_folder) {
+    listing = Listing::of_sources(folder);
+    if (!listing || !counts_from(*listing, p)) {
+      err << "renumber: " << (listing ? text::nothing_to_rename : text::auto_unlisted) << '\n';
+      err.flush();
+      return kRefused;
+    }
+    show_answers(p, asking);
+  }
   long long total = total_files(p);
   if (total > INT_MAX) {
     err << "renumber: " << text::total_before << total << text::total_after << '\n';
@@ -357,7 +471,10 @@ int run_once(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir
     return kRefused;
   }
 
-  bool ok = rename_all(p, dir, folder, err, tally);
+  const Naming naming(p, dir);
+  // --auto has listed the folder already.
+  if (!listing) listing = listing_for(p, dir, naming, folder);
+  bool ok = pass(p, naming, listing, folder, err, tally);
   out.flush();
 
   if (dir == Direction::forward) {
@@ -369,14 +486,16 @@ int run_once(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir
       err.flush();
       ok = false;
     }
+    if (listing) name_left_out(p, *listing, err);
   }
   return ok ? kDone : kFailed;
 }
 
 }  // namespace
 
-int run(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir, Tally* tally) {
-  return finish_output(out, err, run_once(in, out, err, folder, dir, tally));
+int run(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir, Prompts prompts, Counts counts,
+        Tally* tally) {
+  return finish_output(out, err, run_once(in, out, err, folder, dir, prompts, counts, tally));
 }
 
 int finish_output(Out& out, Out& err, int status) {

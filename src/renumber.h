@@ -23,6 +23,14 @@ struct Params {
 // Which way the files go: source to target, or back again.
 enum class Direction { forward, undo };
 
+// What the user sees of the questions on stdout.
+enum class Prompts {
+  shown,             // each one, the last left open for the answer after it
+  shown_then_ended,  // as shown, and a line end once the answers are read: on a
+                     // terminal that no echo of typed answers moves on
+  hidden,            // none: the answers come from a pipe or a file (-q)
+};
+
 enum class Asked { all, tasks_out_of_range, input_unreadable };
 
 // How many files of a run went through, and how many did not (missing ones
@@ -42,20 +50,30 @@ long long total_files(const Params& p);
 // because standard input itself failed.
 Asked ask(std::istream& in, Out& out, Params& p);
 
+// Asks only the first question, the kind of files, into p.mode.
+Asked ask_kind(std::istream& in, Out& out, Params& p);
+
 // The Korean reason for a failure, in encoding `e`.
 std::string describe(const sys::Result& r, Encoding e);
 
 // Renames the files of every task in order, reporting each failure on `err`
 // and going on, and counting them in `tally` if given; true when every
-// rename succeeded.
+// rename succeeded. Files the answers leave out are not named here; run()
+// does that.
 bool rename_all(const Params& p, Direction dir, Folder& folder, Out& err, Tally* tally = nullptr);
 
 // Writes what is left on both streams and reports a failed stdout on
 // stderr; `status`, or 1 if a stream failed where all else went through.
 int finish_output(Out& out, Out& err, int status);
 
+// Where a run's counts come from: the answers, or the source files present.
+enum class Counts { asked, from_folder };
+
+// The whole run. A forward run whose folder could be listed ends by naming
+// the source files present that the answers leave out. `tally`, if given,
+// gets the pass's counts.
 int run(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir = Direction::forward,
-        Tally* tally = nullptr);
+        Prompts prompts = Prompts::shown, Counts counts = Counts::asked, Tally* tally = nullptr);
 
 // The one line a run ends with in a window of its own, before it waits for
 // Enter: how many files were renamed (in a dry run: would be) and how many

@@ -55,6 +55,10 @@ bool was_closed(int fd);
 // Which form of the texts the stream (1 stdout, 2 stderr) should get.
 Encoding stream_encoding(int fd);
 
+// Whether standard descriptor fd (0, 1 or 2) is a terminal that the user
+// types on and reads from.
+bool is_terminal(int fd);
+
 // Writes all of `bytes`, which are in the form stream_encoding(fd) chose;
 // '\n' ends a line, in whatever way the stream's platform ends lines.
 Result write_stream(int fd, std::string_view bytes);
@@ -78,6 +82,10 @@ Result check_replace(const char* name);
 // OS would also answer to (Windows short names); false when the folder could
 // not be listed to its end.
 bool list_folder(const std::function<void(std::string_view name)>& each);
+
+// Whether `listed`, a name from list_folder, is `name` as the OS opens it:
+// byte for byte on POSIX, letter case ignored on Windows.
+bool same_name(std::string_view listed, std::string_view name);
 
 // Replaces `name` in the current folder with a regular file holding `text`,
 // written beside it and renamed into place: a failure leaves the old file

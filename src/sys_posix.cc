@@ -177,9 +177,12 @@ void init() {
 
 bool was_closed(int fd) { return fd >= 0 && fd <= 2 && closed_at_start[fd]; }
 
-Encoding stream_encoding(int fd) {
-  return !was_closed(fd) && isatty(fd) && utf8_locale ? Encoding::utf8 : Encoding::cp949;
-}
+// Terminals, pipes and files alike: on POSIX the locale's codeset is what
+// whatever reads the stream expects, as a console's code page is on Windows.
+// CP949 stays for every locale that is not UTF-8, C and POSIX among them.
+Encoding stream_encoding(int) { return utf8_locale ? Encoding::utf8 : Encoding::cp949; }
+
+bool is_terminal(int fd) { return !was_closed(fd) && isatty(fd); }
 
 namespace {
 
@@ -265,6 +268,8 @@ bool list_folder(const std::function<void(std::string_view name)>& each) {
   closedir(d);
   return ok;
 }
+
+bool same_name(std::string_view listed, std::string_view name) { return listed == name; }
 
 namespace {
 

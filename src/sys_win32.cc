@@ -408,6 +408,19 @@ bool list_folder(const std::function<void(std::string_view name)>& each) {
   return ok;
 }
 
+// The listing passes on ASCII names only, so ASCII letters are all the case
+// there is to ignore.
+bool same_name(std::string_view listed, std::string_view name) {
+  if (listed.size() != name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char a = listed[i], b = name[i];
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+    if (a != b) return false;
+  }
+  return true;
+}
+
 namespace {
 
 // The attributes a new summary takes over from the old one: a hidden or

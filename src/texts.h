@@ -49,6 +49,10 @@ struct Text {
   X(input_failed)          \
   X(output_failed)         \
   X(os_code)               \
+  X(left_out)              \
+  X(nothing_to_rename)     \
+  X(auto_unlisted)         \
+  X(auto_with_undo)        \
   X(usage)                 \
   X(unknown_option)        \
   X(no_operands)           \

@@ -26,6 +26,25 @@ Files sources(std::initializer_list<const char*> names) {
   return f;
 }
 
+// The screen of a run with --auto: the first question, then the others
+// with the answers the folder gave, each on its line.
+std::string answered(int n, int st, const std::vector<int>& counts) {
+  std::string s = rt::kPrompts[0];
+  s += rt::kPrompts[1] + std::to_string(n) + "\n";
+  s += rt::kPrompts[2] + std::to_string(counts.size()) + "\n";
+  s += rt::kPrompts[3] + std::to_string(st) + "\n";
+  s += rt::kPrompts[4];
+  for (std::size_t i = 0; i < counts.size(); ++i)
+    s += rt::task_prompt(st + static_cast<int>(i)) + std::to_string(counts[i]) + "\n";
+  return rt::cp949(s);
+}
+
+// The note on source files that the answers leave out, for `what` ("first
+// ~ last, how many").
+std::string left_out(const std::string& what) {
+  return "renumber: " + what + "개: 답에 들지 않아 그대로 두었습니다\n";
+}
+
 Files with(Files f, const Files& more) {
   for (auto& [k, v] : more) f[k] = v;
   return f;
@@ -45,13 +64,20 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const std::string kInfo = ".info";
+const std::string kUsage =
+    "사용법: renumber [-a|--auto] [-n|--dry-run] [-q|--quiet] [-u|--undo] [-h|--help] [--version]\n";
 
 std::vector<Case> cases() {
   const Files& worked = rt::kWorkedBefore;
   const Files worked_after = with(rt::kWorkedRenamed, {{kInfo, rt::summary(3)}});
   const std::string refused_range = "task 번호 %s: 허용 범위 0..99를 벗어나므로 아무것도 바꾸지 않았습니다\n";
   const std::string plan = "\n01-01.txt -> .1.in\n01-02.txt -> .2.in\n02-01.txt -> .3.in\n";
-  const std::string usage = "사용법: renumber [-n|--dry-run] [-u|--undo] [-h|--help] [--version]\n";
+  const std::string usage = kUsage;
+  const std::string worked_left_out = left_out("01-01.txt ~ 01-02.txt, 2") + left_out("02-01.txt, 1");
+  // Names that only look like sources: none of them is a name the pass
+  // builds, so none is counted, renamed or named as left out.
+  const Files lookalikes = {
+      {"1-1.txt", "1-1"}, {"001-01.txt", "001"}, {"01-00.txt", "00"}, {"01-01.txt.bak", "bak"}};
   auto range = [&](const char* r) {
     std::string s = refused_range;
     return "renumber: " + s.replace(s.find("%s"), 2, r);
@@ -72,13 +98,13 @@ std::vector<Case> cases() {
        0},
       {"all_answers_on_one_line", worked, rt::kWorkedAnswers, dialogue(5, {1, 2}), worked_after, 0},
       {"letters_leave_the_rest_zero", worked, "1\nabc\n3\n2\n1\n", dialogue(5),
-       with(worked, {{kInfo, rt::summary(0)}}), 0},
+       with(worked, {{kInfo, rt::summary(0)}}), 0, worked_left_out},
       {"end_of_input_after_first_answer", worked, "1", dialogue(5), with(worked, {{kInfo, rt::summary(0)}}),
-       0},
+       0, worked_left_out},
       {"number_then_letters", worked, "1\n12abc\n2\n1\n", dialogue(5),
-       with(worked, {{kInfo, rt::summary(12)}}), 0},
+       with(worked, {{kInfo, rt::summary(12)}}), 0, worked_left_out},
       {"hex_is_zero_then_letters", worked, "1 0x12 2 1 2 1", dialogue(5),
-       with(worked, {{kInfo, rt::summary(0)}}), 0},
+       with(worked, {{kInfo, rt::summary(0)}}), 0, worked_left_out},
       {"negative_stated_count", {}, "1 -5 0 0", dialogue(5), {{kInfo, rt::summary(-5)}}, 0},
       {"stated_count_is_not_checked",
        sources({"01-01.txt"}),
@@ -103,7 +129,8 @@ std::vector<Case> cases() {
         {".5.in", "05-02.txt"},
         {kInfo, rt::summary(5)}},
        0},
-      {"no_tasks_at_any_start", worked, "1 3 0 500", dialogue(5), with(worked, {{kInfo, rt::summary(3)}}), 0},
+      {"no_tasks_at_any_start", worked, "1 3 0 500", dialogue(5), with(worked, {{kInfo, rt::summary(3)}}), 0,
+       worked_left_out},
       {"missing_source_uses_its_number",
        sources({"01-01.txt", "01-03.txt"}),
        "1 3 1 1 3",
@@ -153,6 +180,30 @@ std::vector<Case> cases() {
        {{".1.out", "01-01.txt"}, {".2147483647.out", "02-01.txt"}, {kInfo, rt::summary(2)}},
        1,
        "renumber: 01-02.txt ~ 01-2147483646.txt -> .2.out ~ .2147483646.out: 파일이 없습니다\n"},
+
+      // Source files the answers leave out are named, one line per task,
+      // and change nothing else: not the folder, not the exit status.
+      {"left_out_by_a_short_count_and_outside_the_tasks",
+       with(sources({"00-07.txt", "01-01.txt", "01-02.txt", "01-03.txt", "01-05.txt", "02-01.txt"}),
+            lookalikes),
+       "1 2 1 1 2", dialogue(5, {1}),
+       with(lookalikes, {{".1.in", "01-01.txt"},
+                         {".2.in", "01-02.txt"},
+                         {"00-07.txt", "00-07.txt"},
+                         {"01-03.txt", "01-03.txt"},
+                         {"01-05.txt", "01-05.txt"},
+                         {"02-01.txt", "02-01.txt"},
+                         {kInfo, rt::summary(2)}}),
+       0, left_out("00-07.txt, 1") + left_out("01-03.txt ~ 01-05.txt, 2") + left_out("02-01.txt, 1")},
+      {"left_out_after_a_failure_in_a_dry_run",
+       with(worked, {{".1.in", "keep me"}}),
+       "1 2 1 1 1",
+       dialogue(5, {1}),
+       with(worked, {{".1.in", "keep me"}}),
+       1,
+       "renumber: 01-01.txt -> .1.in: 같은 이름의 파일이 이미 있습니다\n" + left_out("01-02.txt, 1") +
+           left_out("02-01.txt, 1"),
+       {"-n"}},
 
       // The options. A dry run shows the plan after the dialogue and
       // changes nothing; an undo renames the targets back.
@@ -215,13 +266,99 @@ std::vector<Case> cases() {
        0,
        "",
        {"-un"}},
+      // Quiet: no questions, and the rest as it was; a quiet dry run's
+      // stdout is the plan alone.
+      {"quiet", worked, rt::kWorkedAnswers, "", worked_after, 0, "", {"-q"}},
+      {"quiet_dry_run", worked, rt::kWorkedAnswers, plan.substr(1), worked, 0, "", {"-nq"}},
+      {"quiet_dry_run_reports_what_would_fail",
+       with(worked, {{".2.in", "keep me"}}),
+       rt::kWorkedAnswers,
+       "01-01.txt -> .1.in\n02-01.txt -> .3.in\n",
+       with(worked, {{".2.in", "keep me"}}),
+       1,
+       "renumber: 01-02.txt -> .2.in: 같은 이름의 파일이 이미 있습니다\n",
+       {"--dry-run", "--quiet"}},
+      {"quiet_undo",
+       worked_after,
+       rt::kWorkedAnswers,
+       "",
+       with(worked, {{kInfo, rt::summary(3)}}),
+       0,
+       "",
+       {"-qu"}},
+      {"quiet_refusal", worked, "1 3 2 99 1 1", "", worked, 2, range("99 ~ 100"), {"-q"}},
+
+      // --auto: the kind of files is asked, the folder gives the rest.
+      {"auto_worked_example", worked, "1\n", answered(3, 1, {2, 1}), worked_after, 0, "", {"-a"}},
+      {"auto_output_files",
+       worked,
+       "2",
+       answered(3, 1, {2, 1}),
+       {{".1.out", "01-01.txt"}, {".2.out", "01-02.txt"}, {".3.out", "02-01.txt"}, {kInfo, rt::summary(3)}},
+       0,
+       "",
+       {"--auto"}},
+      {"auto_gap_is_missing_and_keeps_its_number",
+       sources({"01-01.txt", "01-03.txt", "02-01.txt"}),
+       "1",
+       answered(4, 1, {3, 1}),
+       {{".1.in", "01-01.txt"}, {".3.in", "01-03.txt"}, {".4.in", "02-01.txt"}, {kInfo, rt::summary(4)}},
+       1,
+       "renumber: 01-02.txt -> .2.in: 파일이 없습니다\n",
+       {"-a"}},
+      {"auto_from_task_three_with_an_empty_task",
+       with(sources({"03-01.txt", "03-02.txt", "05-01.txt", "05-02.txt"}), lookalikes),
+       "1",
+       answered(4, 3, {2, 0, 2}),
+       with(lookalikes, {{".1.in", "03-01.txt"},
+                         {".2.in", "03-02.txt"},
+                         {".3.in", "05-01.txt"},
+                         {".4.in", "05-02.txt"},
+                         {kInfo, rt::summary(4)}}),
+       0,
+       "",
+       {"-a"}},
+      {"auto_with_nothing_to_rename",
+       lookalikes,
+       "1",
+       dialogue(1),
+       lookalikes,
+       2,
+       "renumber: 바꿀 파일(01-01.txt 꼴)이 없으므로 아무것도 바꾸지 않았습니다\n",
+       {"-a"}},
+      {"auto_dry_run_reads_only_the_first_answer",
+       worked,
+       "1 9 9 9 9",
+       answered(3, 1, {2, 1}) + plan.substr(1),  // its lines are ended: no empty line
+       worked,
+       0,
+       "",
+       {"-an"}},
+      {"auto_with_undo_is_refused",
+       worked_after,
+       rt::kWorkedAnswers,
+       "",
+       worked_after,
+       2,
+       "renumber: -a(--auto)와 -u(--undo)는 함께 쓸 수 없습니다: 되돌리려면 그 실행에서 입력한 개수가 "
+       "필요합니다. " +
+           usage,
+       {"-u", "--auto"}},
+      {"undo_names_nothing_left_out",
+       with(rt::kWorkedRenamed, {{"05-01.txt", "05-01.txt"}}),
+       rt::kWorkedAnswers,
+       dialogue(5, {1, 2}),
+       with(worked, {{"05-01.txt", "05-01.txt"}}),
+       0,
+       "",
+       {"-u"}},
       {"unknown_option_touches_nothing",
        worked,
        rt::kWorkedAnswers,
        "",
        worked,
        2,
-       "renumber: 알 수 없는 옵션입니다: -x. " + usage,
+       "renumber: 알 수 없는 옵션입니다: '-x'. " + usage,
        {"-nx"}},
       {"unknown_long_option",
        worked,
@@ -229,7 +366,7 @@ std::vector<Case> cases() {
        "",
        worked,
        2,
-       "renumber: 알 수 없는 옵션입니다: --dry. " + usage,
+       "renumber: 알 수 없는 옵션입니다: '--dry'. " + usage,
        {"--dry"}},
       {"operand_touches_nothing",
        worked,
@@ -237,7 +374,7 @@ std::vector<Case> cases() {
        "",
        worked,
        2,
-       "renumber: 인자는 받지 않습니다: -n. " + usage,
+       "renumber: 인자는 받지 않습니다: '-n'. " + usage,
        {"--", "-n"}},
   };
 }
@@ -265,11 +402,62 @@ TEST(ProgramHelp, UsageOnStdout) {
   EXPECT_EQ(longer.status, 0);
   EXPECT_EQ(longer.err, "");
   EXPECT_EQ(shorter.out, longer.out);
-  for (const char* part : {"사용법: renumber", "-n, --dry-run", "-u, --undo", "-h, --help", "--version",
-                           "echo 1 3 2 1 2 1 | renumber", "종료 상태"})
+  for (const char* part :
+       {"사용법: renumber", "-a, --auto", "-n, --dry-run", "-q, --quiet", "-u, --undo", "-h, --help",
+        "--version", "echo 1 3 2 1 2 1 | renumber", "echo 1 | renumber -a", "종료 상태"})
     EXPECT_NE(longer.out.find(rt::cp949(part)), std::string::npos) << part;
   EXPECT_EQ(longer.out.find(rt::cp949(rt::kPrompts[0])), std::string::npos);
   EXPECT_EQ(rt::read_folder(t.work()), rt::kWorkedBefore);
+}
+
+// A bad argument is shown quoted and escaped: no terminal control reaches
+// the screen, stderr stays valid text in its encoding, and an empty argument
+// can be seen.
+TEST(ProgramArguments, BadOnesAreQuoted) {
+  struct Row {
+    std::vector<std::string> args;
+    const char* shown;  // after "renumber: "
+    bool ascii;         // Wine hands the program other bytes for the rest
+  } rows[] = {
+      {{"-\x1b[31m"}, "알 수 없는 옵션입니다: '-\\x1b'", true},
+      {{"-n\x7f"}, "알 수 없는 옵션입니다: '-\\x7f'", true},
+      {{"--dry\trun"}, "알 수 없는 옵션입니다: '--dry\\x09run'", true},
+      {{""}, "인자는 받지 않습니다: ''", true},
+      {{"--", "it's a\\b"}, "인자는 받지 않습니다: 'it\\'s a\\\\b'", true},
+      {{"-é"}, "알 수 없는 옵션입니다: '-\\xc3\\xa9'", false},
+      {{"--버전"}, "알 수 없는 옵션입니다: '--\\xeb\\xb2\\x84\\xec\\xa0\\x84'", false},
+  };
+  for (const Row& row : rows) {
+    if (!row.ascii && rt::under_wine()) continue;
+    SCOPED_TRACE(row.shown);
+    rt::TempDir t;
+    rt::write_files(t.work(), rt::kWorkedBefore);
+    rt::Outcome r = rt::run(t, rt::kWorkedAnswers, row.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, rt::text_file(rt::cp949(std::string("renumber: ") + row.shown + ". " + kUsage)));
+    EXPECT_EQ(rt::read_folder(t.work()), rt::kWorkedBefore);
+  }
+}
+
+// --auto counts a name as the system matches it: on POSIX only the exact
+// name, on Windows with letter case ignored.
+TEST(ProgramAuto, LetterCaseCountsAsTheSystemMatchesNames) {
+  rt::TempDir t;
+  rt::write_files(t.work(), {{"01-01.TXT", "upper"}, {"02-01.txt", "lower"}});
+  rt::Outcome r = rt::run(t, "1", {"-a"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  if (rt::under_wine()) {
+    EXPECT_EQ(r.out, rt::text_file(answered(2, 1, {1, 1})));
+    EXPECT_EQ(rt::read_folder(t.work()),
+              rt::on_disk({{".1.in", "upper"}, {".2.in", "lower"}, {kInfo, rt::summary(2)}}));
+  } else {
+    // 01-01.TXT is not 01-01.txt here, so the run starts at task 2.
+    EXPECT_EQ(r.out, rt::text_file(answered(1, 2, {1})));
+    EXPECT_EQ(rt::read_folder(t.work()),
+              rt::on_disk({{"01-01.TXT", "upper"}, {".1.in", "lower"}, {kInfo, rt::summary(1)}}));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgramRun, testing::ValuesIn(cases()),

@@ -51,12 +51,31 @@ TEST(ProgramFaults, ReadOnlyFolderChangesNothingAndSaysWhy) {
 }
 
 // A folder that can be changed but not listed: each task is tried file by
-// file until a run of failures, and the rest of it is not tried.
+// file until a run of failures, and the rest of it is not tried. Nothing
+// says which files the answers left out, as nothing can tell; and --auto,
+// which has nothing to count, refuses.
 TEST(ProgramFaults, UnlistableFolderGivesUpEachTaskAfterARunOfMisses) {
   if (rt::under_wine()) GTEST_SKIP() << "Wine runs as the calling user and cannot change to another one";
   rt::TempDir t;
-  rt::write_files(t.work(), {{"01-01.txt", "a"}, {"01-02.txt", "b"}, {"01-90.txt", "c"}, {"02-01.txt", "d"}});
+  const Files before = {
+      {"01-01.txt", "a"}, {"01-02.txt", "b"}, {"01-90.txt", "c"}, {"02-01.txt", "d"}, {"03-01.txt", "e"}};
+  rt::write_files(t.work(), before);
   const std::vector<std::string> words = held_back(t);
+  rt::fs::permissions(t.work(), rt::fs::perms::owner_write | rt::fs::perms::owner_exec |
+                                    rt::fs::perms::group_write | rt::fs::perms::group_exec |
+                                    rt::fs::perms::others_write | rt::fs::perms::others_exec);
+  for (const char* option : {"-a", "-an"}) {
+    std::vector<std::string> with_option = words;
+    with_option.push_back(option);
+    rt::Outcome a = rt::finish(t, rt::start(t, "1", with_option));
+    EXPECT_EQ(a.status, 2) << option;
+    EXPECT_EQ(a.err, rt::cp949("renumber: 폴더 목록을 읽을 수 없어 개수를 셀 수 없으므로 아무것도 바꾸지 "
+                               "않았습니다\n"))
+        << option;
+    EXPECT_EQ(a.out, rt::cp949(rt::kPrompts[0])) << option;
+  }
+  rt::fs::permissions(t.work(), rt::fs::perms::owner_all);
+  EXPECT_EQ(rt::read_folder(t.work()), before);
   rt::fs::permissions(t.work(), rt::fs::perms::owner_write | rt::fs::perms::owner_exec |
                                     rt::fs::perms::group_write | rt::fs::perms::group_exec |
                                     rt::fs::perms::others_write | rt::fs::perms::others_exec);
@@ -69,7 +88,7 @@ TEST(ProgramFaults, UnlistableFolderGivesUpEachTaskAfterARunOfMisses) {
                       "읽을 수 없어 시도하지 않았습니다\n"));
   const Files after = rt::read_folder(t.work());
   EXPECT_EQ(after.count(".1.in") + after.count(".2.in") + after.count(".2147483001.in"), 3u);
-  EXPECT_EQ(after.count("01-90.txt"), 1u);
+  EXPECT_EQ(after.count("01-90.txt") + after.count("03-01.txt"), 2u);
 }
 
 // In a sticky folder another user's files cannot be renamed: the dry run

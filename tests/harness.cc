@@ -77,6 +77,7 @@ int start(const TempDir& t, const std::string& input, const std::vector<std::str
     close(i);
     close(o);
     close(e);
+    setenv("LC_ALL", kLocale, 1);
     if (arrange) arrange();
     exec_words(words);
   }
@@ -93,10 +94,11 @@ Outcome finish(const TempDir& t, int pid) {
   return r;
 }
 
-Outcome run(const TempDir& t, const std::string& input, const std::vector<std::string>& args) {
+Outcome run(const TempDir& t, const std::string& input, const std::vector<std::string>& args,
+            const char* locale) {
   std::vector<std::string> words = command;
   words.insert(words.end(), args.begin(), args.end());
-  return finish(t, start(t, input, words));
+  return finish(t, start(t, input, words, [locale] { setenv("LC_ALL", locale, 1); }));
 }
 
 namespace {

@@ -47,15 +47,21 @@ struct Outcome {
 // In a child process: replaces it with `words`, looked up on PATH.
 [[noreturn]] void exec_words(std::vector<std::string> words);
 
-// Starts `words` in t.work() with `input` on stdin; its stdout and stderr
-// go to files beside the folder. `arrange`, if given, then changes the
-// child's descriptors or limits as a test needs.
+// The locale (LC_ALL) of every run the tests start, unless a test asks for
+// another: not UTF-8, so that the program writes CP949, whatever the locale
+// of the one who runs the tests.
+inline const char* const kLocale = "C";
+
+// Starts `words` in t.work() with `input` on stdin and LC_ALL=kLocale; its
+// stdout and stderr go to files beside the folder. `arrange`, if given, then
+// changes the child's descriptors, limits or environment as a test needs.
 int start(const TempDir& t, const std::string& input, const std::vector<std::string>& words,
           const std::function<void()>& arrange = {});
 // Waits for what start() started.
 Outcome finish(const TempDir& t, int pid);
-// Runs the command with `args` in t.work() and waits for it.
-Outcome run(const TempDir& t, const std::string& input, const std::vector<std::string>& args = {});
+// Runs the command with `args` in t.work(), under `locale`, and waits for it.
+Outcome run(const TempDir& t, const std::string& input, const std::vector<std::string>& args = {},
+            const char* locale = kLocale);
 
 // Runs the command in t.work() as start() does, with `arrange`, and waits
 // for it.

@@ -23,8 +23,9 @@ using renumber::sys::Result;
 class MemoryFolder : public Folder {
  public:
   std::set<std::string> names;
-  Result every_rename;               // for files present
-  std::set<std::string> other_code;  // these fail with the code after every_rename's
+  Result every_rename;                   // for files present
+  std::set<std::string> other_code;      // these fail with the code after every_rename's
+  std::vector<std::string> also_listed;  // a second time, as Windows passes short names
   enum { lists, cannot_list, fails_half_way } listing = lists;
   std::vector<std::string> tried;
 
@@ -41,6 +42,7 @@ class MemoryFolder : public Folder {
   bool list(const std::function<void(std::string_view)>& each) override {
     if (listing == cannot_list) return false;
     for (const std::string& n : names) each(n);
+    for (const std::string& n : also_listed) each(n);
     // A listing that broke off may have passed on anything, even names
     // that are not there.
     if (listing == fails_half_way) each("01-05.txt");
@@ -180,6 +182,21 @@ TEST(Pass, TallyCountsEachFileOnceAsRenamedOrNot) {
     EXPECT_EQ(line, dry ? "이름을 바꿀 파일 4개, 바꾸지 못할 파일 1개. Enter 키를 누르면 창이 닫힙니다.\n"
                         : "이름을 바꾼 파일 4개, 바꾸지 못한 파일 1개. Enter 키를 누르면 창이 닫힙니다.\n");
   }
+}
+
+// A file that the listing passes on twice is one file, in the note on the
+// files the answers leave out as everywhere else.
+TEST(Pass, AFileListedTwiceIsLeftOutOnce) {
+  MemoryFolder f;
+  f.names = {"01-01.txt", "01-02.txt", "02-01.txt", "02-02.txt"};
+  f.also_listed = {"01-02.txt", "02-01.txt", "02-02.txt"};
+  std::istringstream in("1 4 1 1 1");
+  std::string text;
+  renumber::Out out(-1, renumber::Encoding::utf8), err(&text, renumber::Encoding::utf8);
+  EXPECT_EQ(renumber::run(in, out, err, f), renumber::kDone);
+  EXPECT_EQ(text,
+            "renumber: 01-02.txt, 1개: 답에 들지 않아 그대로 두었습니다\n"
+            "renumber: 02-01.txt ~ 02-02.txt, 2개: 답에 들지 않아 그대로 두었습니다\n");
 }
 
 }  // namespace

@@ -116,4 +116,37 @@ TEST(ProgramStreams, UnreadableStdinIsRefused) {
   }
 }
 
+// Pipes and files get the texts in the locale's encoding on Linux, as a
+// terminal does; on Windows they get CP949 whatever the locale. The prompts,
+// a failure, the plan and the usage are checked side by side in each.
+TEST(ProgramStreams, RedirectedTextsFollowTheLocale) {
+  struct Row {
+    const char* locale;
+    bool utf8;
+  } rows[] = {
+      {"C", false},
+      {"POSIX", false},
+      {"C.UTF-8", true},
+      // Named but never generated: the name tells the encoding.
+      {"ko_KR.UTF-8", true},
+      {"ko_KR.EUC-KR", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.locale);
+    const bool utf8 = row.utf8 && !rt::under_wine();
+    auto form = [utf8](const std::string& s) { return rt::text_file(utf8 ? s : rt::cp949(s)); };
+    rt::TempDir t;
+    rt::write_files(t.work(), {{"01-01.txt", "01-01.txt"}});
+    rt::Outcome dry = rt::run(t, "1 2 1 1 2", {"-n"}, row.locale);
+    std::string asked;
+    for (const char* p : rt::kPrompts) asked += p;
+    EXPECT_EQ(dry.out, form(asked + rt::task_prompt(1) + "\n01-01.txt -> .1.in\n"));
+    EXPECT_EQ(dry.err, form("renumber: 01-02.txt -> .2.in: 파일이 없습니다\n"));
+    rt::Outcome help = rt::run(t, "", {"--help", "-x"}, row.locale);
+    EXPECT_EQ(help.err.rfind(form("renumber: 알 수 없는 옵션입니다: ")), 0u) << help.err;
+    rt::Outcome usage = rt::run(t, "", {"--help"}, row.locale);
+    EXPECT_EQ(usage.out.rfind(form("사용법: renumber [옵션]\n")), 0u) << usage.out;
+  }
+}
+
 }  // namespace

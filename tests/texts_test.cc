@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "harness.h"
 
 namespace {
@@ -10,6 +12,30 @@ TEST(Texts, BothFormsAreTheSameText) {
   for (std::size_t i = 0; i < renumber::text::all_count; ++i) {
     const renumber::Text& t = *renumber::text::all[i];
     EXPECT_EQ(rt::cp949(t.utf8), t.cp949) << t.utf8;
+  }
+}
+
+// Columns on a terminal: every text of the program is ASCII, Hangul or
+// punctuation of ambiguous width ("…"), which CJK terminals show two
+// columns wide; so every character that is not ASCII counts two.
+std::size_t columns(std::string_view utf8) {
+  std::size_t n = 0;
+  for (unsigned char c : utf8)
+    if (c < 0x80)
+      n += 1;
+    else if (c >= 0xC0)
+      n += 2;  // the lead byte; continuation bytes add nothing
+  return n;
+}
+
+TEST(Texts, HelpFitsEightyColumns) {
+  std::string_view help = renumber::text::help.utf8;
+  while (!help.empty()) {
+    const std::size_t end = help.find('\n');
+    const std::string_view line = help.substr(0, end);
+    EXPECT_LE(columns(line), 80u) << line;
+    if (end == std::string_view::npos) break;
+    help.remove_prefix(end + 1);
   }
 }
 

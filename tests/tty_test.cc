@@ -1,6 +1,6 @@
 // On a terminal: each prompt must be on the screen before the program waits
-// for its answer, and the texts come in the terminal's encoding, decided for
-// stdout and stderr each on its own.
+// for its answer, the texts come in the locale's encoding, and answers that
+// no echo follows still leave the shell a line of its own.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -88,16 +88,34 @@ struct Screen {
   }
 };
 
-// Starts the program in t.work() on a new terminal, with `locale` and, if
-// given, stderr sent to a file instead.
+// Starts the program with `args` in t.work() on a new terminal, with
+// `locale` and, if given, stderr sent to a file or stdin read from one
+// instead.
 pid_t start_on_terminal(const rt::TempDir& t, const char* locale, const termios* mode,
-                        const rt::fs::path* stderr_file, int& master) {
+                        const rt::fs::path* stderr_file, int& master,
+                        const rt::fs::path* stdin_file = nullptr, const std::vector<std::string>& args = {}) {
   pid_t pid = forkpty(&master, nullptr, mode, nullptr);
   if (pid != 0) return pid;
   setenv("LC_ALL", locale, 1);
   if (stderr_file) dup2(open(stderr_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+  if (stdin_file) dup2(open(stdin_file->c_str(), O_RDONLY), 0);
   if (chdir(t.work().c_str()) != 0) _exit(126);
-  rt::exec_words(rt::command);
+  std::vector<std::string> words = rt::command;
+  words.insert(words.end(), args.begin(), args.end());
+  rt::exec_words(words);
+}
+
+// Everything the terminal shows until the program has ended.
+std::string read_to_end(int master) {
+  std::string raw;
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 10000) <= 0) return raw;
+    char buf[512];
+    ssize_t k = read(master, buf, sizeof buf);
+    if (k <= 0) return raw;  // EIO once the terminal's last user has gone
+    raw.append(buf, static_cast<std::size_t>(k));
+  }
 }
 
 TEST_P(ProgramOnTerminal, PromptsComeBeforeEachReadInTheTerminalsEncoding) {
@@ -118,7 +136,8 @@ TEST_P(ProgramOnTerminal, PromptsComeBeforeEachReadInTheTerminalsEncoding) {
   }
   const std::string error = form(c.utf8_errors, "renumber: 01-01.txt -> .1.in: 파일이 없습니다\n");
   if (!c.stderr_to_file) {
-    std::string on_screen = error;
+    // Right after the echo of the last answer: no empty line between.
+    std::string on_screen = "1\r\n" + error;
     on_screen.insert(on_screen.size() - 1, "\r");
     EXPECT_TRUE(screen.wait_for(on_screen)) << screen.text();
   }
@@ -169,9 +188,58 @@ TEST(ProgramOnWindowsConsole, KoreanShowsOnTheConsole) {
   EXPECT_EQ(rt::read_folder(t.work()), rt::on_disk({{".info", rt::summary(1)}}));
 }
 
+// Answers from a file, screen on a terminal: nothing echoes the answers, so
+// the program ends the last question's line itself, before anything else
+// it writes; the plan follows without an empty line. Quiet, it writes no
+// question and no line end.
+TEST(ProgramOnTerminalWithAnswersFromAFile, EndsTheLastQuestionsLine) {
+  if (rt::under_wine()) GTEST_SKIP() << "Wine gives the program no POSIX terminal to test";
+  const std::string asked = [] {
+    std::string all;
+    for (const char* p : rt::kPrompts) all += p;
+    return all;
+  }();
+  const std::string first_four = asked.substr(0, asked.find(rt::kPrompts[4]));
+  const std::string plan = "01-01.txt -> .1.in\r\n01-02.txt -> .2.in\r\n02-01.txt -> .3.in\r\n";
+  struct Row {
+    const char* name;
+    const char* answers;
+    std::vector<std::string> args;
+    std::string screen;
+  } rows[] = {
+      {"run", rt::kWorkedAnswers, {}, asked + rt::task_prompt(1) + rt::task_prompt(2) + "\r\n"},
+      {"dry_run",
+       rt::kWorkedAnswers,
+       {"-n"},
+       asked + rt::task_prompt(1) + rt::task_prompt(2) + "\r\n" + plan},
+      {"refused",
+       "1 3 2 99",
+       {},
+       first_four +
+           "\r\nrenumber: task 번호 99 ~ 100: 허용 범위 0..99를 벗어나므로 아무것도 바꾸지 않았습니다\r\n"},
+      {"quiet", rt::kWorkedAnswers, {"-q"}, ""},
+      {"quiet_dry_run", rt::kWorkedAnswers, {"-nq"}, plan},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    rt::TempDir t;
+    rt::write_files(t.work(), rt::kWorkedBefore);
+    const rt::fs::path answers = t.root() / "answers";
+    rt::write_files(t.root(), {{"answers", row.answers}});
+    int master = -1;
+    pid_t pid = start_on_terminal(t, "C.UTF-8", nullptr, nullptr, master, &answers, row.args);
+    ASSERT_GE(pid, 0);
+    const std::string screen = read_to_end(master);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    close(master);
+    EXPECT_EQ(screen, row.screen);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, ProgramOnTerminal,
                          testing::Values(Terminal{"utf8", "C.UTF-8", false, true, true},
-                                         Terminal{"utf8_errors_to_file", "C.UTF-8", true, true, false},
+                                         Terminal{"utf8_errors_to_file", "C.UTF-8", true, true, true},
                                          Terminal{"c_locale", "C", false, false, false},
                                          // Named but never generated: setlocale fails, and the
                                          // name still tells the terminal's encoding.

@@ -50,9 +50,11 @@ TEST(ProgramSymlinkTargets, AreKeptAndReported) {
       {"looping_target", ".1.in", ".1.in", "1 1 1 1 1",
        "renumber: 01-01.txt -> .1.in: 같은 이름의 파일이 이미 있습니다\n"},
       {"dangling_summary", ".info", "nowhere", "1 0 0 0",
-       "renumber: .info: 요약 파일을 쓸 수 없습니다: 일반 파일이 아닙니다\n"},
+       "renumber: .info: 요약 파일을 쓸 수 없습니다: 일반 파일이 아닙니다\n"
+       "renumber: 01-01.txt, 1개: 답에 들지 않아 그대로 두었습니다\n"},
       {"looping_summary", ".info", ".info", "1 0 0 0",
-       "renumber: .info: 요약 파일을 쓸 수 없습니다: 일반 파일이 아닙니다\n"},
+       "renumber: .info: 요약 파일을 쓸 수 없습니다: 일반 파일이 아닙니다\n"
+       "renumber: 01-01.txt, 1개: 답에 들지 않아 그대로 두었습니다\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -9,7 +9,9 @@
 // - every file of every task ends up either renamed or in exactly one
 //   message, and the message's reason is the truth about that file;
 // - the renames tried follow the files present, never the counts;
-// - exit 0 exactly when nothing was reported.
+// - the source files present, as the pass names them, that the answers leave
+//   out are named, one line per task, exactly when the folder was listed;
+// - exit 0 exactly when no failure was reported.
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -155,6 +157,45 @@ Line parse_line(const std::string& line, const char* suffix) {
 
 std::string reason_of(const sys::Result& r) { return describe(r, Encoding::utf8); }
 
+// Files of one task named as left out: the first, the last, how many.
+struct LeftOut {
+  long long first = 0, last = 0, count = 0;
+  bool operator==(const LeftOut& o) const { return first == o.first && last == o.last && count == o.count; }
+};
+
+// "renumber: A[ ~ B], N개: ..." for task `task`; false for any other line.
+bool parse_left_out(const std::string& line, int& task, LeftOut& l) {
+  std::size_t comma = line.find(", ");
+  if (line.find(" -> ") != std::string::npos || comma == std::string::npos) return false;
+  std::string names = line.substr(10, comma - 10);
+  std::size_t tilde = names.find(" ~ ");
+  std::string a = names.substr(0, tilde), b = tilde == std::string::npos ? a : names.substr(tilde + 3);
+  int task_b = -1;
+  check(parse_source_name(a, task, l.first) && parse_source_name(b, task_b, l.last) && task == task_b,
+        "left-out names");
+  l.count = std::strtoll(line.c_str() + comma + 2, nullptr, 10);
+  check(line.find("개: ", comma) != std::string::npos, "left-out count");
+  return true;
+}
+
+// What the note must say of task `t`: the files present under the names the
+// pass builds (the far one only where its index has two digits or more),
+// past what the answers cover.
+LeftOut expected_left_out(const Params& p, long long t) {
+  const bool in_run = t >= p.st && t < static_cast<long long>(p.st) + p.m;
+  const long long covered = in_run ? std::max(p.cnt[t], 0) : 0;
+  LeftOut l;
+  auto add = [&](long long i) {
+    if (i <= covered) return;
+    l.first = l.count ? std::min(l.first, i) : i;
+    l.last = std::max(l.last, i);
+    ++l.count;
+  };
+  for (long long i = 1; i <= run_of(t); ++i) add(i);
+  if (far_of(t) >= 10 && far_of(t) > run_of(t)) add(far_of(t));
+  return l;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -189,8 +230,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool trusted_listing = listing == Listing::full;
   std::map<long long, long long> reported;  // per task, files in messages
   std::set<std::pair<long long, long long>> starts;
+  std::map<int, LeftOut> left_out;
+  bool failure_reported = false;
   std::istringstream lines(err_text);
   for (std::string line; std::getline(lines, line);) {
+    int left_task;
+    LeftOut left;
+    if (parse_left_out(line, left_task, left)) {
+      check(left_out.emplace(left_task, left).second, "two left-out lines for one task");
+      continue;
+    }
+    failure_reported = true;
     Line l = parse_line(line, suffix);
     check(l.task >= p.st && l.task < static_cast<long long>(p.st) + p.m && l.last <= p.cnt[l.task],
           "a message for a file outside the run");
@@ -214,10 +264,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
-  long long files = 0;
   for (long long t = p.st; t < static_cast<long long>(p.st) + p.m; ++t) {
     if (p.cnt[t] <= 0) continue;
-    files += p.cnt[t];
     long long renamed = 0;
     for (auto& [task, index] : folder.renamed_) renamed += task == t;
     check(reported[t] + renamed == p.cnt[t], "messages and renames add up to the count");
@@ -228,8 +276,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (long long t = p.st; t < static_cast<long long>(p.st) + p.m; ++t)
     if (p.cnt[t] > 0) bound += std::min<long long>(p.cnt[t], run_of(t) + 1 + 64) + (far_of(t) != 0);
   check(folder.calls_ <= bound, "renames tried beyond the files present");
-  check(files == 0 || folder.listed_, "a run with files lists the folder");
-  check((status == kDone) == err_text.empty(), "exit 0 exactly when nothing was reported");
+  check(folder.listed_, "a forward run lists the folder");
+  for (int t = 0; t < kTasks; ++t) {
+    LeftOut want = trusted_listing ? expected_left_out(p, t) : LeftOut{};
+    auto it = left_out.find(t);
+    check(it == left_out.end() ? want.count == 0 : it->second == want, "the files left out, named");
+  }
+  check((status == kDone) == !failure_reported, "exit 0 exactly when no failure was reported");
   check(status == kDone || status == kFailed, "exit status of a run");
   return 0;
 }
