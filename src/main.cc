@@ -41,10 +41,21 @@ int main(int argc, char** argv) {
   // --auto ends each line it answers itself, so the plan needs no line of
   // its own to start on.
   const bool line_open = prompts == Prompts::shown && counts == Counts::asked;
+  // Asked before the run: a window of the program's own closes with it, and
+  // its lines with it, unless the run ends by waiting for Enter.
+  const bool own_window = sys::window_closes_at_end();
+  Tally tally;
+  int status;
   if (o.dry_run) {
     LookingFolder folder(out, line_open);
-    return run(in, out, err, folder, dir, prompts, counts);
+    status = run(in, out, err, folder, dir, prompts, counts, &tally);
+  } else {
+    DiskFolder folder;
+    status = run(in, out, err, folder, dir, prompts, counts, &tally);
   }
-  DiskFolder folder;
-  return run(in, out, err, folder, dir, prompts, counts);
+  if (own_window) {
+    write_closing_line(out, tally, o.dry_run);
+    sys::wait_for_enter();
+  }
+  return status;
 }

@@ -174,6 +174,7 @@ class Reporter {
   // Files first..last of `task` all ended with `r`.
   void add(long long task, long long first, long long last, const sys::Result& r) {
     if (open_ && (task != task_ || first != last_ + 1 || !same_reason(r, result_))) flush();
+    (r.ok() ? tally_.renamed : tally_.not_renamed) += last - first + 1;
     if (r.ok()) return;
     if (!open_) {
       open_ = true;
@@ -202,10 +203,12 @@ class Reporter {
   }
 
   bool failed() const { return failed_; }
+  const Tally& tally() const { return tally_; }
 
  private:
   Out& err_;
   const Naming& naming_;
+  Tally tally_;
   bool open_ = false, failed_ = false;
   long long task_ = 0, first_ = 0, last_ = 0;
   sys::Result result_;
@@ -338,11 +341,12 @@ std::string describe(const sys::Result& r, Encoding e) {
 namespace {
 
 bool pass(const Params& p, const Naming& naming, const std::optional<Listing>& listing, Folder& folder,
-          Out& err) {
+          Out& err, Tally* tally) {
   Reporter report(err, naming);
   for (long long t = p.st; t < static_cast<long long>(p.st) + p.m; ++t)
     if (p.cnt[t] > 0) rename_task(t, p.cnt[t], listing, naming, folder, report);
   report.flush();
+  if (tally) *tally = report.tally();
   return !report.failed();
 }
 
@@ -411,15 +415,22 @@ std::optional<Listing> listing_for(const Params& p, Direction dir, const Naming&
 
 }  // namespace
 
-bool rename_all(const Params& p, Direction dir, Folder& folder, Out& err) {
+bool rename_all(const Params& p, Direction dir, Folder& folder, Out& err, Tally* tally) {
   const Naming naming(p, dir);
-  return pass(p, naming, listing_for(p, dir, naming, folder), folder, err);
+  return pass(p, naming, listing_for(p, dir, naming, folder), folder, err, tally);
+}
+
+void write_closing_line(Out& out, const Tally& tally, bool dry_run) {
+  out << (dry_run ? text::closing_would_rename : text::closing_renamed) << tally.renamed
+      << (dry_run ? text::closing_would_not : text::closing_not_renamed) << tally.not_renamed
+      << text::closing_end << '\n';
+  out.flush();
 }
 
 namespace {
 
 int run_once(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir, Prompts prompts,
-             Counts counts) {
+             Counts counts, Tally* tally) {
   Params p;
   std::optional<Listing> listing;
   Out unheard(-1, out.encoding());
@@ -463,7 +474,7 @@ int run_once(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir
   const Naming naming(p, dir);
   // --auto has listed the folder already.
   if (!listing) listing = listing_for(p, dir, naming, folder);
-  bool ok = pass(p, naming, listing, folder, err);
+  bool ok = pass(p, naming, listing, folder, err, tally);
   out.flush();
 
   if (dir == Direction::forward) {
@@ -482,8 +493,9 @@ int run_once(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir
 
 }  // namespace
 
-int run(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir, Prompts prompts, Counts counts) {
-  return finish_output(out, err, run_once(in, out, err, folder, dir, prompts, counts));
+int run(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir, Prompts prompts, Counts counts,
+        Tally* tally) {
+  return finish_output(out, err, run_once(in, out, err, folder, dir, prompts, counts, tally));
 }
 
 int finish_output(Out& out, Out& err, int status) {

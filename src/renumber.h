@@ -33,6 +33,12 @@ enum class Prompts {
 
 enum class Asked { all, tasks_out_of_range, input_unreadable };
 
+// How many files of a run went through, and how many did not (missing ones
+// and those not tried included), as the failure lines count them.
+struct Tally {
+  long long renamed = 0, not_renamed = 0;
+};
+
 // False when the tasks st .. st+m-1 do not all fit the table.
 bool tasks_fit(int st, int m);
 
@@ -51,9 +57,10 @@ Asked ask_kind(std::istream& in, Out& out, Params& p);
 std::string describe(const sys::Result& r, Encoding e);
 
 // Renames the files of every task in order, reporting each failure on `err`
-// and going on; true when every rename succeeded. Files the answers leave
-// out are not named here; run() does that.
-bool rename_all(const Params& p, Direction dir, Folder& folder, Out& err);
+// and going on, and counting them in `tally` if given; true when every
+// rename succeeded. Files the answers leave out are not named here; run()
+// does that.
+bool rename_all(const Params& p, Direction dir, Folder& folder, Out& err, Tally* tally = nullptr);
 
 // Writes what is left on both streams and reports a failed stdout on
 // stderr; `status`, or 1 if a stream failed where all else went through.
@@ -63,8 +70,14 @@ int finish_output(Out& out, Out& err, int status);
 enum class Counts { asked, from_folder };
 
 // The whole run. A forward run whose folder could be listed ends by naming
-// the source files present that the answers leave out.
+// the source files present that the answers leave out. `tally`, if given,
+// gets the pass's counts.
 int run(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir = Direction::forward,
-        Prompts prompts = Prompts::shown, Counts counts = Counts::asked);
+        Prompts prompts = Prompts::shown, Counts counts = Counts::asked, Tally* tally = nullptr);
+
+// The one line a run ends with in a window of its own, before it waits for
+// Enter: how many files were renamed (in a dry run: would be) and how many
+// not.
+void write_closing_line(Out& out, const Tally& tally, bool dry_run);
 
 }  // namespace renumber

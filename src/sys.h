@@ -94,6 +94,14 @@ bool same_name(std::string_view listed, std::string_view name);
 // end.
 Result replace_text_file(const char* name, std::string_view text);
 
+// Whether the program has a window of its own that closes as it ends: a
+// Windows console made for it alone, as when it is started from Explorer.
+// A terminal or a console that started it outlives it.
+bool window_closes_at_end();
+
+// Drops what was typed ahead, then waits until Enter is pressed.
+void wait_for_enter();
+
 // The OS's own words for an `other` failure, in encoding `e`, without the
 // code.
 std::string reason(const Result& r, Encoding e);

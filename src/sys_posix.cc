@@ -492,6 +492,11 @@ Result replace_text_file(const char* name, std::string_view text) {
   return r;
 }
 
+// A terminal outlives the programs it runs.
+bool window_closes_at_end() { return false; }
+
+void wait_for_enter() {}
+
 std::string reason(const Result& r, Encoding) { return std::strerror(r.code); }
 
 }  // namespace sys

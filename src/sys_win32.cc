@@ -1,17 +1,24 @@
 // Windows, built with MinGW-w64 and tested under Wine. Names are ASCII and
 // go to the wide (W) calls, so that no code page stands between the program
 // and the filesystem.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "sys_win32.h"
 
+#include <algorithm>
 #include <string>
 
 #include "sys.h"
 
 namespace renumber {
 namespace sys {
+
+namespace win32 {
+
+const Calls real_calls = {::FindFirstFileW, ::Sleep};
+Calls calls = real_calls;
+
+}  // namespace win32
+
+using win32::calls;
 
 namespace {
 
@@ -130,7 +137,7 @@ enum class Entry { absent, present, unreadable, failed };
 // is found like any file.
 Entry look(const wchar_t* name, DWORD& attrs, DWORD& err) {
   WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW(name, &fd);
+  HANDLE h = calls.find_first(name, &fd);
   if (h != INVALID_HANDLE_VALUE) {
     FindClose(h);
     attrs = fd.dwFileAttributes;
@@ -145,10 +152,42 @@ Entry look(const wchar_t* name, DWORD& attrs, DWORD& err) {
 // Another program holding a file open without FILE_SHARE_DELETE (an
 // editor, a virus scanner, the indexer) usually lets go within moments, so
 // such a rename is tried again for up to about a second before it counts.
+// A scanner walking the folder may hold every file in turn, though: the
+// waits of the whole run share one budget, and once it is spent each held
+// file is tried once.
 constexpr int kTries = 10;
 constexpr DWORD kFirstWaitMs = 20;  // then 40, 60, ...: 900 ms in all
+constexpr DWORD kRunWaitBudgetMs = 2000;
+DWORD wait_left_ms = kRunWaitBudgetMs;
 
 bool held_by_another(DWORD err) { return err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION; }
+
+// Wine's ntdll has a function of its own that Windows's lacks.
+bool under_wine() {
+  static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  return wine;
+}
+
+// Whether the current folder takes new names, found by looking only. Windows
+// checks the folder's rights, and a write-protected medium, when the folder
+// is opened for adding a file. Wine grants that open to anyone and leaves
+// the rights to the Unix mode, which it shows as the read-only attribute
+// when nobody may write; on Windows that attribute means nothing for a
+// folder. What neither shows (a read-only mount under Wine) only the change
+// itself can tell.
+Result folder_takes_changes() {
+  static const Result answer = [] {
+    HANDLE h = CreateFileW(L".", FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return failure(GetLastError());
+    CloseHandle(h);
+    const DWORD attrs = GetFileAttributesW(L".");
+    if (under_wine() && attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))
+      return failure(ERROR_ACCESS_DENIED);
+    return Result{};
+  }();
+  return answer;
+}
 
 // ----- standard streams
 
@@ -289,7 +328,11 @@ namespace {
 
 // Whether the target's name is free, as look() finds it; a taken name
 // refuses the rename, unless the source is missing, which is the better
-// reason, as the POSIX build gives it.
+// reason, as the POSIX build gives it. A search needs the right to list the
+// folder: where that is withheld, or the search fails otherwise, it decides
+// nothing, and MoveFileExW, which never replaces, does. The name's
+// attributes, which need no list rights, then tell the dry run what
+// MoveFileExW will find.
 Result target_free(const std::wstring& wfrom, const std::wstring& wto) {
   DWORD attrs = 0, err = 0;
   switch (look(wto.c_str(), attrs, err)) {
@@ -298,7 +341,8 @@ Result target_free(const std::wstring& wfrom, const std::wstring& wto) {
       if (look(wfrom.c_str(), attrs, err) == Entry::absent) return failure(ERROR_FILE_NOT_FOUND);
       return failure(ERROR_ALREADY_EXISTS);
     case Entry::failed:
-      return failure(err);
+      if (GetFileAttributesW(wto.c_str()) != INVALID_FILE_ATTRIBUTES) return failure(ERROR_ALREADY_EXISTS);
+      break;
     case Entry::absent:
       break;
   }
@@ -310,7 +354,9 @@ Result target_free(const std::wstring& wfrom, const std::wstring& wto) {
 // MoveFileExW without MOVEFILE_REPLACE_EXISTING refuses every existing
 // target on Windows. Wine checks the target by following symlinks, and so
 // replaces one that dangles or loops; the look before it keeps those, at
-// the cost of one search per file.
+// the cost of one search per file. A source that is no file, folder or link
+// (a FIFO under Wine) cannot be moved, and MoveFileExW calls that an invalid
+// parameter.
 Result rename_noreplace(const char* from, const char* to) {
   const std::wstring wfrom = widen_ascii(from), wto = widen_ascii(to);
   const Result free = target_free(wfrom, wto);
@@ -318,8 +364,11 @@ Result rename_noreplace(const char* from, const char* to) {
   for (int attempt = 1;; ++attempt) {
     if (MoveFileExW(wfrom.c_str(), wto.c_str(), 0)) return {};
     const DWORD err = GetLastError();
-    if (!held_by_another(err) || attempt == kTries) return failure(err);
-    Sleep(kFirstWaitMs * static_cast<DWORD>(attempt));
+    if (err == ERROR_INVALID_PARAMETER) return {Fail::not_regular, static_cast<int>(err)};
+    if (!held_by_another(err) || attempt == kTries || wait_left_ms == 0) return failure(err);
+    const DWORD wait = std::min(kFirstWaitMs * static_cast<DWORD>(attempt), wait_left_ms);
+    wait_left_ms -= wait;
+    calls.sleep(wait);
   }
 }
 
@@ -332,13 +381,13 @@ Result check_rename(const char* from, const char* to) {
       CreateFileW(wfrom.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return failure(GetLastError());
+  // Files, folders and links are on a disk; anything else cannot be moved.
+  const DWORD type = GetFileType(h);
   CloseHandle(h);
+  if (type != FILE_TYPE_DISK) return {Fail::not_regular, static_cast<int>(ERROR_INVALID_PARAMETER)};
   const Result free = target_free(wfrom, wto);
   if (!free.ok()) return free;
-  // Whether the folder takes changes only a change can tell: the rights
-  // are the ACL's, and asking the volume for its read-only flag makes Wine
-  // complain on stderr.
-  return {};
+  return folder_takes_changes();
 }
 
 bool list_folder(const std::function<void(std::string_view name)>& each) {
@@ -379,9 +428,35 @@ namespace {
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-// Where the new text of `name` is written first, beside it; a fixed name, so
-// that what a run killed there leaves behind is cleared by the next one.
-std::wstring temp_beside(const std::wstring& name) { return name + L".tmp"; }
+// Where the new text of `name` is written first, beside it: a name of this
+// run's own, `name` + "." + 8 hex digits + ".tmp", made with CREATE_NEW so
+// that nothing that is there is ever opened, let alone replaced. A run
+// killed while writing leaves at most this one file, which may be removed.
+HANDLE create_temp_beside(const std::wstring& name, DWORD attrs, std::wstring& temp, DWORD& err) {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  unsigned long long x = static_cast<unsigned long long>(now.QuadPart) ^
+                         (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^ GetTickCount();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    // splitmix64: neighbouring seeds give unrelated names.
+    x += 0x9E3779B97F4A7C15ull;
+    unsigned long long z = x;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    wchar_t hex[9];
+    for (int i = 0; i < 8; ++i) hex[i] = L"0123456789abcdef"[(z >> (4 * (7 - i))) & 0xF];
+    hex[8] = L'\0';
+    temp = name + L"." + hex + L".tmp";
+    HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           attrs ? attrs : FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) return h;
+    err = GetLastError();
+    if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) break;
+  }
+  temp.clear();
+  return INVALID_HANDLE_VALUE;
+}
 
 // What stands under `name` now, if anything, and whether it may be replaced.
 Result may_replace(const wchar_t* name, bool& exists, DWORD& attrs) {
@@ -402,6 +477,9 @@ Result may_replace(const wchar_t* name, bool& exists, DWORD& attrs) {
   if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) return {Fail::not_regular, 0};
   if (attrs & FILE_ATTRIBUTE_DIRECTORY) return {Fail::folder, 0};
   if (attrs & FILE_ATTRIBUTE_DEVICE) return {Fail::not_regular, 0};
+  // Opening a read-only file to write it is refused; replacing it would
+  // drop the user's protection (as Wine does), so it is refused as well.
+  if (attrs & FILE_ATTRIBUTE_READONLY) return failure(ERROR_ACCESS_DENIED);
   return {};
 }
 
@@ -411,17 +489,9 @@ Result check_replace(const char* name) {
   bool exists;
   DWORD attrs;
   const std::wstring wname = widen_ascii(name);
-  Result r = may_replace(wname.c_str(), exists, attrs);
-  if (r.ok() && exists && (attrs & FILE_ATTRIBUTE_READONLY)) r = failure(ERROR_ACCESS_DENIED);
-  // What stands where the new summary is written first must go away.
-  const DWORD temp = GetFileAttributesW(temp_beside(wname).c_str());
-  if (r.ok() && temp != INVALID_FILE_ATTRIBUTES) {
-    if (temp & FILE_ATTRIBUTE_DIRECTORY)
-      r = {Fail::folder, static_cast<int>(ERROR_DIRECTORY)};
-    else if (temp & FILE_ATTRIBUTE_READONLY)
-      r = failure(ERROR_ACCESS_DENIED);
-  }
-  return r;
+  const Result r = may_replace(wname.c_str(), exists, attrs);
+  if (!r.ok()) return r;
+  return folder_takes_changes();
 }
 
 // CreateFileW with CREATE_ALWAYS refuses (ERROR_ACCESS_DENIED) to overwrite
@@ -435,12 +505,10 @@ Result replace_text_file(const char* name, std::string_view text) {
   Result r = may_replace(wname.c_str(), exists, old_attrs);
   if (!r.ok()) return r;
 
-  const std::wstring temp = temp_beside(wname);
-  if (!DeleteFileW(temp.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) return failure(GetLastError());
-  const DWORD attrs = exists ? (old_attrs & kKeptAttributes) : 0;
-  HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                         attrs ? attrs : FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return failure(GetLastError());
+  std::wstring temp;
+  DWORD err = 0;
+  HANDLE h = create_temp_beside(wname, exists ? (old_attrs & kKeptAttributes) : 0, temp, err);
+  if (h == INVALID_HANDLE_VALUE) return failure(err);
 
   const std::string crlf = with_crlf(text);
   r = write_handle(h, crlf.data(), crlf.size());
@@ -452,6 +520,33 @@ Result replace_text_file(const char* name, std::string_view text) {
     r = failure(GetLastError());
   if (!r.ok()) DeleteFileW(temp.c_str());
   return r;
+}
+
+namespace win32 {
+
+// Explorer makes a console for the program alone: it counts one process.
+// cmd, PowerShell or a parent program share theirs, and a pipe or a file
+// on stdin means nobody is typing. Wine makes a console for each program
+// it starts from a terminal, so it counts one too, and never waits.
+bool keeps_window_open(DWORD console_processes, bool stdin_is_console, bool wine) {
+  return console_processes == 1 && stdin_is_console && !wine;
+}
+
+}  // namespace win32
+
+bool window_closes_at_end() {
+  DWORD ids[2];
+  return win32::keeps_window_open(GetConsoleProcessList(ids, 2), kind_of(0) == Stream::console, under_wine());
+}
+
+void wait_for_enter() {
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  FlushConsoleInputBuffer(in);
+  // The console's line mode hands the line over once Enter is pressed.
+  wchar_t line[256];
+  DWORD got = 0;
+  while (ReadConsoleW(in, line, 256, &got, nullptr) && got > 0)
+    if (std::wstring(line, got).find_first_of(L"\r\n") != std::wstring::npos) break;
 }
 
 namespace {

@@ -56,6 +56,11 @@ struct Text {
   X(usage)                 \
   X(unknown_option)        \
   X(no_operands)           \
+  X(closing_renamed)       \
+  X(closing_would_rename)  \
+  X(closing_not_renamed)   \
+  X(closing_would_not)     \
+  X(closing_end)           \
   X(help)
 
 namespace text {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <iterator>
+#include <string>
+
 #include "harness.h"
 
 namespace {
@@ -19,6 +22,22 @@ TEST(ProgramConverges, HalfDoneRenameIsFinished) {
   rt::Outcome r = rt::run(t, "1 2 1 1 2");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(rt::read_folder(t.work()), rt::on_disk({{".1.in", "a"}, {".2.in", "b"}, {".info", "2\n2000\n"}}));
+}
+
+// The folder but for what a run killed while writing the summary may leave
+// beside it: at most one file of its own, named .info.<8 hex digits>.tmp,
+// which no later run touches.
+Files without_summary_leftover(Files f) {
+  int leftovers = 0;
+  for (auto it = f.begin(); it != f.end();) {
+    const std::string& n = it->first;
+    const bool leftover = n.size() == 18 && n.rfind(".info.", 0) == 0 && n.compare(14, 4, ".tmp") == 0 &&
+                          n.find_first_not_of("0123456789abcdef", 6) == 14;
+    leftovers += leftover;
+    it = leftover ? f.erase(it) : std::next(it);
+  }
+  EXPECT_LE(leftovers, 1);
+  return f;
 }
 
 struct Path {
@@ -65,9 +84,29 @@ TEST(ProgramConverges, KilledRunFinishedByTheNextOne) {
                   delay_ms * scale, before.size() - left, before.size());
 
       rt::finish(t, rt::start(t, answers, path.command));
-      ASSERT_EQ(rt::read_folder(t.work()), want) << path.name << ", killed after " << delay_ms << " ms";
+      ASSERT_EQ(without_summary_leftover(rt::read_folder(t.work())), want)
+          << path.name << ", killed after " << delay_ms << " ms";
     }
     EXPECT_GT(mid_pass, 0) << path.name << ": no kill landed in the middle of the pass";
+  }
+}
+
+// Killed while the summary is being replaced, a run leaves the old summary
+// or the new one, whole, and the next run finishes the job.
+TEST(ProgramConverges, KilledWhileReplacingTheSummary) {
+  const Files before = rt::on_disk({{"01-01.txt", "a"}, {".info", "9\n2000\n"}});
+  const Files want = rt::on_disk({{".1.in", "a"}, {".info", rt::summary(1)}});
+  for (int delay_ms : {0, 1, 2, 3, 4, 6, 8}) {
+    rt::TempDir t;
+    rt::write_files(t.work(), before);
+    rt::kill_after_first_rename(t, "1 1 1 1 1", rt::command, delay_ms);
+    const Files killed = rt::read_folder(t.work());
+    ASSERT_EQ(killed.count(".info"), 1u) << "killed after " << delay_ms << " ms";
+    const std::string& info = killed.at(".info");
+    EXPECT_TRUE(info == before.at(".info") || info == want.at(".info")) << info;
+    rt::finish(t, rt::start(t, "1 1 1 1 1", rt::command));
+    ASSERT_EQ(without_summary_leftover(rt::read_folder(t.work())), want)
+        << "killed after " << delay_ms << " ms";
   }
 }
 

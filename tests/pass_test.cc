@@ -149,6 +149,41 @@ TEST(Pass, UndoRenamesTheTargetsBack) {
   EXPECT_EQ(f.names, (std::set<std::string>{"01-01.txt", "01-02.txt", "01-03.txt", "03-01.txt", ".9.in"}));
 }
 
+// The counts a run in a window of its own ends with: every file number the
+// pass dealt with is either renamed or not, as the failure lines say.
+TEST(Pass, TallyCountsEachFileOnceAsRenamedOrNot) {
+  struct Row {
+    const char* name;
+    Result every_rename;
+    bool listed;
+    long long renamed, not_renamed;
+  } rows[] = {
+      {"listed", {}, true, 3, 2},
+      {"denied", {Fail::denied, 13}, true, 0, 5},
+      {"unlisted", {}, false, 3, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    MemoryFolder f;
+    f.names = {"01-01.txt", "01-03.txt", "02-01.txt"};
+    f.every_rename = row.every_rename;
+    if (!row.listed) f.listing = MemoryFolder::cannot_list;
+    std::string sink;
+    renumber::Out err(&sink, renumber::Encoding::utf8);
+    renumber::Tally tally;
+    renumber::rename_all(params(1, 1, {3, 2}), Direction::forward, f, err, &tally);
+    EXPECT_EQ(tally.renamed, row.renamed);
+    EXPECT_EQ(tally.not_renamed, row.not_renamed);
+  }
+  for (bool dry : {false, true}) {
+    std::string line;
+    renumber::Out out(&line, renumber::Encoding::utf8);
+    renumber::write_closing_line(out, {4, 1}, dry);
+    EXPECT_EQ(line, dry ? "이름을 바꿀 파일 4개, 바꾸지 못할 파일 1개. Enter 키를 누르면 창이 닫힙니다.\n"
+                        : "이름을 바꾼 파일 4개, 바꾸지 못한 파일 1개. Enter 키를 누르면 창이 닫힙니다.\n");
+  }
+}
+
 // A file that the listing passes on twice is one file, in the note on the
 // files the answers leave out as everywhere else.
 TEST(Pass, AFileListedTwiceIsLeftOutOnce) {

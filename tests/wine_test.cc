@@ -120,6 +120,35 @@ TEST(ProgramOnWindows, FileHeldByAnotherProgram) {
   }
 }
 
+// A virus scanner walking the folder may hold many files at once: the run
+// gives them one short wait in all, renames every other file, and reports
+// each held one, which keeps its name.
+TEST(ProgramOnWindows, ManyHeldFilesShareOneWait) {
+  SKIP_WITHOUT_HELPER();
+  rt::TempDir t;
+  Files before, after;
+  std::string held, err;
+  for (int i = 1; i <= 40; ++i) {
+    const std::string name = (i < 10 ? "01-0" : "01-") + std::to_string(i) + ".txt";
+    before[name] = name;
+    if (i % 2) {
+      after["." + std::to_string(i) + ".in"] = name;
+      continue;
+    }
+    after[name] = name;
+    held += (held.empty() ? "" : ",") + name;
+    err +=
+        "renumber: " + name + " -> ." + std::to_string(i) + ".in: 다른 프로그램이 파일을 사용하고 있습니다\n";
+  }
+  after[".info"] = rt::text_file(rt::summary(40));
+  rt::write_files(t.work(), before);
+  // Held until the program has ended.
+  rt::Outcome r = rt::finish(t, rt::start(t, "1 40 1 1 40", through_helper({"hold", held, "600000"})));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, rt::cp949(rt::text_file(err)));
+  EXPECT_EQ(rt::read_folder(t.work()), after);
+}
+
 // On Windows, CreateFileW with CREATE_ALWAYS and FILE_ATTRIBUTE_NORMAL
 // refuses to overwrite a hidden or system file (ERROR_ACCESS_DENIED), as a
 // .info on a Samba share is. Wine overwrites it, so this cannot show that

@@ -2,8 +2,9 @@
 // cannot arrange: another program holding a file, a mintty terminal pipe, a
 // standard handle that is missing, and a file's DOS attributes.
 //
-//   renumber_helper hold FILE MS PROGRAM...  holds FILE open without
-//       FILE_SHARE_DELETE until MS ms after PROGRAM first writes to stdout
+//   renumber_helper hold FILES MS PROGRAM...  holds each of FILES (names
+//       joined by commas) open without FILE_SHARE_DELETE until MS ms after
+//       PROGRAM first writes to stdout, or until PROGRAM ends
 //   renumber_helper pty NAME PROGRAM...      runs PROGRAM with stdout and
 //       stderr on the named pipe \\.\pipe\NAME, copied to our stdout
 //   renumber_helper closed N PROGRAM...      runs PROGRAM without standard
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -92,29 +94,37 @@ void relay(HANDLE from, First first) {
 }
 
 struct Hold {
-  HANDLE file;
+  std::vector<HANDLE> files;
   DWORD ms;
-  HANDLE started;
+  HANDLE started, ended;
 };
 
 DWORD WINAPI let_go_later(void* p) {
   auto* h = static_cast<Hold*>(p);
   WaitForSingleObject(h->started, INFINITE);
-  Sleep(h->ms);
-  CloseHandle(h->file);
+  WaitForSingleObject(h->ended, h->ms);
+  for (HANDLE f : h->files) CloseHandle(f);
   return 0;
 }
 
 int hold(int argc, wchar_t** argv) {
-  if (argc < 5) fail("usage: hold FILE MS PROGRAM...");
+  if (argc < 5) fail("usage: hold FILES MS PROGRAM...");
   Hold h;
-  // Reading and writing shared, deleting not: the rename is refused with a
-  // sharing violation, as an editor or a scanner would cause.
-  h.file = CreateFileW(argv[2], GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                       nullptr);
-  if (h.file == INVALID_HANDLE_VALUE) fail("CreateFileW");
+  const std::wstring names = argv[2];
+  for (std::size_t at = 0; at <= names.size();) {
+    std::size_t comma = names.find(L',', at);
+    if (comma == std::wstring::npos) comma = names.size();
+    // Reading and writing shared, deleting not: the rename is refused with
+    // a sharing violation, as an editor or a scanner would cause.
+    HANDLE f = CreateFileW(names.substr(at, comma - at).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) fail("CreateFileW");
+    h.files.push_back(f);
+    at = comma + 1;
+  }
   h.ms = static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 10));
   h.started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  h.ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   HANDLE reader, writer;
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   if (!CreatePipe(&reader, &writer, &sa, 0)) fail("CreatePipe");
@@ -127,8 +137,10 @@ int hold(int argc, wchar_t** argv) {
   CloseHandle(writer);
   relay(reader, [&] { SetEvent(h.started); });
   SetEvent(h.started);
+  const int code = exit_code(process);
+  SetEvent(h.ended);
   WaitForSingleObject(thread, INFINITE);
-  return exit_code(process);
+  return code;
 }
 
 int pty(int argc, wchar_t** argv) {

@@ -3,7 +3,9 @@
 //   renumber_sys_check listing  under a UTF-8 locale, so that Wine can make
 //                               names that are not ASCII
 //   renumber_sys_check reasons  under Wine's French (LC_ALL=fr_FR.UTF-8)
-//   renumber_sys_check rename   the no-replace rename's answers
+//   renumber_sys_check rename   the no-replace rename's answers, and its
+//                               waits for files that others hold
+//   renumber_sys_check window   whether a run waits for Enter at its end
 // Prints each failed check and exits 1 if there was one.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -15,10 +17,12 @@
 #include <vector>
 
 #include "sys.h"
+#include "sys_win32.h"
 
 namespace {
 
 namespace sys = renumber::sys;
+namespace win32 = renumber::sys::win32;
 
 int failures = 0;
 
@@ -78,12 +82,74 @@ void rename_answers_like_posix() {
   check(sys::rename_noreplace("gone", "none").fail == sys::Fail::missing, "missing source alone");
 }
 
+// A search refused by the folder's rights (list rights withheld) says
+// nothing of the target: the rename itself, which never replaces, decides.
+HANDLE WINAPI refused_search(const wchar_t*, WIN32_FIND_DATAW*) {
+  SetLastError(ERROR_ACCESS_DENIED);
+  return INVALID_HANDLE_VALUE;
+}
+
+void refused_look_leaves_it_to_the_rename() {
+  win32::calls.find_first = refused_search;
+  make_file(L"d");
+  check(sys::rename_noreplace("d", "e").ok(), "rename in a folder that may not be listed");
+  check(GetFileAttributesW(L"e") != INVALID_FILE_ATTRIBUTES, "renamed file there");
+  make_file(L"f");
+  check(sys::rename_noreplace("f", "e").fail == sys::Fail::exists, "rename onto a file, unlisted");
+  check(GetFileAttributesW(L"f") != INVALID_FILE_ATTRIBUTES, "source kept, unlisted");
+  win32::calls = win32::real_calls;
+}
+
+std::vector<DWORD> waits;
+void WINAPI note_wait(DWORD ms) { waits.push_back(ms); }
+
+// However many files others hold for good, the run waits for them about two
+// seconds in all; once that is spent, each is tried once.
+void held_files_share_one_budget() {
+  win32::calls.sleep = note_wait;
+  std::vector<HANDLE> held;
+  int waited_for = 0;
+  for (int i = 0; i < 20; ++i) {
+    const std::string from = "held" + std::to_string(i), to = "moved" + std::to_string(i);
+    make_file(widen(from).c_str());
+    // As a virus scanner holds a file: reading and writing shared, deleting not.
+    held.push_back(CreateFileW(widen(from).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr));
+    const std::size_t before = waits.size();
+    const sys::Result r = sys::rename_noreplace(from.c_str(), to.c_str());
+    check(r.fail == sys::Fail::in_use, "held file reported in use:", from);
+    if (waits.size() > before) ++waited_for;
+  }
+  DWORD total = 0;
+  for (DWORD w : waits) total += w;
+  check(total >= 1000 && total <= 2000, "waited in all (ms):", std::to_string(total));
+  check(waited_for >= 1 && waited_for <= 3, "files waited for:", std::to_string(waited_for));
+  for (HANDLE h : held) CloseHandle(h);
+  win32::calls = win32::real_calls;
+}
+
+// Only a console that Windows made for the program alone (Explorer's), with
+// someone typing into it, is kept open; Wine's console never is.
+void window_waits_only_when_its_own() {
+  struct Row {
+    DWORD processes;
+    bool console, wine, waits;
+  } rows[] = {
+      {1, true, false, true},  {1, true, true, false}, {1, false, false, false}, {1, false, true, false},
+      {2, true, false, false}, {2, true, true, false}, {2, false, false, false}, {0, false, false, false},
+  };
+  for (const Row& r : rows)
+    check(win32::keeps_window_open(r.processes, r.console, r.wine) == r.waits, "window kept open:",
+          std::to_string(r.processes) + (r.console ? " console" : " pipe") + (r.wine ? " wine" : " windows"));
+  check(!sys::window_closes_at_end(), "a run under Wine waits for Enter");
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   const std::wstring what = argc > 1 ? argv[1] : L"";
-  if (what != L"listing" && what != L"reasons" && what != L"rename") {
-    std::printf("usage: renumber_sys_check listing | reasons | rename\n");
+  if (what != L"listing" && what != L"reasons" && what != L"rename" && what != L"window") {
+    std::printf("usage: renumber_sys_check listing | reasons | rename | window\n");
     return 2;
   }
   wchar_t temp[MAX_PATH];
@@ -96,7 +162,12 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (what == L"listing") listing_reports_only_names_that_exist();
   if (what == L"reasons") reasons_keep_their_letters();
-  if (what == L"rename") rename_answers_like_posix();
+  if (what == L"rename") {
+    rename_answers_like_posix();
+    refused_look_leaves_it_to_the_rename();
+    held_files_share_one_budget();
+  }
+  if (what == L"window") window_waits_only_when_its_own();
 
   WIN32_FIND_DATAW fd;
   HANDLE h = FindFirstFileW(L"*", &fd);

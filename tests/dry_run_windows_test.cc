@@ -1,0 +1,144 @@
+// The dry run foresees the real run of the Windows build: each folder state
+// is made twice, in two identical folders, one run with -n and one for real,
+// and both must end with the same status and the same stderr. The states
+// are those Wine can make from the Linux side. Where a state means the same
+// on Linux, it runs natively as well.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+
+#include "harness.h"
+
+namespace {
+
+using rt::Files;
+namespace fs = rt::fs;
+
+// The entries of `dir` by name, symlinks as where they point.
+Files entries(const fs::path& dir) {
+  Files f;
+  for (auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (e.is_symlink())
+      f[name] = "-> " + fs::read_symlink(e.path()).string();
+    else if (e.is_directory())
+      f[name] = "<dir>";
+    else if (e.is_fifo())
+      f[name] = "<fifo>";
+    else
+      f[name] = rt::read_file(e.path());
+  }
+  return f;
+}
+
+struct Row {
+  const char* name;
+  std::function<void(const fs::path& work)> make;
+  const char* answers;
+  bool native;  // whether the state means the same on Linux
+  // What the real run under Wine answers.
+  int status;
+  std::string err;
+  Files after;  // the real run's folder, but for .info where it is rewritten
+};
+
+const std::string kSummaryFailed = "renumber: .info: 요약 파일을 쓸 수 없습니다: ";
+
+TEST(ProgramDryRunForeseesOnWindows, SameStatusAndStderrAsTheRealRun) {
+  const Files source = {{"01-01.txt", "01-01.txt"}};
+  const Files renamed = {{".1.in", "01-01.txt"}};
+  auto with = [](Files f, const Files& more) {
+    f.insert(more.begin(), more.end());
+    return f;
+  };
+  const Row rows[] = {
+      // A user's file under the name the summary was once written through
+      // is neither in the way nor deleted, whatever it is.
+      {"info_tmp_file",
+       [](const fs::path& w) {
+         rt::write_files(w, {{".info.tmp", "notes"}});
+       },
+       "1 1 1 1 1", false, 0, "", with(renamed, {{".info.tmp", "notes"}})},
+      {"info_tmp_folder", [](const fs::path& w) { fs::create_directory(w / ".info.tmp"); }, "1 1 1 1 1",
+       false, 0, "", with(renamed, {{".info.tmp", "<dir>"}})},
+      {"info_tmp_dangling_symlink", [](const fs::path& w) { fs::create_symlink("nowhere", w / ".info.tmp"); },
+       "1 1 1 1 1", false, 0, "", with(renamed, {{".info.tmp", "-> nowhere"}})},
+      // A summary the user may not write is left alone.
+      {"read_only_summary",
+       [](const fs::path& w) {
+         rt::write_files(w, {{".info", "9\n2000\n"}});
+         fs::permissions(w / ".info", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+       },
+       "1 1 1 1 1", false, 1, kSummaryFailed + "권한이 없습니다\n", with(renamed, {{".info", "9\n2000\n"}})},
+      // Wine cannot move a FIFO; a folder and a symlink move.
+      {"fifo_source",
+       [](const fs::path& w) {
+         fs::remove(w / "01-01.txt");
+         mkfifo((w / "01-01.txt").c_str(), 0644);
+       },
+       "1 1 1 1 1",
+       true,
+       1,
+       "renumber: 01-01.txt -> .1.in: 일반 파일이 아닙니다\n",
+       {{"01-01.txt", "<fifo>"}}},
+      {"folder_source",
+       [](const fs::path& w) {
+         fs::remove(w / "01-01.txt");
+         fs::create_directory(w / "01-01.txt");
+       },
+       "1 1 1 1 1",
+       true,
+       0,
+       "",
+       {{".1.in", "<dir>"}}},
+      {"symlink_source",
+       [](const fs::path& w) {
+         fs::remove(w / "01-01.txt");
+         rt::write_files(w, {{"target", "target"}});
+         fs::create_symlink("target", w / "01-01.txt");
+       },
+       // Wine shows the link as the file it points to, and moves that.
+       "1 1 1 1 1",
+       true,
+       0,
+       "",
+       {{"01-01.txt", "-> target"}, {".1.in", "target"}}},
+      // A folder that may not be written: nothing changes, and both runs
+      // say why for each file and for the summary.
+      {"folder_not_writable",
+       [](const fs::path& w) {
+         fs::permissions(w, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                         fs::perm_options::remove);
+       },
+       "1 1 1 1 1", false, 1,
+       "renumber: 01-01.txt -> .1.in: 권한이 없습니다\n" + kSummaryFailed + "권한이 없습니다\n", source},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!rt::under_wine() && !row.native) continue;
+    rt::TempDir dry, real;
+    for (const rt::TempDir* t : {&dry, &real}) {
+      rt::write_files(t->work(), source);
+      row.make(t->work());
+    }
+    const Files before = entries(dry.work());
+    const rt::Outcome looked = rt::run(dry, row.answers, {"-n"});
+    const rt::Outcome done = rt::run(real, row.answers);
+    EXPECT_EQ(looked.status, done.status);
+    EXPECT_EQ(looked.err, done.err);
+    EXPECT_EQ(entries(dry.work()), before);
+    if (!rt::under_wine()) continue;
+    EXPECT_EQ(done.status, row.status);
+    EXPECT_EQ(done.err, rt::cp949(rt::text_file(row.err)));
+    Files after = entries(real.work());
+    if (row.after.count(".info") == 0 && after.count(".info")) {
+      EXPECT_EQ(after[".info"], rt::text_file(rt::summary(1)));
+      after.erase(".info");
+    }
+    EXPECT_EQ(after, row.after);
+  }
+}
+
+}  // namespace
