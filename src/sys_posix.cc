@@ -57,8 +57,8 @@ int read_protected_hardlinks() {
 
 }  // namespace
 
-constexpr Calls real_calls = {kernel_rename_exclusive,  ::link,    ::unlink,   ::rename, ::lstat, ::readdir,
-                              read_protected_hardlinks, ::geteuid, ::faccessat};
+constexpr Calls real_calls = {kernel_rename_exclusive,  ::link,    ::unlink,    ::rename, ::lstat, ::readdir,
+                              read_protected_hardlinks, ::geteuid, ::faccessat, ::write,  ::fsync};
 Calls calls = real_calls;
 
 }  // namespace posix
@@ -370,7 +370,7 @@ Result write_all(int fd, std::string_view bytes) {
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
-    ssize_t k = ::write(fd, p, left);
+    ssize_t k = calls.write(fd, p, left);
     if (k < 0) {
       if (errno == EINTR) continue;
       return failure(errno);
@@ -485,7 +485,7 @@ Result replace_text_file(const char* name, std::string_view text) {
   if (r.ok() && exists && fchmod(fd, old.st_mode & 07777) != 0) r = failure(errno);
   // On disk before it takes the old file's place, so that a crash cannot
   // leave an empty summary behind.
-  if (r.ok() && fsync(fd) != 0) r = failure(errno);
+  if (r.ok() && calls.fsync(fd) != 0) r = failure(errno);
   if (::close(fd) != 0 && r.ok()) r = failure(errno);
   if (r.ok() && ::rename(temp.c_str(), name) != 0) r = failure(errno);
   if (!r.ok()) ::unlink(temp.c_str());
