@@ -482,7 +482,8 @@ int run_once(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir
     char* e = put(put(summary, p.n), "\n2000\n");
     sys::Result r = folder.write_summary(std::string_view(summary, static_cast<std::size_t>(e - summary)));
     if (!r.ok()) {
-      err << "renumber: .info: " << text::summary_failed << describe(r, err.encoding()) << '\n';
+      err << "renumber: " << (r.entry ? r.entry : ".info") << ": " << text::summary_failed
+          << describe(r, err.encoding()) << '\n';
       err.flush();
       ok = false;
     }

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "harness.h"
 
 namespace {
@@ -69,44 +71,83 @@ TEST(ProgramSummary, FailedWriteKeepsTheOldSummary) {
   rt::TempDir t;
   const Files before = {{".info", "12\n2000\n"}, {"01-01.txt", "a"}};
   rt::write_files(t.work(), before);
-  rt::Outcome r = rt::run_arranged(t, "1 1234 1 1 1", [] {
-    // Only the summary may meet the limit.
+  // Only the summary may meet the limit: stderr goes to a pipe, which has
+  // none, and is read once the run is over.
+  int err_pipe[2];
+  ASSERT_EQ(pipe(err_pipe), 0);
+  rt::Outcome r = rt::run_arranged(t, "1 1234 1 1 1", [&] {
     dup2(open("/dev/null", O_WRONLY), 1);
+    dup2(err_pipe[1], 2);
+    close(err_pipe[0]);
+    close(err_pipe[1]);
     signal(SIGXFSZ, SIG_IGN);  // stays ignored across exec: writes past the limit fail with EFBIG
     rlimit limit{3, 3};
     setrlimit(RLIMIT_FSIZE, &limit);
   });
+  close(err_pipe[1]);
+  char buf[4096];
+  ssize_t k;
+  while ((k = read(err_pipe[0], buf, sizeof buf)) > 0) r.err.append(buf, static_cast<std::size_t>(k));
+  close(err_pipe[0]);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(rt::read_folder(t.work()), (Files{{".info", "12\n2000\n"}, {".1.in", "a"}}));
+  // The file that failed is the temporary one, and the message says so.
+  const std::string head = "renumber: ", tail = rt::cp949(": 요약 파일을 쓸 수 없습니다: ");
+  const std::size_t name_end = r.err.find(tail);
+  ASSERT_NE(name_end, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.substr(0, head.size()), head) << r.err;
+  EXPECT_TRUE(rt::summary_leftover(r.err.substr(head.size(), name_end - head.size()))) << r.err;
+  const std::string code = rt::cp949("(오류 코드 27)\n");  // EFBIG
+  EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), code.size())), code) << r.err;
 }
 
-// A folder where the new summary is written first stops it; the dry run
-// says so as the real run does.
-TEST(ProgramSummary, FolderUnderTheTemporaryNameIsReported) {
-  if (rt::under_wine())
-    GTEST_SKIP() << "the Windows build writes through a name of its own; see ProgramDryRunForeseesOnWindows";
-  for (const char* option : {"-n", "--"}) {
-    rt::TempDir t;
-    const Files before = rt::on_disk({{".info", "9\n2000\n"}, {".info.tmp", "<dir>"}});
-    rt::write_files(t.work(), before);
-    rt::Outcome r = rt::run(t, "1 2 0 0", {option});
-    EXPECT_EQ(r.status, 1) << option;
-    EXPECT_NE(r.err.find(rt::cp949(kCannotWrite)), std::string::npos) << option << ": " << r.err;
-    EXPECT_EQ(rt::read_folder(t.work()), rt::on_disk({{".info", "9\n2000\n"}, {".info.tmp", "<dir>"}}))
-        << option;
+// The summary is written to a temporary file of the run's own: an entry
+// that was there before, under any name, is neither removed nor in the way,
+// in the dry run as in the real one.
+TEST(ProgramSummary, UsersEntriesBesideTheSummaryStay) {
+  const struct {
+    const char* name;
+    void (*make)(const rt::fs::path& dir);
+    bool wine;  // whether Wine can make it
+  } rows[] = {
+      {"file",
+       [](const rt::fs::path& d) {
+         rt::write_files(d, {{".info.tmp", "notes\n"}});
+       },
+       true},
+      {"folder",
+       [](const rt::fs::path& d) {
+         rt::write_files(d, {{".info.tmp", "<dir>"}});
+       },
+       true},
+      {"dangling_symlink", [](const rt::fs::path& d) { rt::fs::create_symlink("nowhere", d / ".info.tmp"); },
+       false},
+      {"a_leftover_of_a_killed_run",
+       [](const rt::fs::path& d) {
+         rt::write_files(d, {{".info.0badcafe.tmp", "3\n"}});
+       },
+       true},
+  };
+  for (const auto& row : rows) {
+    if (rt::under_wine() && !row.wine) continue;
+    for (const char* option : {"-n", "--"}) {
+      rt::TempDir t;
+      rt::write_files(t.work(), {{".info", "9\n2000\n"}, {"01-01.txt", "a"}});
+      row.make(t.work());
+      const std::string what = std::string(row.name) + " " + option;
+      Files before = rt::read_folder(t.work());
+      rt::Outcome r = rt::run(t, "1 2 1 1 1", {option});
+      EXPECT_EQ(r.status, 0) << what << ": " << r.err;
+      EXPECT_EQ(r.err, "") << what;
+      Files want = before;
+      if (option != std::string("-n")) {
+        want.erase("01-01.txt");
+        want[".1.in"] = "a";
+        want[".info"] = rt::text_file(rt::summary(2));
+      }
+      EXPECT_EQ(rt::read_folder(t.work()), want) << what;
+    }
   }
-}
-
-// What a run killed while writing the summary leaves beside it is cleared
-// by the next run, whatever it is.
-TEST(ProgramSummary, LeftoverOfAKilledRunIsCleared) {
-  if (rt::under_wine())
-    GTEST_SKIP() << "the Windows build writes through a name of its own; see ProgramDryRunForeseesOnWindows";
-  rt::TempDir t;
-  rt::write_files(t.work(), {{".info.tmp", "1"}, {".info", "9\n2000\n"}});
-  rt::Outcome r = rt::run(t, "1 2 0 0");
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(rt::read_folder(t.work()), rt::on_disk({{".info", "2\n2000\n"}}));
 }
 
 }  // namespace
