@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "harness.h"
 
@@ -148,6 +149,44 @@ TEST(ProgramSummary, UsersEntriesBesideTheSummaryStay) {
       EXPECT_EQ(rt::read_folder(t.work()), want) << what;
     }
   }
+}
+
+// Only the permission bits of the old .info carry over: set-ID and sticky
+// bits that someone else put on it are not handed to this run's user.
+TEST(ProgramSummary, OnlyThePermissionBitsCarryOver) {
+  if (rt::under_wine()) GTEST_SKIP() << "POSIX modes";
+  rt::TempDir t;
+  rt::write_files(t.work(), {{".info", "9\n2000\n"}});
+  ASSERT_EQ(chmod((t.work() / ".info").c_str(), 07751), 0);
+  rt::Outcome r = rt::run(t, "1 2 0 0");
+  EXPECT_EQ(r.status, 0) << r.err;
+  struct stat st;
+  ASSERT_EQ(stat((t.work() / ".info").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0751u);
+  EXPECT_EQ(rt::read_file(t.work() / ".info"), "2\n2000\n");
+}
+
+// Two runs started together on one folder, with the same answers: each
+// writes the summary through a file of its own, so neither takes the
+// other's half-written one nor fails on .info. Every fsync is held back, so
+// that the two are writing their summaries at the same time.
+TEST(ProgramSummary, TwoRunsAtOnceShareNothing) {
+  if (rt::under_wine()) GTEST_SKIP() << "strace follows the Linux program";
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  rt::TempDir a, b;
+  rt::write_files(a.work(), {{"01-01.txt", "a"}, {"01-02.txt", "b"}, {"02-01.txt", "c"}});
+  std::vector<std::string> words = {"strace",    "-qq", "-o",
+                                    "/dev/null", "-e",  "inject=fsync:delay_enter=300000"};
+  words.insert(words.end(), rt::command.begin(), rt::command.end());
+  std::vector<std::string> elsewhere = {"env", "-C", a.work().string()};
+  elsewhere.insert(elsewhere.end(), words.begin(), words.end());
+  const std::string answers = "1 3 2 1 2 1";
+  const int first = rt::start(a, answers, words), second = rt::start(b, answers, elsewhere);
+  const rt::Outcome one = rt::finish(a, first), other = rt::finish(b, second);
+  for (const rt::Outcome* r : {&one, &other})
+    EXPECT_EQ(r->err.find(rt::cp949("요약 파일을 쓸 수 없습니다")), std::string::npos) << r->err;
+  EXPECT_EQ(rt::read_folder(a.work()),
+            (Files{{".1.in", "a"}, {".2.in", "b"}, {".3.in", "c"}, {".info", "3\n2000\n"}}));
 }
 
 }  // namespace
