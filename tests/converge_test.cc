@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <map>
@@ -116,11 +117,15 @@ TEST(ProgramConverges, KilledWhileReplacingTheSummary) {
   }
 }
 
-// The system calls of a run in order: each one's name, and which of the
-// calls of that name it is, as strace counts them for its `when`.
+// The system calls of a run in order, from the first read of the answers
+// on: each one's name, and which of the calls of that name it is, as strace
+// counts them for its `when`. The calls before are the loader's and the
+// runtime's (many more in a sanitizer build); a kill there finds the folder
+// as the kill before the program started would.
 std::vector<std::pair<std::string, int>> calls_of(const std::string& trace) {
   std::vector<std::pair<std::string, int>> calls;
   std::map<std::string, int> seen;
+  bool asking = false;
   std::istringstream lines(trace);
   for (std::string line; std::getline(lines, line);) {
     const std::size_t open = line.find('(');
@@ -128,12 +133,16 @@ std::vector<std::pair<std::string, int>> calls_of(const std::string& trace) {
         line.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != open)
       continue;
     const std::string name = line.substr(0, open);
-    // strace sees the exec that starts the program only as it returns.
-    if (name == "execve") continue;
-    calls.emplace_back(name, ++seen[name]);
+    const int nth = ++seen[name];
+    asking = asking || line.rfind("read(0,", 0) == 0;
+    if (asking) calls.emplace_back(name, nth);
   }
   return calls;
 }
+
+// The sanitizer build's leak check cannot run under a tracer, and would
+// fail a run that strace follows.
+void untraced_leak_check() { setenv("ASAN_OPTIONS", "detect_leaks=0", 1); }
 
 // Killed at each system call of a run in turn, on either rename path: the
 // folder holds the old .info or the new one, whole, and at most one
@@ -153,10 +162,11 @@ TEST(ProgramConverges, KilledAtEachSystemCall) {
     rt::write_files(once.work(), before);
     std::vector<std::string> traced = {"strace", "-qq", "-o", (once.root() / "calls").string()};
     traced.insert(traced.end(), path.command.begin(), path.command.end());
-    ASSERT_EQ(rt::finish(once, rt::start(once, answers, traced)).status, 0) << path.name;
+    ASSERT_EQ(rt::finish(once, rt::start(once, answers, traced, untraced_leak_check)).status, 0) << path.name;
     const Files want = rt::read_folder(once.work());
     const auto calls = calls_of(rt::read_file(once.root() / "calls"));
-    ASSERT_GT(calls.size(), 20u) << path.name;
+    ASSERT_GT(calls.size(), 10u) << path.name;
+    std::printf("%s: killed at each of %zu system calls in turn\n", path.name, calls.size());
 
     for (const auto& [name, nth] : calls) {
       const std::string where = std::string(path.name) + ", killed at " + name + " #" + std::to_string(nth);
@@ -166,7 +176,8 @@ TEST(ProgramConverges, KilledAtEachSystemCall) {
           "strace",    "-qq", "-o",
           "/dev/null", "-e",  "inject=" + name + ":signal=KILL:when=" + std::to_string(nth)};
       words.insert(words.end(), path.command.begin(), path.command.end());
-      ASSERT_EQ(rt::finish(t, rt::start(t, answers, words)).status, 128 + SIGKILL) << where;
+      ASSERT_EQ(rt::finish(t, rt::start(t, answers, words, untraced_leak_check)).status, 128 + SIGKILL)
+          << where;
 
       Files after = rt::read_folder(t.work());
       EXPECT_TRUE(after[".info"] == "9\n2000\n" || after[".info"] == "3\n2000\n")
