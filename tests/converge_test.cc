@@ -37,9 +37,7 @@ TEST(ProgramConverges, HalfDoneRenameIsFinished) {
 Files without_summary_leftover(Files f) {
   int leftovers = 0;
   for (auto it = f.begin(); it != f.end();) {
-    const std::string& n = it->first;
-    const bool leftover = n.size() == 18 && n.rfind(".info.", 0) == 0 && n.compare(14, 4, ".tmp") == 0 &&
-                          n.find_first_not_of("0123456789abcdef", 6) == 14;
+    const bool leftover = rt::summary_leftover(it->first);
     leftovers += leftover;
     it = leftover ? f.erase(it) : std::next(it);
   }

@@ -106,9 +106,6 @@ TEST(ProgramSummary, FailedWriteKeepsTheOldSummary) {
 // that was there before, under any name, is neither removed nor in the way,
 // in the dry run as in the real one.
 TEST(ProgramSummary, UsersEntriesBesideTheSummaryStay) {
-  // The Windows build still clears and writes through a fixed .info.tmp;
-  // its own temporary name is a change of its own, which lifts this.
-  if (rt::under_wine()) GTEST_SKIP() << "the Windows build still writes the summary through .info.tmp";
   const struct {
     const char* name;
     void (*make)(const rt::fs::path& dir);
