@@ -1,0 +1,43 @@
+// What a call to the OS came to: the kinds of failure the program tells apart.
+#pragma once
+
+namespace renumber {
+namespace sys {
+
+// What went wrong, as far as the program tells failures apart. Each kind but
+// `other` has a Korean reason of its own; `other` shows the OS's words.
+enum class Fail {
+  none,
+  missing,         // no such file
+  exists,          // the target name is taken
+  denied,          // no permission
+  read_only,       // read-only filesystem or write-protected medium
+  no_space,        // disk or quota full
+  not_regular,     // neither a regular file nor a folder where one was needed
+  folder,          // a folder where a file was needed
+  name_too_long,   // a name the filesystem cannot hold
+  io,              // the device failed
+  busy,            // in use by the system
+  cross_device,    // not within one filesystem
+  too_many_links,  // the file has too many names already
+  in_use,          // held open by another program (Windows)
+  path_missing,    // a part of the path does not exist (Windows)
+  not_ready,       // the device is not ready (Windows)
+  not_tried,       // the program gave up before trying
+  closed,          // a standard stream that was closed when the program started
+  other,           // anything else; the OS's words tell what
+};
+
+struct Result {
+  Fail fail = Fail::none;
+  int code = 0;  // errno, or GetLastError() on Windows
+  // The entry the failure was met on, where that is not the one the call
+  // was asked about (the temporary file of replace_text_file); it stays
+  // valid until the next such call.
+  const char* entry = nullptr;
+
+  bool ok() const { return fail == Fail::none; }
+};
+
+}  // namespace sys
+}  // namespace renumber

@@ -1,0 +1,46 @@
+// The standard streams and terminals: their encodings, writing and reading them, the window a run ends in.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "sys_result.h"
+#include "texts.h"
+
+namespace renumber {
+namespace sys {
+
+// Once, before anything else. Broken pipes become write errors instead of a
+// signal, and a standard descriptor that was closed at start is opened on the
+// null device, so that no file the program opens can take its place.
+void init();
+
+// Whether standard descriptor fd (0, 1 or 2) was closed when the program
+// started.
+bool was_closed(int fd);
+
+// Which form of the texts the stream (1 stdout, 2 stderr) should get.
+Encoding stream_encoding(int fd);
+
+// Whether standard descriptor fd (0, 1 or 2) is a terminal that the user
+// types on and reads from.
+bool is_terminal(int fd);
+
+// Writes all of `bytes`, which are in the form stream_encoding(fd) chose;
+// '\n' ends a line, in whatever way the stream's platform ends lines.
+Result write_stream(int fd, std::string_view bytes);
+
+// Reads up to `size` bytes of standard input into `buf`: the number read, 0
+// at its end, or -1 when it cannot be read, with `r` saying why.
+long read_input(char* buf, std::size_t size, Result& r);
+
+// Whether the program has a window of its own that closes as it ends: a
+// Windows console made for it alone, as when it is started from Explorer.
+// A terminal or a console that started it outlives it.
+bool window_closes_at_end();
+
+// Drops what was typed ahead, then waits until Enter is pressed.
+void wait_for_enter();
+
+}  // namespace sys
+}  // namespace renumber
