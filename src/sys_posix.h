@@ -1,10 +1,15 @@
-// The system calls behind the POSIX no-replace rename, replaceable so that the
-// tests can drive it down each fallback.
+// The POSIX seam's internals shared between its files: the system calls that
+// the tests replace to drive the no-replace rename down each fallback, and
+// the helpers that the folder and the streams both use.
 #pragma once
 
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+
+#include <string_view>
+
+#include "sys_result.h"
 
 namespace renumber {
 namespace sys {
@@ -31,6 +36,13 @@ struct Calls {
 
 extern Calls calls;
 extern const Calls real_calls;
+
+// The kind of failure errno `err` is (sys_words_posix.cc).
+Result failure(int err);
+
+// Writes all of `bytes` to `fd`, waiting where the descriptor is
+// non-blocking (sys_streams_posix.cc); the summary is written by it too.
+Result write_all(int fd, std::string_view bytes);
 
 }  // namespace posix
 }  // namespace sys

@@ -1,15 +1,10 @@
-// Linux, the BSDs, macOS and any other POSIX system. The no-replace rename is
-// the kernel's own where it has one (found by CMake), and otherwise link and
-// unlink, then a check and a plain rename where hard links are refused too.
-#include "sys_posix.h"
-
+// POSIX: the current folder. The no-replace rename is the kernel's own where
+// it has one (found by CMake), and otherwise link and unlink, then a check
+// and a plain rename where hard links are refused too; beside it the looks
+// that foresee each change, the listing and the summary's replacement.
 #include <dirent.h>
 #include <fcntl.h>
-#include <langinfo.h>
-#include <poll.h>
-#include <signal.h>
 #include <stdio.h>
-#include <strings.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #if defined(RENUMBER_HAVE_FS_IOC_GETFLAGS)
@@ -23,15 +18,13 @@
 
 #include <cerrno>
 #include <chrono>
-#include <clocale>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <random>
 #include <string>
 
-#include "sys.h"
+#include "sys_folder.h"
+#include "sys_posix.h"
 
 namespace renumber {
 namespace sys {
@@ -68,45 +61,10 @@ Calls calls = real_calls;
 
 }  // namespace posix
 
-namespace {
-
 using posix::calls;
+using posix::failure;
 
-bool closed_at_start[3];
-bool utf8_locale;
-
-Result failure(int err) {
-  switch (err) {
-    case ENOENT:
-      return {Fail::missing, err};
-    case EEXIST:
-    case ENOTEMPTY:
-      return {Fail::exists, err};
-    case EACCES:
-    case EPERM:
-      return {Fail::denied, err};
-    case EROFS:
-      return {Fail::read_only, err};
-    case ENOSPC:
-    case EDQUOT:
-      return {Fail::no_space, err};
-    case EISDIR:
-      return {Fail::folder, err};
-    case ENAMETOOLONG:
-      return {Fail::name_too_long, err};
-    case EIO:
-      return {Fail::io, err};
-    case EBUSY:
-    case ETXTBSY:
-      return {Fail::busy, err};
-    case EXDEV:
-      return {Fail::cross_device, err};
-    case EMLINK:
-      return {Fail::too_many_links, err};
-    default:
-      return {Fail::other, err};
-  }
-}
+namespace {
 
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -328,126 +286,7 @@ Result link_then_unlink(const char* from, const char* to) {
   return {};
 }
 
-bool utf8_codeset(const char* cs) {
-  return cs && (strcasecmp(cs, "UTF-8") == 0 || strcasecmp(cs, "utf8") == 0);
-}
-
-// A locale's name, as in ko_KR.UTF-8 or de_DE.utf8@euro.
-bool names_utf8(const char* s) {
-  if (!s) return false;
-  const char* dot = std::strchr(s, '.');
-  if (!dot) return false;
-  std::string cs = dot + 1;
-  cs = cs.substr(0, cs.find('@'));
-  return utf8_codeset(cs.c_str());
-}
-
-// The locale the environment asks for, when setlocale cannot load it (named
-// but never generated): the first of these that is set and not empty.
-bool environment_asks_utf8() {
-  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* v = std::getenv(var);
-    if (v && *v) return names_utf8(v);
-  }
-  return false;
-}
-
 }  // namespace
-
-void init() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    closed_at_start[fd] = true;
-    // The lowest free descriptor is fd itself, as the ones below it are open.
-    int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    if (null >= 0 && null != fd) {
-      dup2(null, fd);
-      ::close(null);
-    }
-  }
-  // A reader that went away must not end the run half way.
-  signal(SIGPIPE, SIG_IGN);
-  if (std::setlocale(LC_CTYPE, "")) {
-    utf8_locale = utf8_codeset(nl_langinfo(CODESET));
-  } else {
-    utf8_locale = environment_asks_utf8();
-  }
-}
-
-bool was_closed(int fd) { return fd >= 0 && fd <= 2 && closed_at_start[fd]; }
-
-// Terminals, pipes and files alike: on POSIX the locale's codeset is what
-// whatever reads the stream expects, as a console's code page is on Windows.
-// CP949 stays for every locale that is not UTF-8, C and POSIX among them.
-Encoding stream_encoding(int) { return utf8_locale ? Encoding::utf8 : Encoding::cp949; }
-
-bool is_terminal(int fd) { return !was_closed(fd) && isatty(fd); }
-
-namespace {
-
-bool would_block(int err) {
-#if EWOULDBLOCK != EAGAIN
-  if (err == EWOULDBLOCK) return true;
-#endif
-  return err == EAGAIN;
-}
-
-// A standard stream can come non-blocking from whoever opened it (a shell,
-// the other end of a pipe): it is waited for, as a blocking one would be.
-// Readiness includes an error or a hang-up, which the next call then reports.
-Result wait_until_ready(int fd, short events) {
-  pollfd p{fd, events, 0};
-  while (::poll(&p, 1, -1) < 0)
-    if (errno != EINTR) return failure(errno);
-  return {};
-}
-
-Result write_all(int fd, std::string_view bytes) {
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t k = calls.write(fd, p, left);
-    if (k < 0) {
-      if (errno == EINTR) continue;
-      if (!would_block(errno)) return failure(errno);
-      Result r = wait_until_ready(fd, POLLOUT);
-      if (!r.ok()) return r;
-      continue;
-    }
-    // Nothing taken and no error (a faulty FUSE server can answer so):
-    // trying again would never end.
-    if (k == 0) return {Fail::io, EIO};
-    p += k;
-    left -= static_cast<std::size_t>(k);
-  }
-  return {};
-}
-
-}  // namespace
-
-Result write_stream(int fd, std::string_view bytes) {
-  if (was_closed(fd)) return {Fail::closed, EBADF};
-  return write_all(fd, bytes);
-}
-
-long read_input(char* buf, std::size_t size, Result& r) {
-  if (was_closed(0)) {
-    r = {Fail::closed, EBADF};
-    return -1;
-  }
-  for (;;) {
-    ssize_t k = ::read(0, buf, size);
-    if (k >= 0) return static_cast<long>(k);
-    if (errno == EINTR) continue;
-    if (would_block(errno)) {
-      r = wait_until_ready(0, POLLIN);
-      if (r.ok()) continue;
-      return -1;
-    }
-    r = failure(errno);
-    return -1;
-  }
-}
 
 Result rename_noreplace(const char* from, const char* to) {
   if (!calls.rename_exclusive) return link_then_unlink(from, to);
@@ -567,7 +406,7 @@ Result replace_text_file(const char* name, std::string_view text) {
     if (fd < 0 && (errno != EEXIST || tries == kTempNameTries)) return on_temp(failure(errno));
   }
 
-  r = write_all(fd, text);
+  r = posix::write_all(fd, text);
   // The permissions, and nothing more: set-ID and sticky bits of a file
   // that someone else may have made would be handed to this run's user.
   if (r.ok() && exists && fchmod(fd, old.st_mode & 0777) != 0) r = failure(errno);
@@ -586,13 +425,6 @@ Result replace_text_file(const char* name, std::string_view text) {
   }
   return sync_folder();
 }
-
-// A terminal outlives the programs it runs.
-bool window_closes_at_end() { return false; }
-
-void wait_for_enter() {}
-
-std::string reason(const Result& r, Encoding) { return std::strerror(r.code); }
 
 }  // namespace sys
 }  // namespace renumber
