@@ -1,0 +1,198 @@
+// Windows: the standard streams as consoles (UTF-16), mintty's pipes (UTF-8)
+// or files and pipes (CP949 with CR LF), and the console window that
+// Explorer makes for the program alone.
+#include <string>
+
+#include "sys_streams.h"
+#include "sys_win32.h"
+
+namespace renumber {
+namespace sys {
+
+using win32::failure;
+
+namespace {
+
+enum class Stream { unknown, closed, console, terminal_pipe, other };
+
+DWORD std_id(int fd) { return fd == 0 ? STD_INPUT_HANDLE : fd == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE; }
+
+bool missing_handle(HANDLE h) { return h == nullptr || h == INVALID_HANDLE_VALUE; }
+
+// One for each standard stream: stdin, stdout, stderr.
+bool closed_at_start[3];
+Stream kinds[3];
+
+// The layout of FILE_NAME_INFO, which older MinGW headers lack.
+struct NameInfo {
+  DWORD length;  // in bytes
+  wchar_t name[260];
+};
+
+using NameByHandle = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
+
+// mintty (Git Bash, MSYS2, Cygwin) is not a console: its programs write to
+// a named pipe called like \msys-1888ae32e00d56aa-pty0-to-master, whose
+// bytes it shows as UTF-8.
+bool is_terminal_pipe(HANDLE h) {
+  if (GetFileType(h) != FILE_TYPE_PIPE) return false;
+  // Looked up at run time: it is missing before Windows Vista.
+  static const auto by_handle = reinterpret_cast<NameByHandle>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFileInformationByHandleEx")));
+  if (!by_handle) return false;
+  NameInfo info{};
+  const int file_name_info = 2;  // FileNameInfo
+  if (!by_handle(h, file_name_info, &info, sizeof info)) return false;
+  std::wstring name(info.name, info.length / sizeof(wchar_t));
+  const bool runtime =
+      name.find(L"msys-") != std::wstring::npos || name.find(L"cygwin-") != std::wstring::npos;
+  return runtime && name.find(L"-pty") != std::wstring::npos;
+}
+
+Stream kind_of(int fd) {
+  if (fd < 0 || fd > 2) return Stream::closed;
+  if (kinds[fd] != Stream::unknown) return kinds[fd];
+  HANDLE h = GetStdHandle(std_id(fd));
+  DWORD mode;
+  Stream k = Stream::other;
+  if (closed_at_start[fd] || missing_handle(h))
+    k = Stream::closed;
+  else if (GetConsoleMode(h, &mode))
+    k = Stream::console;
+  else if (is_terminal_pipe(h))
+    k = Stream::terminal_pipe;
+  kinds[fd] = k;
+  return k;
+}
+
+std::wstring widen_utf8(std::string_view s) {
+  if (s.empty()) return std::wstring();
+  const int size = static_cast<int>(s.size());
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), size, nullptr, 0);
+  if (n <= 0) return std::wstring();
+  std::wstring w(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), size, &w[0], n);
+  return w;
+}
+
+}  // namespace
+
+Result win32::write_handle(HANDLE h, const char* p, std::size_t left) {
+  while (left > 0) {
+    DWORD chunk = left > 0x10000 ? 0x10000 : static_cast<DWORD>(left);
+    DWORD done = 0;
+    if (!WriteFile(h, p, chunk, &done, nullptr)) return failure(GetLastError());
+    if (done == 0) return failure(ERROR_WRITE_FAULT);
+    p += done;
+    left -= done;
+  }
+  return {};
+}
+
+std::string win32::with_crlf(std::string_view text) {
+  std::string crlf;
+  crlf.reserve(text.size() + text.size() / 16 + 2);
+  for (char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  return crlf;
+}
+
+// Wine's ntdll has a function of its own that Windows's lacks.
+bool win32::under_wine() {
+  static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  return wine;
+}
+
+void init() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    closed_at_start[fd] = missing_handle(GetStdHandle(std_id(fd)));
+    kinds[fd] = Stream::unknown;
+  }
+}
+
+bool was_closed(int fd) { return fd >= 0 && fd <= 2 && closed_at_start[fd]; }
+
+// A console shows UTF-16 whatever its code page, and mintty shows UTF-8;
+// files and pipes get the CP949 bytes.
+Encoding stream_encoding(int fd) {
+  Stream k = kind_of(fd);
+  return k == Stream::console || k == Stream::terminal_pipe ? Encoding::utf8 : Encoding::cp949;
+}
+
+bool is_terminal(int fd) {
+  if (fd < 0 || fd > 2 || was_closed(fd)) return false;
+  HANDLE h = GetStdHandle(std_id(fd));
+  DWORD mode;
+  return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode);
+}
+
+Result write_stream(int fd, std::string_view bytes) {
+  const Stream k = kind_of(fd);
+  if (k == Stream::closed) return {Fail::closed, ERROR_INVALID_HANDLE};
+  if (bytes.empty()) return {};
+  HANDLE h = GetStdHandle(std_id(fd));
+  // A terminal ends its lines itself; a file or a pipe is read by Windows
+  // programs, which expect CR LF.
+  if (k == Stream::terminal_pipe) return win32::write_handle(h, bytes.data(), bytes.size());
+  if (k == Stream::other) {
+    const std::string crlf = win32::with_crlf(bytes);
+    return win32::write_handle(h, crlf.data(), crlf.size());
+  }
+  const std::wstring w = widen_utf8(bytes);
+  const wchar_t* p = w.data();
+  std::size_t left = w.size();
+  while (left > 0) {
+    DWORD chunk = left > 0x4000 ? 0x4000 : static_cast<DWORD>(left);
+    DWORD done = 0;
+    if (!WriteConsoleW(h, p, chunk, &done, nullptr)) return failure(GetLastError());
+    if (done == 0) return failure(ERROR_WRITE_FAULT);
+    p += done;
+    left -= done;
+  }
+  return {};
+}
+
+long read_input(char* buf, std::size_t size, Result& r) {
+  HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
+  if (was_closed(0) || missing_handle(h)) {
+    r = {Fail::closed, ERROR_INVALID_HANDLE};
+    return -1;
+  }
+  DWORD want = size > 0x10000 ? 0x10000 : static_cast<DWORD>(size);
+  DWORD got = 0;
+  if (ReadFile(h, buf, want, &got, nullptr)) return static_cast<long>(got);
+  DWORD err = GetLastError();
+  // The writing end of a pipe has been closed: that is the input's end.
+  if (err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF) return 0;
+  r = failure(err);
+  return -1;
+}
+
+// Explorer makes a console for the program alone: it counts one process.
+// cmd, PowerShell or a parent program share theirs, and a pipe or a file
+// on stdin means nobody is typing. Wine makes a console for each program
+// it starts from a terminal, so it counts one too, and never waits.
+bool win32::keeps_window_open(DWORD console_processes, bool stdin_is_console, bool wine) {
+  return console_processes == 1 && stdin_is_console && !wine;
+}
+
+bool window_closes_at_end() {
+  DWORD ids[2];
+  return win32::keeps_window_open(GetConsoleProcessList(ids, 2), kind_of(0) == Stream::console,
+                                  win32::under_wine());
+}
+
+void wait_for_enter() {
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  FlushConsoleInputBuffer(in);
+  // The console's line mode hands the line over once Enter is pressed.
+  wchar_t line[256];
+  DWORD got = 0;
+  while (ReadConsoleW(in, line, 256, &got, nullptr) && got > 0)
+    if (std::wstring(line, got).find_first_of(L"\r\n") != std::wstring::npos) break;
+}
+
+}  // namespace sys
+}  // namespace renumber
