@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "sys.h"
+#include "sys_folder.h"
+#include "sys_streams.h"
 #include "sys_win32.h"
+#include "sys_words.h"
 
 namespace {
 

@@ -2,8 +2,7 @@
 // unlink where renameat2 flags are not understood, check and rename where
 // the filesystem has no hard links; each refusal that leads from one to the
 // next, and each that stops there, has rows of its own.
-#include "sys_posix.h"
-
+// Beside it the listing and the summary's way onto disk.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,13 +13,15 @@
 #include <vector>
 
 #include "harness.h"
-#include "renumber.h"
-#include "sys.h"
+#include "sys_folder.h"
+#include "sys_posix.h"
+#include "sys_posix_fixture.h"
 
 namespace {
 
 namespace posix = renumber::sys::posix;
 using renumber::sys::Fail;
+using seam_test::InFolder;
 
 int exclusive_einval(const char*, const char*) {
   errno = EINVAL;
@@ -33,20 +34,6 @@ int unlink_busy_source(const char* p) {
   }
   return ::unlink(p);
 }
-
-class InFolder : public testing::Test {
- protected:
-  void SetUp() override {
-    old_ = rt::fs::current_path();
-    rt::fs::current_path(dir_.work());
-  }
-  void TearDown() override {
-    rt::fs::current_path(old_);
-    posix::calls = posix::real_calls;
-  }
-  rt::TempDir dir_;
-  rt::fs::path old_;
-};
 
 // How a rename gets to the call that does it: the kernel's no-replace rename
 // as it is, or refused with `exclusive_errno` (or missing) so that link and
@@ -297,10 +284,6 @@ TEST_F(InFolder, SourceGoneBeforeItsUnlink) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // A listing that breaks off half way is a failure, whatever it passed on.
 TEST_F(InFolder, ListingThatBreaksOffFails) {
   rt::write_files(".", {{"01-01.txt", "a"}, {"01-02.txt", "b"}});
@@ -318,63 +301,6 @@ TEST_F(InFolder, ListingThatBreaksOffFails) {
   seen = 0;
   EXPECT_TRUE(renumber::sys::list_folder([&](std::string_view) { ++seen; }));
   EXPECT_EQ(seen, 4);  // with . and ..
-}
-
-int fake_errno;
-int exclusive_fails(const char*, const char*) {
-  errno = fake_errno;
-  return -1;
-}
-
-// The failures people meet are told in Korean; the OS's own words, with its
-// code, are the last resort.
-TEST_F(InFolder, FailuresAreToldInKorean) {
-  const struct {
-    int err;
-    const char* reason;
-  } rows[] = {
-      {ENOENT, "파일이 없습니다"},
-      {EACCES, "권한이 없습니다"},
-      {EPERM, "권한이 없습니다"},
-      {EROFS, "읽기 전용 파일 시스템입니다"},
-      {ENOSPC, "디스크 공간이 부족합니다"},
-      {EDQUOT, "디스크 공간이 부족합니다"},
-      {EISDIR, "폴더입니다"},
-      {ENAMETOOLONG, "이름이 너무 깁니다"},
-      {EIO, "입출력 오류입니다"},
-      {EBUSY, "사용 중입니다"},
-      {EXDEV, "다른 장치로는 옮길 수 없습니다"},
-      {EMLINK, "링크가 너무 많습니다"},
-      {ELOOP, "Too many levels of symbolic links (오류 코드 40)"},
-  };
-  posix::calls.rename_exclusive = exclusive_fails;
-  for (const auto& row : rows) {
-    fake_errno = row.err;
-    renumber::sys::Result r = renumber::sys::rename_noreplace("from", "to");
-    EXPECT_EQ(r.code, row.err);
-    EXPECT_EQ(renumber::describe(r, renumber::Encoding::utf8), row.reason) << std::strerror(row.err);
-  }
-}
-
-// A write that takes nothing and reports nothing, as a faulty FUSE server
-// can answer, is a failure of the device: trying again would never end.
-TEST_F(InFolder, WriteThatTakesNothingIsAnIoFailure) {
-  static int writes;
-  posix::calls.write = [](int, const void*, size_t) -> ssize_t {
-    if (++writes > 1000) {  // stops a loop that would otherwise never end
-      errno = EFAULT;
-      return -1;
-    }
-    return 0;
-  };
-  writes = 0;
-  EXPECT_EQ(renumber::sys::write_stream(1, "x").fail, Fail::io);
-  EXPECT_EQ(writes, 1);
-  rt::write_files(".", {{".info", "9\n2000\n"}});
-  writes = 0;
-  EXPECT_EQ(renumber::sys::replace_text_file(".info", "3\n2000\n").fail, Fail::io);
-  EXPECT_EQ(writes, 1);
-  EXPECT_EQ(rt::read_folder("."), (rt::Files{{".info", "9\n2000\n"}}));
 }
 
 // The new .info survives a crash only once the folder that names it is on
