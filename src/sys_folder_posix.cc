@@ -4,7 +4,7 @@
 // that foresee each change, the listing and the summary's replacement.
 #include <dirent.h>
 #include <fcntl.h>
-#include <stdio.h>
+#include <stdio.h>  // renameat2, renamex_np
 #include <sys/statvfs.h>
 #include <unistd.h>
 #if defined(RENUMBER_HAVE_FS_IOC_GETFLAGS)
@@ -343,8 +343,10 @@ std::uint32_t random_bits() {
 }
 
 std::string temp_beside(const char* name) {
-  char hex[9];
-  std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(random_bits()));
+  static constexpr char kHexDigits[] = "0123456789abcdef";
+  const std::uint32_t bits = random_bits();
+  std::string hex;
+  for (int shift = 28; shift >= 0; shift -= 4) hex += kHexDigits[(bits >> shift) & 0xF];
   return std::string(name) + "." + hex + ".tmp";
 }
 

@@ -200,6 +200,9 @@ namespace {
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
+// Fresh names tried for the temporary file before its failure counts.
+constexpr int kTempNameTries = 100;
+
 // Where the new text of `name` is written first, beside it: a name of this
 // run's own, `name` + "." + 8 hex digits + ".tmp", made with CREATE_NEW so
 // that nothing that is there is ever opened, let alone replaced. A run
@@ -210,16 +213,15 @@ HANDLE create_temp_beside(const std::wstring& name, DWORD attrs, std::wstring& t
   QueryPerformanceCounter(&now);
   unsigned long long x = static_cast<unsigned long long>(now.QuadPart) ^
                          (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^ GetTickCount();
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
     // splitmix64: neighbouring seeds give unrelated names.
     x += 0x9E3779B97F4A7C15ull;
     unsigned long long z = x;
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     z ^= z >> 31;
-    wchar_t hex[9];
-    for (int i = 0; i < 8; ++i) hex[i] = L"0123456789abcdef"[(z >> (4 * (7 - i))) & 0xF];
-    hex[8] = L'\0';
+    std::wstring hex;
+    for (int shift = 28; shift >= 0; shift -= 4) hex += L"0123456789abcdef"[(z >> shift) & 0xF];
     temp = name + L"." + hex + L".tmp";
     HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            attrs ? attrs : FILE_ATTRIBUTE_NORMAL, nullptr);

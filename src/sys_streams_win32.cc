@@ -1,7 +1,9 @@
 // Windows: the standard streams as consoles (UTF-16), mintty's pipes (UTF-8)
 // or files and pipes (CP949 with CR LF), and the console window that
 // Explorer makes for the program alone.
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "sys_streams.h"
 #include "sys_win32.h"
@@ -13,6 +15,12 @@ using win32::failure;
 
 namespace {
 
+// The most that one ReadFile or WriteFile moves, well within a DWORD.
+constexpr std::size_t kHandleChunk = 0x10000;
+// The most wide letters that one WriteConsoleW is given: older consoles
+// refuse a buffer beyond 64 KiB.
+constexpr std::size_t kConsoleChunk = 0x4000;
+
 enum class Stream { unknown, closed, console, terminal_pipe, other };
 
 DWORD std_id(int fd) { return fd == 0 ? STD_INPUT_HANDLE : fd == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE; }
@@ -23,10 +31,11 @@ bool missing_handle(HANDLE h) { return h == nullptr || h == INVALID_HANDLE_VALUE
 bool closed_at_start[3];
 Stream kinds[3];
 
-// The layout of FILE_NAME_INFO, which older MinGW headers lack.
+// The layout of FILE_NAME_INFO, which older MinGW headers lack, with room
+// for a pipe's name: at most 256 letters, within MAX_PATH.
 struct NameInfo {
   DWORD length;  // in bytes
-  wchar_t name[260];
+  wchar_t name[MAX_PATH];
 };
 
 using NameByHandle = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
@@ -75,11 +84,26 @@ std::wstring widen_utf8(std::string_view s) {
   return w;
 }
 
+Result write_console(HANDLE h, std::string_view bytes) {
+  const std::wstring w = widen_utf8(bytes);
+  const wchar_t* p = w.data();
+  std::size_t left = w.size();
+  while (left > 0) {
+    DWORD chunk = static_cast<DWORD>(left > kConsoleChunk ? kConsoleChunk : left);
+    DWORD done = 0;
+    if (!WriteConsoleW(h, p, chunk, &done, nullptr)) return failure(GetLastError());
+    if (done == 0) return failure(ERROR_WRITE_FAULT);
+    p += done;
+    left -= done;
+  }
+  return {};
+}
+
 }  // namespace
 
 Result win32::write_handle(HANDLE h, const char* p, std::size_t left) {
   while (left > 0) {
-    DWORD chunk = left > 0x10000 ? 0x10000 : static_cast<DWORD>(left);
+    DWORD chunk = static_cast<DWORD>(left > kHandleChunk ? kHandleChunk : left);
     DWORD done = 0;
     if (!WriteFile(h, p, chunk, &done, nullptr)) return failure(GetLastError());
     if (done == 0) return failure(ERROR_WRITE_FAULT);
@@ -140,18 +164,7 @@ Result write_stream(int fd, std::string_view bytes) {
     const std::string crlf = win32::with_crlf(bytes);
     return win32::write_handle(h, crlf.data(), crlf.size());
   }
-  const std::wstring w = widen_utf8(bytes);
-  const wchar_t* p = w.data();
-  std::size_t left = w.size();
-  while (left > 0) {
-    DWORD chunk = left > 0x4000 ? 0x4000 : static_cast<DWORD>(left);
-    DWORD done = 0;
-    if (!WriteConsoleW(h, p, chunk, &done, nullptr)) return failure(GetLastError());
-    if (done == 0) return failure(ERROR_WRITE_FAULT);
-    p += done;
-    left -= done;
-  }
-  return {};
+  return write_console(h, bytes);
 }
 
 long read_input(char* buf, std::size_t size, Result& r) {
@@ -160,7 +173,7 @@ long read_input(char* buf, std::size_t size, Result& r) {
     r = {Fail::closed, ERROR_INVALID_HANDLE};
     return -1;
   }
-  DWORD want = size > 0x10000 ? 0x10000 : static_cast<DWORD>(size);
+  DWORD want = static_cast<DWORD>(size > kHandleChunk ? kHandleChunk : size);
   DWORD got = 0;
   if (ReadFile(h, buf, want, &got, nullptr)) return static_cast<long>(got);
   DWORD err = GetLastError();
@@ -179,19 +192,22 @@ bool win32::keeps_window_open(DWORD console_processes, bool stdin_is_console, bo
 }
 
 bool window_closes_at_end() {
+  // Room for two ids tells "the program alone" from "shared"; the count
+  // comes whole even where the ids do not fit.
   DWORD ids[2];
-  return win32::keeps_window_open(GetConsoleProcessList(ids, 2), kind_of(0) == Stream::console,
-                                  win32::under_wine());
+  return win32::keeps_window_open(GetConsoleProcessList(ids, static_cast<DWORD>(std::size(ids))),
+                                  kind_of(0) == Stream::console, win32::under_wine());
 }
 
 void wait_for_enter() {
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   FlushConsoleInputBuffer(in);
-  // The console's line mode hands the line over once Enter is pressed.
-  wchar_t line[256];
+  // The console's line mode hands the line over once Enter is pressed; a
+  // longer line than the buffer comes in several reads.
+  std::wstring line(256, L'\0');
   DWORD got = 0;
-  while (ReadConsoleW(in, line, 256, &got, nullptr) && got > 0)
-    if (std::wstring(line, got).find_first_of(L"\r\n") != std::wstring::npos) break;
+  while (ReadConsoleW(in, &line[0], static_cast<DWORD>(line.size()), &got, nullptr) && got > 0)
+    if (std::wstring_view(line.data(), got).find_first_of(L"\r\n") != std::wstring_view::npos) break;
 }
 
 }  // namespace sys
