@@ -1,6 +1,8 @@
 // Windows: GetLastError() codes as the kinds of failure the program tells
 // apart, and the system's own words for the rest, in the user's language
 // where the stream's encoding holds them.
+#include <cstddef>
+#include <iterator>
 #include <string>
 
 #include "sys_win32.h"
@@ -14,6 +16,58 @@ namespace {
 // Codes that older MinGW headers do not name.
 constexpr DWORD kDiskQuotaExceeded = 1295;     // ERROR_DISK_QUOTA_EXCEEDED
 constexpr DWORD kDirectoryNotSupported = 336;  // ERROR_DIRECTORY_NOT_SUPPORTED
+
+struct CodeKind {
+  DWORD code;
+  Fail fail;
+};
+
+// Every code the program tells apart; any other is Fail::other.
+constexpr CodeKind kKinds[] = {
+    {ERROR_FILE_NOT_FOUND, Fail::missing},
+    {ERROR_ALREADY_EXISTS, Fail::exists},
+    {ERROR_FILE_EXISTS, Fail::exists},
+    {ERROR_ACCESS_DENIED, Fail::denied},
+    {ERROR_PRIVILEGE_NOT_HELD, Fail::denied},
+    {ERROR_WRITE_PROTECT, Fail::read_only},
+    {ERROR_DISK_FULL, Fail::no_space},
+    {ERROR_HANDLE_DISK_FULL, Fail::no_space},
+    {kDiskQuotaExceeded, Fail::no_space},
+    {ERROR_CANT_RESOLVE_FILENAME, Fail::not_regular},  // a symlink that loops
+    {ERROR_CANT_ACCESS_FILE, Fail::not_regular},
+    {kDirectoryNotSupported, Fail::folder},
+    {ERROR_FILENAME_EXCED_RANGE, Fail::name_too_long},
+    {ERROR_BUFFER_OVERFLOW, Fail::name_too_long},
+    {ERROR_CRC, Fail::io},
+    {ERROR_SEEK, Fail::io},
+    {ERROR_SECTOR_NOT_FOUND, Fail::io},
+    {ERROR_WRITE_FAULT, Fail::io},
+    {ERROR_READ_FAULT, Fail::io},
+    {ERROR_GEN_FAILURE, Fail::io},
+    {ERROR_IO_DEVICE, Fail::io},
+    {ERROR_FILE_CORRUPT, Fail::io},
+    {ERROR_DISK_CORRUPT, Fail::io},
+    {ERROR_BUSY, Fail::busy},
+    {ERROR_DRIVE_LOCKED, Fail::busy},
+    {ERROR_NOT_SAME_DEVICE, Fail::cross_device},
+    {ERROR_TOO_MANY_LINKS, Fail::too_many_links},
+    {ERROR_SHARING_VIOLATION, Fail::in_use},
+    {ERROR_LOCK_VIOLATION, Fail::in_use},
+    {ERROR_USER_MAPPED_FILE, Fail::in_use},
+    {ERROR_PATH_NOT_FOUND, Fail::path_missing},
+    {ERROR_INVALID_DRIVE, Fail::path_missing},
+    {ERROR_NOT_READY, Fail::not_ready},
+};
+
+// As a switch would, the table refuses a code listed twice, which would
+// otherwise go to its first kind only.
+constexpr bool codes_differ() {
+  for (std::size_t i = 0; i < std::size(kKinds); ++i)
+    for (std::size_t j = i + 1; j < std::size(kKinds); ++j)
+      if (kKinds[i].code == kKinds[j].code) return false;
+  return true;
+}
+static_assert(codes_differ(), "a code is listed twice in kKinds");
 
 // `w` in code page `cp`, or nothing when some letter of it has no place
 // there and would come out as a stand-in.
@@ -50,58 +104,9 @@ std::wstring system_message(DWORD code, DWORD language) {
 
 Result win32::failure(DWORD err) {
   const int code = static_cast<int>(err);
-  switch (err) {
-    case ERROR_FILE_NOT_FOUND:
-      return {Fail::missing, code};
-    case ERROR_ALREADY_EXISTS:
-    case ERROR_FILE_EXISTS:
-      return {Fail::exists, code};
-    case ERROR_ACCESS_DENIED:
-    case ERROR_PRIVILEGE_NOT_HELD:
-      return {Fail::denied, code};
-    case ERROR_WRITE_PROTECT:
-      return {Fail::read_only, code};
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-    case kDiskQuotaExceeded:
-      return {Fail::no_space, code};
-    case ERROR_CANT_RESOLVE_FILENAME:  // a symlink that loops
-    case ERROR_CANT_ACCESS_FILE:
-      return {Fail::not_regular, code};
-    case kDirectoryNotSupported:
-      return {Fail::folder, code};
-    case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_BUFFER_OVERFLOW:
-      return {Fail::name_too_long, code};
-    case ERROR_CRC:
-    case ERROR_SEEK:
-    case ERROR_SECTOR_NOT_FOUND:
-    case ERROR_WRITE_FAULT:
-    case ERROR_READ_FAULT:
-    case ERROR_GEN_FAILURE:
-    case ERROR_IO_DEVICE:
-    case ERROR_FILE_CORRUPT:
-    case ERROR_DISK_CORRUPT:
-      return {Fail::io, code};
-    case ERROR_BUSY:
-    case ERROR_DRIVE_LOCKED:
-      return {Fail::busy, code};
-    case ERROR_NOT_SAME_DEVICE:
-      return {Fail::cross_device, code};
-    case ERROR_TOO_MANY_LINKS:
-      return {Fail::too_many_links, code};
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_USER_MAPPED_FILE:
-      return {Fail::in_use, code};
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-      return {Fail::path_missing, code};
-    case ERROR_NOT_READY:
-      return {Fail::not_ready, code};
-    default:
-      return {Fail::other, code};
-  }
+  for (const CodeKind& k : kKinds)
+    if (k.code == err) return {k.fail, code};
+  return {Fail::other, code};
 }
 
 // The system's words in the user's language, if they survive the stream's
