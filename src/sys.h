@@ -1,7 +1,6 @@
-// The whole OS seam: only includes its headers (streams, folder, the OS's words), for callers of all three.
+// The whole OS seam: only includes its three headers (streams, folder, the OS's words).
 #pragma once
 
 #include "sys_folder.h"
-#include "sys_result.h"
 #include "sys_streams.h"
 #include "sys_words.h"
