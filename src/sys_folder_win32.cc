@@ -220,9 +220,9 @@ HANDLE create_temp_beside(const std::wstring& name, DWORD attrs, std::wstring& t
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     z ^= z >> 31;
-    std::wstring hex;
-    for (int shift = 28; shift >= 0; shift -= 4) hex += L"0123456789abcdef"[(z >> shift) & 0xF];
-    temp = name + L"." + hex + L".tmp";
+    temp = name + L".";
+    for (int shift = 28; shift >= 0; shift -= 4) temp += L"0123456789abcdef"[(z >> shift) & 0xF];
+    temp += L".tmp";
     HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            attrs ? attrs : FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) return h;

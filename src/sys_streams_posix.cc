@@ -19,7 +19,6 @@
 namespace renumber {
 namespace sys {
 
-using posix::calls;
 using posix::failure;
 
 namespace {
