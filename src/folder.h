@@ -5,11 +5,10 @@
 #include <string_view>
 
 #include "console.h"
+#include "names.h"
 #include "sys.h"
 
 namespace renumber {
-
-constexpr int kTasks = 100;  // task numbers 0..99
 
 class Folder {
  public:
@@ -43,13 +42,5 @@ class LookingFolder : public DiskFolder {
   Out& plan_;
   bool line_open_;  // the last question's, which the plan's first line ends
 };
-
-// Reads "<task>-<index>.txt" the way a filesystem might match it: any number
-// of leading zeros, ".txt" in any letter case. Numbers too large for an int
-// come back as 2147483647.
-bool parse_source_name(std::string_view name, int& task, long long& index);
-
-// Reads ".<number><suffix>" in the same lenient way.
-bool parse_target_name(std::string_view name, std::string_view suffix, long long& seq);
 
 }  // namespace renumber

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <optional>
@@ -17,32 +16,11 @@ namespace {
 // present never costs a system call per number.
 constexpr int kFailuresBeforeGivingUp = 64;
 
-char* put(char* p, std::string_view s) { return std::copy(s.begin(), s.end(), p); }
-
-char* put(char* p, long long v) { return std::to_chars(p, p + 20, v).ptr; }
-
-// "%02d-%02d.txt"; the task is 0..99 and the index at least 1.
-void source_name(char* buf, long long task, long long index) {
-  char* p = buf;
-  if (task < 10) *p++ = '0';
-  p = put(p, task);
-  *p++ = '-';
-  if (index < 10) *p++ = '0';
-  p = put(put(p, index), ".txt");
-  *p = '\0';
-}
-
-void target_name(char* buf, long long seq, const char* suffix) {
-  char* p = put(buf, ".");
-  p = put(put(p, seq), suffix);
-  *p = '\0';
-}
-
 // The names of one run's files: where each file of each task comes from and
 // goes to, in the run's direction.
 class Naming {
  public:
-  Naming(const Params& p, Direction dir) : suffix_(p.mode == 1 ? ".in" : ".out"), dir_(dir) {
+  Naming(const Params& p, Direction dir) : suffix_(target_suffix(p.mode)), dir_(dir) {
     long long seq = 1;
     for (long long t = p.st; t < static_cast<long long>(p.st) + p.m; ++t) {
       first_seq_[t] = seq;
@@ -50,25 +28,18 @@ class Naming {
     }
   }
 
-  const char* suffix() const { return suffix_; }
+  std::string_view suffix() const { return suffix_; }
   long long seq(long long task, long long index) const { return first_seq_[task] + index - 1; }
 
-  void from(char* buf, long long task, long long index) const {
-    name(buf, task, index, dir_ == Direction::undo);
-  }
-  void to(char* buf, long long task, long long index) const {
-    name(buf, task, index, dir_ == Direction::forward);
-  }
+  Name from(long long task, long long index) const { return name(task, index, dir_ == Direction::undo); }
+  Name to(long long task, long long index) const { return name(task, index, dir_ == Direction::forward); }
 
  private:
-  void name(char* buf, long long task, long long index, bool target) const {
-    if (target)
-      target_name(buf, seq(task, index), suffix_);
-    else
-      source_name(buf, task, index);
+  Name name(long long task, long long index, bool target) const {
+    return target ? target_name(seq(task, index), suffix_) : source_name(task, index);
   }
 
-  const char* suffix_;
+  std::string_view suffix_;
   Direction dir_;
   std::array<long long, kTasks> first_seq_{};
 };
@@ -83,15 +54,12 @@ class Listing {
   // Nothing when the folder could not be listed.
   static std::optional<Listing> of_sources(Folder& folder) {
     Listing l;
-    char built[40];
     bool listed = folder.list([&](std::string_view name) {
       int task;
       long long index;
       if (!parse_source_name(name, task, index)) return;
       l.present_[task].push_back(static_cast<std::int32_t>(index));
-      source_name(built, task, index);
-      if (index >= 1 && sys::same_name(name, built))
-        l.exact_[task].push_back(static_cast<std::int32_t>(index));
+      if (is_built_source_name(name, task, index)) l.exact_[task].push_back(static_cast<std::int32_t>(index));
     });
     if (!listed) return std::nullopt;
     l.tidy();
@@ -189,15 +157,10 @@ class Reporter {
     if (!open_) return;
     open_ = false;
     failed_ = true;
-    char a[40], b[40];
-    naming_.from(a, task_, first_);
-    naming_.from(b, task_, last_);
-    err_ << "renumber: " << a;
-    if (last_ != first_) err_ << " ~ " << b;
-    naming_.to(a, task_, first_);
-    naming_.to(b, task_, last_);
-    err_ << " -> " << a;
-    if (last_ != first_) err_ << " ~ " << b;
+    err_ << "renumber: " << naming_.from(task_, first_).view();
+    if (last_ != first_) err_ << " ~ " << naming_.from(task_, last_).view();
+    err_ << " -> " << naming_.to(task_, first_).view();
+    if (last_ != first_) err_ << " ~ " << naming_.to(task_, last_).view();
     err_ << ": " << describe(result_, err_.encoding()) << '\n';
     err_.flush();
   }
@@ -223,10 +186,8 @@ void rename_task(long long task, long long count, const std::optional<Listing>& 
     const long long skipped_to = next.index ? next.index - 1 : count;
     if (skipped_to > done) report.add(task, done + 1, skipped_to, {next.rest, 0});
     if (!next.index) return;
-    char from[40], to[40];
-    naming.from(from, task, next.index);
-    naming.to(to, task, next.index);
-    sys::Result r = folder.rename(from, to);
+    const Name from = naming.from(task, next.index), to = naming.to(task, next.index);
+    sys::Result r = folder.rename(from.c_str(), to.c_str());
     report.add(task, next.index, next.index, r);
     failures_in_a_row = r.ok() ? 0 : failures_in_a_row + 1;
     done = next.index;
@@ -362,13 +323,8 @@ void name_left_out(const Params& p, const Listing& listing, Out& err) {
     auto first = std::upper_bound(present.begin(), present.end(), covered);
     if (first == present.end()) continue;
     const long long left_out = present.end() - first;
-    char a[40];
-    source_name(a, t, *first);
-    err << "renumber: " << a;
-    if (left_out > 1) {
-      source_name(a, t, present.back());
-      err << " ~ " << a;
-    }
+    err << "renumber: " << source_name(t, *first).view();
+    if (left_out > 1) err << " ~ " << source_name(t, present.back()).view();
     err << ", " << left_out << text::left_out << '\n';
   }
   err.flush();
@@ -478,11 +434,10 @@ int run_once(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir
   out.flush();
 
   if (dir == Direction::forward) {
-    char summary[32];
-    char* e = put(put(summary, p.n), "\n2000\n");
-    sys::Result r = folder.write_summary(std::string_view(summary, static_cast<std::size_t>(e - summary)));
+    sys::Result r = folder.write_summary(std::to_string(p.n) + "\n2000\n");
     if (!r.ok()) {
-      err << "renumber: .info: " << text::summary_failed << describe(r, err.encoding()) << '\n';
+      err << "renumber: " << kSummaryName << ": " << text::summary_failed << describe(r, err.encoding())
+          << '\n';
       err.flush();
       ok = false;
     }

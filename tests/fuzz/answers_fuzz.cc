@@ -63,10 +63,8 @@ class MemoryFolder : public Folder {
     long long index;
     check(parse_source_name(from, task, index), "source name");
     long long seq = std::strtoll(to + 1, nullptr, 10);
-    char want_from[64], want_to[64];
-    std::snprintf(want_from, sizeof want_from, "%02d-%02lld.txt", task, index);
-    std::snprintf(want_to, sizeof want_to, p_.mode == 1 ? ".%lld.in" : ".%lld.out", seq);
-    check(std::string(from) == want_from && std::string(to) == want_to, "names of the naming scheme");
+    check(from == source_name(task, index).view() && to == target_name(seq, target_suffix(p_.mode)).view(),
+          "names of the naming scheme");
     check(seq == first_seq(task) + index - 1 && seq <= INT_MAX, "number of the file");
     check(tried_.insert({task, index}).second, "a file tried twice");
     if (!present(task, index)) return {sys::Fail::missing, 2};
@@ -92,9 +90,10 @@ class MemoryFolder : public Folder {
       char name[64];
       for (int t = 0; t < kTasks; ++t) {
         for (long long f = 1; f <= run_of(t); ++f) {
-          std::snprintf(name, sizeof name, "%02d-%02lld.txt", t, f);
-          v.emplace_back(name, f <= run_of(t) / 2);
+          v.emplace_back(source_name(t, f).view(), f <= run_of(t) / 2);
         }
+        // Unpadded: below 10 not the name the pass builds, though it reads
+        // as the same file.
         if (far_of(t)) {
           std::snprintf(name, sizeof name, "%02d-%lld.txt", t, far_of(t));
           v.emplace_back(name, false);
@@ -132,7 +131,7 @@ struct Line {
   std::string reason;
 };
 
-Line parse_line(const std::string& line, const char* suffix) {
+Line parse_line(const std::string& line, std::string_view suffix) {
   Line l;
   std::string rest = line;
   check(rest.rfind("renumber: ", 0) == 0, "message prefix");
@@ -226,7 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(folder.summaries_ == 1, "summary written once");
 
   // Every file in exactly one message, or renamed; and the reason true.
-  const char* suffix = p.mode == 1 ? ".in" : ".out";
+  const std::string_view suffix = target_suffix(p.mode);
   const bool trusted_listing = listing == Listing::full;
   std::map<long long, long long> reported;  // per task, files in messages
   std::set<std::pair<long long, long long>> starts;
