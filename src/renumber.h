@@ -6,6 +6,7 @@
 
 #include "console.h"
 #include "folder.h"
+#include "reasons.h"
 
 namespace renumber {
 
@@ -52,9 +53,6 @@ Asked ask(std::istream& in, Out& out, Params& p);
 
 // Asks only the first question, the kind of files, into p.mode.
 Asked ask_kind(std::istream& in, Out& out, Params& p);
-
-// The Korean reason for a failure, in encoding `e`.
-std::string describe(const sys::Result& r, Encoding e);
 
 // Renames the files of every task in order, reporting each failure on `err`
 // and going on, and counting them in `tally` if given; true when every
