@@ -4,9 +4,9 @@
 #include <functional>
 #include <string_view>
 
-#include "console.h"
 #include "names.h"
 #include "sys.h"
+#include "text_io.h"
 
 namespace renumber {
 

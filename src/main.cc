@@ -7,8 +7,9 @@
 int main(int argc, char** argv) {
   using namespace renumber;
   sys::init();
-  Out out(1, sys::stream_encoding(1));
-  Out err(2, sys::stream_encoding(2));
+  StreamWriter stdout_stream(1), stderr_stream(2);
+  Out out(stdout_stream, sys::stream_encoding(1));
+  Out err(stderr_stream, sys::stream_encoding(2));
   const Options o = parse_options(argc, argv);
   switch (o.action) {
     case Options::help:

@@ -324,7 +324,8 @@ int run_once(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir
              Counts counts, Tally* tally) {
   Params p;
   std::optional<Listing> listing;
-  Out unheard(-1, out.encoding());
+  Discard dropped;
+  Out unheard(dropped, out.encoding());
   Out& asking = prompts == Prompts::hidden ? unheard : out;
   const Asked asked = counts == Counts::asked ? ask(in, asking, p) : ask_kind(in, asking, p);
   if (prompts == Prompts::shown_then_ended) {

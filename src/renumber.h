@@ -4,9 +4,9 @@
 #include <istream>
 #include <string>
 
-#include "console.h"
 #include "folder.h"
 #include "reasons.h"
+#include "text_io.h"
 
 namespace renumber {
 

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "../text_sink.h"
 #include "renumber.h"
 
 namespace {
@@ -205,14 +206,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The dialogue's answers, to know what the run was asked for.
   Params p;
-  Out quiet(-1, Encoding::utf8);
+  Discard dropped;
+  Out quiet(dropped, Encoding::utf8);
   std::istringstream in1(answers);
   const Asked asked = ask(in1, quiet, p);
 
   MemoryFolder folder(p, listing, failures);
   std::istringstream in2(answers);
-  std::string err_text;
-  Out out(-1, Encoding::utf8), err(&err_text, Encoding::utf8);
+  rt::TextSink err_text;
+  Out out(dropped, Encoding::utf8), err(err_text, Encoding::utf8);
   const int status = run(in2, out, err, folder);
 
   if (asked != Asked::all || total_files(p) > INT_MAX) {
@@ -231,7 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::set<std::pair<long long, long long>> starts;
   std::map<int, LeftOut> left_out;
   bool failure_reported = false;
-  std::istringstream lines(err_text);
+  std::istringstream lines(err_text.text);
   for (std::string line; std::getline(lines, line);) {
     int left_task;
     LeftOut left;

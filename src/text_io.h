@@ -1,6 +1,6 @@
-// The standard streams as the run uses them: text collected and then written
-// in one go, and standard input read through the OS seam so that a stream
-// that cannot be read is told apart from its end.
+// The run's text in and out: text collected and then written in one go to a
+// writer (a standard stream, or nothing), and standard input read through the
+// OS seam so that a stream that cannot be read is told apart from its end.
 #pragma once
 
 #include <istream>
@@ -13,16 +13,41 @@
 
 namespace renumber {
 
+// Where an Out's text goes when it is flushed.
+class Writer {
+ public:
+  virtual ~Writer() = default;
+  // Writes all of `bytes`; what went wrong if they could not all be written.
+  virtual sys::Result write(std::string_view bytes) = 0;
+  // A failure that stands before anything is written.
+  virtual sys::Result failure_at_start() const { return {}; }
+};
+
+// Standard output or standard error (fd 1 or 2).
+class StreamWriter : public Writer {
+ public:
+  explicit StreamWriter(int fd) : fd_(fd) {}
+  sys::Result write(std::string_view bytes) override { return sys::write_stream(fd_, bytes); }
+  // A stream closed when the program started cannot be written at all.
+  sys::Result failure_at_start() const override;
+
+ private:
+  int fd_;
+};
+
+// Drops what it gets: the questions of a run that shows none.
+class Discard : public Writer {
+ public:
+  sys::Result write(std::string_view) override { return {}; }
+};
+
 class Out {
  public:
-  // fd < 0 keeps nothing: for runs that show nothing.
-  Out(int fd, Encoding enc);
-  // Collects into `sink` instead of writing anywhere: for tests.
-  Out(std::string* sink, Encoding enc) : fd_(-1), enc_(enc), sink_(sink) {}
+  Out(Writer& to, Encoding enc) : to_(to), enc_(enc), failure_(to.failure_at_start()) {}
 
   Out& operator<<(const Text& t) { return *this << std::string_view(t.in(enc_)); }
   Out& operator<<(std::string_view s) {
-    if (fd_ >= 0 || sink_) buf_.append(s);
+    buf_.append(s);
     return *this;
   }
   Out& operator<<(long long v);
@@ -33,17 +58,16 @@ class Out {
   Encoding encoding() const { return enc_; }
 
   // Writes what was collected. Once a write has failed, nothing more goes to
-  // the stream: the run carries on without it.
+  // the writer: the run carries on without it.
   void flush();
 
   bool failed() const { return !failure_.ok(); }
   const sys::Result& failure() const { return failure_; }
 
  private:
-  int fd_;
+  Writer& to_;
   Encoding enc_;
   std::string buf_;
-  std::string* sink_ = nullptr;
   sys::Result failure_;
 };
 
