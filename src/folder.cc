@@ -1,5 +1,7 @@
 #include "folder.h"
 
+#include "names.h"
+
 namespace renumber {
 
 sys::Result DiskFolder::rename(const char* from, const char* to) { return sys::rename_noreplace(from, to); }
@@ -11,21 +13,5 @@ bool DiskFolder::list(const std::function<void(std::string_view name)>& each) {
 sys::Result DiskFolder::write_summary(std::string_view text) {
   return sys::replace_text_file(kSummaryName, text);
 }
-
-sys::Result LookingFolder::rename(const char* from, const char* to) {
-  sys::Result r = sys::check_rename(from, to);
-  if (r.ok()) {
-    // The plan starts on a line of its own, after the last prompt.
-    if (line_open_) plan_ << '\n';
-    line_open_ = false;
-    plan_ << from << " -> " << to << '\n';
-    // Line by line, so that the plan and the failures on stderr come out
-    // in the order of the pass.
-    plan_.flush();
-  }
-  return r;
-}
-
-sys::Result LookingFolder::write_summary(std::string_view) { return sys::check_replace(kSummaryName); }
 
 }  // namespace renumber

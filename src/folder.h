@@ -1,12 +1,11 @@
-// The folder a run works in, as the rename pass sees it.
+// The folder a run works in, as the rename pass sees it, and the real one
+// that the pass changes.
 #pragma once
 
 #include <functional>
 #include <string_view>
 
-#include "names.h"
 #include "sys.h"
-#include "text_io.h"
 
 namespace renumber {
 
@@ -26,21 +25,6 @@ class DiskFolder : public Folder {
   sys::Result rename(const char* from, const char* to) override;
   bool list(const std::function<void(std::string_view name)>& each) override;
   sys::Result write_summary(std::string_view text) override;
-};
-
-// The current working directory, looked at and never changed: each rename
-// and the summary answer what the real ones would, and each rename that
-// would go through is written to `plan` as "from -> to". `after_open_line`:
-// the plan first ends the line that the last question left open.
-class LookingFolder : public DiskFolder {
- public:
-  LookingFolder(Out& plan, bool after_open_line) : plan_(plan), line_open_(after_open_line) {}
-  sys::Result rename(const char* from, const char* to) override;
-  sys::Result write_summary(std::string_view text) override;
-
- private:
-  Out& plan_;
-  bool line_open_;  // the last question's, which the plan's first line ends
 };
 
 }  // namespace renumber

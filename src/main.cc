@@ -1,5 +1,6 @@
 #include <istream>
 
+#include "dry_run.h"
 #include "options.h"
 #include "renumber.h"
 #include "sys.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "folder.h"
+#include "names.h"
 #include "reasons.h"
 #include "text_io.h"
 
