@@ -20,11 +20,11 @@ constexpr int kFailuresBeforeGivingUp = 64;
 // goes to, in the run's direction.
 class Naming {
  public:
-  Naming(const Params& p, Direction dir) : suffix_(target_suffix(p.mode)), dir_(dir) {
+  Naming(const Answers& p, Direction dir) : suffix_(target_suffix(p.kind)), dir_(dir) {
     long long seq = 1;
-    for (long long t = p.st; t < static_cast<long long>(p.st) + p.m; ++t) {
+    for (long long t = p.first_task; t < p.end_task(); ++t) {
       first_seq_[t] = seq;
-      seq += std::max(p.cnt[t], 0);
+      seq += std::max(p.counts[t], 0);
     }
   }
 
@@ -68,7 +68,7 @@ class Listing {
 
   // The run's targets present, by the task and index of the source each
   // goes back to.
-  static std::optional<Listing> of_targets(Folder& folder, const Params& p, const Naming& naming) {
+  static std::optional<Listing> of_targets(Folder& folder, const Answers& p, const Naming& naming) {
     Listing l;
     bool listed = folder.list([&](std::string_view name) {
       long long seq;
@@ -99,9 +99,9 @@ class Listing {
   }
 
   // Notes the file that sequence number `seq` is, if it is one of the run's.
-  void locate(const Params& p, const Naming& naming, long long seq) {
-    for (long long t = p.st; t < static_cast<long long>(p.st) + p.m; ++t)
-      if (p.cnt[t] > 0 && seq >= naming.seq(t, 1) && seq <= naming.seq(t, p.cnt[t])) {
+  void locate(const Answers& p, const Naming& naming, long long seq) {
+    for (long long t = p.first_task; t < p.end_task(); ++t)
+      if (p.counts[t] > 0 && seq >= naming.seq(t, 1) && seq <= naming.seq(t, p.counts[t])) {
         present_[t].push_back(static_cast<std::int32_t>(seq - naming.seq(t, 1) + 1));
         return;
       }
@@ -196,15 +196,17 @@ void rename_task(long long task, long long count, const std::optional<Listing>& 
 
 }  // namespace
 
-bool tasks_fit(int st, int m) { return m <= 0 || (st >= 0 && static_cast<long long>(st) + m - 1 < kTasks); }
+bool tasks_fit(int first_task, int task_count) {
+  return task_count <= 0 || (first_task >= 0 && static_cast<long long>(first_task) + task_count - 1 < kTasks);
+}
 
-long long total_files(const Params& p) {
+long long total_files(const Answers& p) {
   long long total = 0;
-  for (long long t = p.st; t < static_cast<long long>(p.st) + p.m; ++t) total += std::max(p.cnt[t], 0);
+  for (long long t = p.first_task; t < p.end_task(); ++t) total += std::max(p.counts[t], 0);
   return total;
 }
 
-Asked ask(std::istream& in, Out& out, Params& p) {
+Asked ask(std::istream& in, Out& out, Answers& p) {
   auto read = [&](int& answer) {
     out.flush();
     in >> answer;
@@ -214,33 +216,33 @@ Asked ask(std::istream& in, Out& out, Params& p) {
     out << prompt;
     return read(answer);
   };
-  if (!question(text::prompt_mode, p.mode) || !question(text::prompt_files, p.n) ||
-      !question(text::prompt_tasks, p.m) || !question(text::prompt_start, p.st))
+  if (!question(text::prompt_mode, p.kind) || !question(text::prompt_files, p.stated_files) ||
+      !question(text::prompt_tasks, p.task_count) || !question(text::prompt_start, p.first_task))
     return Asked::input_unreadable;
-  if (!tasks_fit(p.st, p.m)) return Asked::tasks_out_of_range;
+  if (!tasks_fit(p.first_task, p.task_count)) return Asked::tasks_out_of_range;
   out << text::prompt_counts;
-  for (int t = p.st; p.m > 0 && t <= p.st + (p.m - 1); ++t) {
+  for (int t = p.first_task; p.task_count > 0 && t <= p.first_task + (p.task_count - 1); ++t) {
     out << text::task_before << t << text::task_after;
-    if (!read(p.cnt[t])) return Asked::input_unreadable;
+    if (!read(p.counts[t])) return Asked::input_unreadable;
   }
   out.flush();
   return Asked::all;
 }
 
-Asked ask_kind(std::istream& in, Out& out, Params& p) {
+Asked ask_kind(std::istream& in, Out& out, Answers& p) {
   out << text::prompt_mode;
   out.flush();
-  in >> p.mode;
+  in >> p.kind;
   return in.bad() ? Asked::input_unreadable : Asked::all;
 }
 
 namespace {
 
-bool pass(const Params& p, const Naming& naming, const std::optional<Listing>& listing, Folder& folder,
+bool pass(const Answers& p, const Naming& naming, const std::optional<Listing>& listing, Folder& folder,
           Out& err, Tally* tally) {
   Reporter report(err, naming);
-  for (long long t = p.st; t < static_cast<long long>(p.st) + p.m; ++t)
-    if (p.cnt[t] > 0) rename_task(t, p.cnt[t], listing, naming, folder, report);
+  for (long long t = p.first_task; t < p.end_task(); ++t)
+    if (p.counts[t] > 0) rename_task(t, p.counts[t], listing, naming, folder, report);
   report.flush();
   if (tally) *tally = report.tally();
   return !report.failed();
@@ -250,11 +252,11 @@ bool pass(const Params& p, const Naming& naming, const std::optional<Listing>& l
 // a task outside the run, they are named, one line per task, so that no
 // file stays behind without a word. Only the names the pass builds count,
 // as they do for --auto.
-void name_left_out(const Params& p, const Listing& listing, Out& err) {
+void name_left_out(const Answers& p, const Listing& listing, Out& err) {
   for (long long t = 0; t < kTasks; ++t) {
     const auto& present = listing.exact(t);
-    const bool in_run = t >= p.st && t < static_cast<long long>(p.st) + p.m;
-    const long long covered = in_run ? std::max(p.cnt[t], 0) : 0;
+    const bool in_run = t >= p.first_task && t < p.end_task();
+    const long long covered = in_run ? std::max(p.counts[t], 0) : 0;
     auto first = std::upper_bound(present.begin(), present.end(), covered);
     if (first == present.end()) continue;
     const long long left_out = present.end() - first;
@@ -267,7 +269,7 @@ void name_left_out(const Params& p, const Listing& listing, Out& err) {
 
 // The counts the folder gives: its lowest task to its highest, each task as
 // many files as its highest index; false when it holds no source file.
-bool counts_from(const Listing& listing, Params& p) {
+bool counts_from(const Listing& listing, Answers& p) {
   int lowest = -1, highest = -1;
   for (int t = 0; t < kTasks; ++t)
     if (!listing.exact(t).empty()) {
@@ -275,30 +277,31 @@ bool counts_from(const Listing& listing, Params& p) {
       highest = t;
     }
   if (lowest < 0) return false;
-  p.st = lowest;
-  p.m = highest - lowest + 1;
-  for (int t = lowest; t <= highest; ++t) p.cnt[t] = listing.exact(t).empty() ? 0 : listing.exact(t).back();
+  p.first_task = lowest;
+  p.task_count = highest - lowest + 1;
+  for (int t = lowest; t <= highest; ++t)
+    p.counts[t] = listing.exact(t).empty() ? 0 : listing.exact(t).back();
   // The last target's number, so that .info covers the whole series, gaps
   // included.
-  p.n = static_cast<int>(std::min<long long>(total_files(p), INT_MAX));
+  p.stated_files = static_cast<int>(std::min<long long>(total_files(p), INT_MAX));
   return true;
 }
 
 // The questions that --auto answers itself, each with its answer, so that
 // the screen reads as if it had been typed.
-void show_answers(const Params& p, Out& out) {
-  out << text::prompt_files << p.n << '\n'
-      << text::prompt_tasks << p.m << '\n'
-      << text::prompt_start << p.st << '\n'
+void show_answers(const Answers& p, Out& out) {
+  out << text::prompt_files << p.stated_files << '\n'
+      << text::prompt_tasks << p.task_count << '\n'
+      << text::prompt_start << p.first_task << '\n'
       << text::prompt_counts;
-  for (int t = p.st; t < p.st + p.m; ++t)
-    out << text::task_before << t << text::task_after << p.cnt[t] << '\n';
+  for (int t = p.first_task; t < p.first_task + p.task_count; ++t)
+    out << text::task_before << t << text::task_after << p.counts[t] << '\n';
   out.flush();
 }
 
 // The listing the pass goes by. A forward run lists the folder even when the
 // counts add up to nothing, to name the files that the answers leave out.
-std::optional<Listing> listing_for(const Params& p, Direction dir, const Naming& naming, Folder& folder) {
+std::optional<Listing> listing_for(const Answers& p, Direction dir, const Naming& naming, Folder& folder) {
   if (dir == Direction::forward) return Listing::of_sources(folder);
   if (total_files(p) > 0) return Listing::of_targets(folder, p, naming);
   return std::nullopt;
@@ -306,7 +309,7 @@ std::optional<Listing> listing_for(const Params& p, Direction dir, const Naming&
 
 }  // namespace
 
-bool rename_all(const Params& p, Direction dir, Folder& folder, Out& err, Tally* tally) {
+bool rename_all(const Answers& p, Direction dir, Folder& folder, Out& err, Tally* tally) {
   const Naming naming(p, dir);
   return pass(p, naming, listing_for(p, dir, naming, folder), folder, err, tally);
 }
@@ -322,7 +325,7 @@ namespace {
 
 int run_once(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir, Prompts prompts,
              Counts counts, Tally* tally) {
-  Params p;
+  Answers p;
   std::optional<Listing> listing;
   Discard dropped;
   Out unheard(dropped, out.encoding());
@@ -338,7 +341,7 @@ int run_once(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir
     case Asked::all:
       break;
     case Asked::tasks_out_of_range:
-      err << "renumber: " << text::range_before << p.st << " ~ " << static_cast<long long>(p.st) + p.m - 1
+      err << "renumber: " << text::range_before << p.first_task << " ~ " << p.end_task() - 1
           << text::range_after << '\n';
       err.flush();
       return kRefused;
@@ -370,7 +373,7 @@ int run_once(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir
   out.flush();
 
   if (dir == Direction::forward) {
-    sys::Result r = folder.write_summary(std::to_string(p.n) + "\n2000\n");
+    sys::Result r = folder.write_summary(std::to_string(p.stated_files) + "\n2000\n");
     if (!r.ok()) {
       err << "renumber: " << kSummaryName << ": " << text::summary_failed << describe(r, err.encoding())
           << '\n';

@@ -13,13 +13,20 @@ namespace renumber {
 
 enum Exit { kDone = 0, kFailed = 1, kRefused = 2 };
 
-// The answers, under the names the tool has always given them.
-struct Params {
-  int mode = 0;          // 1: input files (.in); anything else: output files (.out)
-  int n = 0;             // files as the user counts them; only written to .info
-  int m = 0;             // number of tasks
-  int st = 0;            // first task number
-  int cnt[kTasks] = {};  // files per task, by task number
+// The answers to the questions, in the order they are asked: the kind of
+// files (1: input, renamed to .in; any other answer: output, .out); how many
+// files there are as the user counts them, which is only written to .info;
+// how many tasks; the first task's number; and each task's count of files,
+// by task number.
+struct Answers {
+  int kind = 0;
+  int stated_files = 0;
+  int task_count = 0;
+  int first_task = 0;
+  int counts[kTasks] = {};
+
+  // One past the last task of the run, without overflow.
+  long long end_task() const { return static_cast<long long>(first_task) + task_count; }
 };
 
 // Which way the files go: source to target, or back again.
@@ -41,25 +48,26 @@ struct Tally {
   long long renamed = 0, not_renamed = 0;
 };
 
-// False when the tasks st .. st+m-1 do not all fit the table.
-bool tasks_fit(int st, int m);
+// False when the tasks first_task .. first_task + task_count - 1 do not all
+// fit the table.
+bool tasks_fit(int first_task, int task_count);
 
 // Sum of the positive counts of the run's tasks.
-long long total_files(const Params& p);
+long long total_files(const Answers& p);
 
 // Asks every question and fills `p`. Stops after the first task number when
 // the tasks would not fit, and at the first answer that cannot be read
 // because standard input itself failed.
-Asked ask(std::istream& in, Out& out, Params& p);
+Asked ask(std::istream& in, Out& out, Answers& p);
 
-// Asks only the first question, the kind of files, into p.mode.
-Asked ask_kind(std::istream& in, Out& out, Params& p);
+// Asks only the first question, the kind of files, into p.kind.
+Asked ask_kind(std::istream& in, Out& out, Answers& p);
 
 // Renames the files of every task in order, reporting each failure on `err`
 // and going on, and counting them in `tally` if given; true when every
 // rename succeeded. Files the answers leave out are not named here; run()
 // does that.
-bool rename_all(const Params& p, Direction dir, Folder& folder, Out& err, Tally* tally = nullptr);
+bool rename_all(const Answers& p, Direction dir, Folder& folder, Out& err, Tally* tally = nullptr);
 
 // Writes what is left on both streams and reports a failed stdout on
 // stderr; `status`, or 1 if a stream failed where all else went through.

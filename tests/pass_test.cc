@@ -13,9 +13,9 @@
 
 namespace {
 
+using renumber::Answers;
 using renumber::Direction;
 using renumber::Folder;
-using renumber::Params;
 using renumber::sys::Fail;
 using renumber::sys::Result;
 
@@ -52,12 +52,12 @@ class MemoryFolder : public Folder {
   Result write_summary(std::string_view) override { return {}; }
 };
 
-Params params(int mode, int st, std::vector<int> counts) {
-  Params p;
-  p.mode = mode;
-  p.st = st;
-  p.m = static_cast<int>(counts.size());
-  for (std::size_t i = 0; i < counts.size(); ++i) p.cnt[st + i] = counts[i];
+Answers params(int mode, int st, std::vector<int> counts) {
+  Answers p;
+  p.kind = mode;
+  p.first_task = st;
+  p.task_count = static_cast<int>(counts.size());
+  for (std::size_t i = 0; i < counts.size(); ++i) p.counts[st + i] = counts[i];
   return p;
 }
 
@@ -66,7 +66,7 @@ struct Pass {
   std::string err;
 };
 
-Pass run_pass(const Params& p, MemoryFolder& f, Direction dir = Direction::forward) {
+Pass run_pass(const Answers& p, MemoryFolder& f, Direction dir = Direction::forward) {
   rt::TextSink text;
   renumber::Out err(text, renumber::Encoding::utf8);
   bool ok = renumber::rename_all(p, dir, f, err);

@@ -46,7 +46,7 @@ enum class Listing { full, none, breaks_off };
 
 class MemoryFolder : public Folder {
  public:
-  MemoryFolder(const Params& p, Listing listing, bool failures)
+  MemoryFolder(const Answers& p, Listing listing, bool failures)
       : p_(p), listing_(listing), failures_(failures) {}
 
   // What a rename of a present file meets.
@@ -64,7 +64,7 @@ class MemoryFolder : public Folder {
     long long index;
     check(parse_source_name(from, task, index), "source name");
     long long seq = std::strtoll(to + 1, nullptr, 10);
-    check(from == source_name(task, index).view() && to == target_name(seq, target_suffix(p_.mode)).view(),
+    check(from == source_name(task, index).view() && to == target_name(seq, target_suffix(p_.kind)).view(),
           "names of the naming scheme");
     check(seq == first_seq(task) + index - 1 && seq <= INT_MAX, "number of the file");
     check(tried_.insert({task, index}).second, "a file tried twice");
@@ -107,17 +107,17 @@ class MemoryFolder : public Folder {
 
   sys::Result write_summary(std::string_view text) override {
     ++summaries_;
-    check(text == std::to_string(p_.n) + "\n2000\n", "summary text");
+    check(text == std::to_string(p_.stated_files) + "\n2000\n", "summary text");
     return {};
   }
 
   long long first_seq(long long task) const {
     long long seq = 1;
-    for (long long t = p_.st; t < task; ++t) seq += std::max(p_.cnt[t], 0);
+    for (long long t = p_.first_task; t < task; ++t) seq += std::max(p_.counts[t], 0);
     return seq;
   }
 
-  const Params& p_;
+  const Answers& p_;
   Listing listing_;
   bool failures_;
   bool listed_ = false;
@@ -181,9 +181,9 @@ bool parse_left_out(const std::string& line, int& task, LeftOut& l) {
 // What the note must say of task `t`: the files present under the names the
 // pass builds (the far one only where its index has two digits or more),
 // past what the answers cover.
-LeftOut expected_left_out(const Params& p, long long t) {
-  const bool in_run = t >= p.st && t < static_cast<long long>(p.st) + p.m;
-  const long long covered = in_run ? std::max(p.cnt[t], 0) : 0;
+LeftOut expected_left_out(const Answers& p, long long t) {
+  const bool in_run = t >= p.first_task && t < p.end_task();
+  const long long covered = in_run ? std::max(p.counts[t], 0) : 0;
   LeftOut l;
   auto add = [&](long long i) {
     if (i <= covered) return;
@@ -205,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string answers(reinterpret_cast<const char*>(data + 1), size - 1);
 
   // The dialogue's answers, to know what the run was asked for.
-  Params p;
+  Answers p;
   Discard dropped;
   Out quiet(dropped, Encoding::utf8);
   std::istringstream in1(answers);
@@ -223,11 +223,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(folder.calls_ == 0 && folder.summaries_ == 0, "refused run renamed or wrote something");
     return 0;
   }
-  check(p.m <= 0 || (p.st >= 0 && static_cast<long long>(p.st) + p.m - 1 <= 99), "tasks outside 0..99");
+  check(p.task_count <= 0 || (p.first_task >= 0 && p.end_task() - 1 <= 99), "tasks outside 0..99");
   check(folder.summaries_ == 1, "summary written once");
 
   // Every file in exactly one message, or renamed; and the reason true.
-  const std::string_view suffix = target_suffix(p.mode);
+  const std::string_view suffix = target_suffix(p.kind);
   const bool trusted_listing = listing == Listing::full;
   std::map<long long, long long> reported;  // per task, files in messages
   std::set<std::pair<long long, long long>> starts;
@@ -243,7 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     failure_reported = true;
     Line l = parse_line(line, suffix);
-    check(l.task >= p.st && l.task < static_cast<long long>(p.st) + p.m && l.last <= p.cnt[l.task],
+    check(l.task >= p.first_task && l.task < p.end_task() && l.last <= p.counts[l.task],
           "a message for a file outside the run");
     check(l.seq_first == folder.first_seq(l.task) + l.first - 1, "message numbers");
     check(starts.insert({l.task, l.first}).second, "two messages for one file");
@@ -265,17 +265,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
-  for (long long t = p.st; t < static_cast<long long>(p.st) + p.m; ++t) {
-    if (p.cnt[t] <= 0) continue;
+  for (long long t = p.first_task; t < p.end_task(); ++t) {
+    if (p.counts[t] <= 0) continue;
     long long renamed = 0;
     for (auto& [task, index] : folder.renamed_) renamed += task == t;
-    check(reported[t] + renamed == p.cnt[t], "messages and renames add up to the count");
+    check(reported[t] + renamed == p.counts[t], "messages and renames add up to the count");
   }
   // What it costs: the files present, and a bounded run of tries per task
   // where the folder cannot be listed.
   long long bound = 0;
-  for (long long t = p.st; t < static_cast<long long>(p.st) + p.m; ++t)
-    if (p.cnt[t] > 0) bound += std::min<long long>(p.cnt[t], run_of(t) + 1 + 64) + (far_of(t) != 0);
+  for (long long t = p.first_task; t < p.end_task(); ++t)
+    if (p.counts[t] > 0) bound += std::min<long long>(p.counts[t], run_of(t) + 1 + 64) + (far_of(t) != 0);
   check(folder.calls_ <= bound, "renames tried beyond the files present");
   check(folder.listed_, "a forward run lists the folder");
   for (int t = 0; t < kTasks; ++t) {
