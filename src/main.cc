@@ -2,7 +2,7 @@
 
 #include "dry_run.h"
 #include "options.h"
-#include "renumber.h"
+#include "run.h"
 #include "sys.h"
 
 int main(int argc, char** argv) {

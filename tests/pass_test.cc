@@ -1,5 +1,7 @@
 // The rename pass against a folder in memory: which files it tries, what it
 // reports, and that its cost follows the files present, never the counts.
+#include "pass.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -8,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "renumber.h"
+#include "questions.h"
+#include "run.h"
 #include "text_sink.h"
 
 namespace {

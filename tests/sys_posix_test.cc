@@ -13,7 +13,7 @@
 #include <string>
 
 #include "harness.h"
-#include "renumber.h"
+#include "reasons.h"
 #include "sys.h"
 
 namespace {

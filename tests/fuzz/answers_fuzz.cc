@@ -24,7 +24,9 @@
 #include <vector>
 
 #include "../text_sink.h"
-#include "renumber.h"
+#include "questions.h"
+#include "reasons.h"
+#include "run.h"
 
 namespace {
 
@@ -42,11 +44,11 @@ long long run_of(long long task) { return (task * 37) % 200; }
 long long far_of(long long task) { return task % 5 == 0 ? 1 + (task * 7919 * 7919) % (INT_MAX - 1) : 0; }
 bool present(long long task, long long index) { return index <= run_of(task) || index == far_of(task); }
 
-enum class Listing { full, none, breaks_off };
+enum class FolderListing { full, none, breaks_off };
 
 class MemoryFolder : public Folder {
  public:
-  MemoryFolder(const Answers& p, Listing listing, bool failures)
+  MemoryFolder(const Answers& p, FolderListing listing, bool failures)
       : p_(p), listing_(listing), failures_(failures) {}
 
   // What a rename of a present file meets.
@@ -76,11 +78,11 @@ class MemoryFolder : public Folder {
 
   bool list(const std::function<void(std::string_view)>& each) override {
     listed_ = true;
-    if (listing_ == Listing::none) return false;
+    if (listing_ == FolderListing::none) return false;
     // Breaking off, it has passed on only some of the names.
     for (const auto& [name, first_half] : names())
-      if (listing_ == Listing::full || first_half) each(name);
-    return listing_ == Listing::full;
+      if (listing_ == FolderListing::full || first_half) each(name);
+    return listing_ == FolderListing::full;
   }
 
   // Every name present, made once; and whether it is in the first half of
@@ -118,7 +120,7 @@ class MemoryFolder : public Folder {
   }
 
   const Answers& p_;
-  Listing listing_;
+  FolderListing listing_;
   bool failures_;
   bool listed_ = false;
   long long calls_ = 0, summaries_ = 0;
@@ -200,7 +202,7 @@ LeftOut expected_left_out(const Answers& p, long long t) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const Listing listing = static_cast<Listing>(data[0] % 3);
+  const FolderListing listing = static_cast<FolderListing>(data[0] % 3);
   const bool failures = (data[0] / 3) % 2 == 1;
   const std::string answers(reinterpret_cast<const char*>(data + 1), size - 1);
 
@@ -228,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Every file in exactly one message, or renamed; and the reason true.
   const std::string_view suffix = target_suffix(p.kind);
-  const bool trusted_listing = listing == Listing::full;
+  const bool trusted_listing = listing == FolderListing::full;
   std::map<long long, long long> reported;  // per task, files in messages
   std::set<std::pair<long long, long long>> starts;
   std::map<int, LeftOut> left_out;
