@@ -1,3 +1,4 @@
+// The program's start: the options, and the run or the answer they ask for.
 #include <istream>
 
 #include "dry_run.h"
@@ -5,8 +6,51 @@
 #include "run.h"
 #include "sys.h"
 
+namespace {
+
+using namespace renumber;
+
+// Typed answers end the last question's line with their echo; answers from
+// a pipe or a file leave it open, and on a terminal it is ended for them.
+Prompts prompts_for(const Options& o) {
+  if (o.quiet) return Prompts::hidden;
+  if (sys::is_terminal(1) && !sys::is_terminal(0)) return Prompts::shown_then_ended;
+  return Prompts::shown;
+}
+
+// The run on the folder, real or looked at; in a window of the program's
+// own, it then says how it went and waits for Enter.
+int run_in_folder(const Options& o, Out& out, Out& err) {
+  InputBuffer input;
+  std::istream in(&input);
+  const Direction dir = o.undo ? Direction::undo : Direction::forward;
+  const Prompts prompts = prompts_for(o);
+  const Counts counts = o.auto_counts ? Counts::from_folder : Counts::asked;
+  // --auto ends each line it answers itself, so the plan needs no line of
+  // its own to start on.
+  const bool line_open = prompts == Prompts::shown && counts == Counts::asked;
+  // Asked before the run: a window of the program's own closes with it, and
+  // its lines with it, unless the run ends by waiting for Enter.
+  const bool own_window = sys::window_closes_at_end();
+  Tally tally;
+  int status;
+  if (o.dry_run) {
+    LookingFolder folder(out, line_open);
+    status = run(in, out, err, folder, dir, prompts, counts, &tally);
+  } else {
+    DiskFolder folder;
+    status = run(in, out, err, folder, dir, prompts, counts, &tally);
+  }
+  if (own_window) {
+    write_closing_line(out, tally, o.dry_run);
+    sys::wait_for_enter();
+  }
+  return status;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  using namespace renumber;
   sys::init();
   StreamWriter stdout_stream(1), stderr_stream(2);
   Out out(stdout_stream, sys::stream_encoding(1));
@@ -29,35 +73,5 @@ int main(int argc, char** argv) {
     case Options::run:
       break;
   }
-  InputBuffer input;
-  std::istream in(&input);
-  const Direction dir = o.undo ? Direction::undo : Direction::forward;
-  // Typed answers end the last question's line with their echo; answers from
-  // a pipe or a file leave it open, and on a terminal it is ended for them.
-  Prompts prompts = Prompts::shown;
-  if (o.quiet)
-    prompts = Prompts::hidden;
-  else if (sys::is_terminal(1) && !sys::is_terminal(0))
-    prompts = Prompts::shown_then_ended;
-  const Counts counts = o.auto_counts ? Counts::from_folder : Counts::asked;
-  // --auto ends each line it answers itself, so the plan needs no line of
-  // its own to start on.
-  const bool line_open = prompts == Prompts::shown && counts == Counts::asked;
-  // Asked before the run: a window of the program's own closes with it, and
-  // its lines with it, unless the run ends by waiting for Enter.
-  const bool own_window = sys::window_closes_at_end();
-  Tally tally;
-  int status;
-  if (o.dry_run) {
-    LookingFolder folder(out, line_open);
-    status = run(in, out, err, folder, dir, prompts, counts, &tally);
-  } else {
-    DiskFolder folder;
-    status = run(in, out, err, folder, dir, prompts, counts, &tally);
-  }
-  if (own_window) {
-    write_closing_line(out, tally, o.dry_run);
-    sys::wait_for_enter();
-  }
-  return status;
+  return run_in_folder(o, out, err);
 }
