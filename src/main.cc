@@ -64,8 +64,8 @@ int main(int argc, char** argv) {
       out << "renumber " << RENUMBER_VERSION << '\n';
       return finish_output(out, err, kDone);
     case Options::bad_usage:
-      err << "renumber: " << (o.bad_is_operand ? text::no_operands : text::unknown_option) << quoted(o.bad)
-          << ". " << text::usage << '\n';
+      err << "renumber: " << (o.bad_is_operand ? text::no_operands : text::unknown_option)
+          << quoted(o.bad_argument) << ". " << text::usage << '\n';
       return finish_output(out, err, kRefused);
     case Options::auto_with_undo:
       err << "renumber: " << text::auto_with_undo << ". " << text::usage << '\n';

@@ -24,7 +24,7 @@ class Reading {
   void bad(std::string_view arg, bool operand) {
     if (o_.action == Options::bad_usage) return;
     o_.action = Options::bad_usage;
-    o_.bad = std::string(arg);
+    o_.bad_argument = std::string(arg);
     o_.bad_is_operand = operand;
   }
 
