@@ -65,7 +65,9 @@ bool total_fits(const Answers& a, Out& err) {
 bool write_summary(const Answers& a, Folder& folder, Out& err) {
   const sys::Result r = folder.write_summary(std::to_string(a.stated_files) + "\n2000\n");
   if (r.ok()) return true;
-  err << "renumber: " << kSummaryName << ": " << text::summary_failed << describe(r, err.encoding()) << '\n';
+  // The entry the failure was met on, if not the summary itself.
+  err << "renumber: " << (r.entry ? r.entry : kSummaryName) << ": " << text::summary_failed
+      << describe(r, err.encoding()) << '\n';
   err.flush();
   return false;
 }

@@ -39,6 +39,10 @@ enum class Fail {
 struct Result {
   Fail fail = Fail::none;
   int code = 0;  // errno, or GetLastError() on Windows
+  // The entry the failure was met on, where that is not the one the call
+  // was asked about (the temporary file of replace_text_file); it stays
+  // valid until the next such call.
+  const char* entry = nullptr;
 
   bool ok() const { return fail == Fail::none; }
 };
@@ -88,10 +92,11 @@ bool list_folder(const std::function<void(std::string_view name)>& each);
 bool same_name(std::string_view listed, std::string_view name);
 
 // Replaces `name` in the current folder with a regular file holding `text`,
-// written beside it and renamed into place: a failure leaves the old file
-// whole, and a new one is never partial. An existing `name` that is not a
-// regular file is left alone and reported. '\n' becomes the platform's line
-// end.
+// written beside it to a temporary file of the run's own and renamed into
+// place: a failure leaves the old file whole, and a new one is never
+// partial. Nothing else that stands in the folder is touched. An existing
+// `name` that is not a regular file is left alone and reported. '\n' becomes
+// the platform's line end.
 Result replace_text_file(const char* name, std::string_view text);
 
 // Whether the program has a window of its own that closes as it ends: a

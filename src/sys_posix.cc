@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <strings.h>
@@ -21,9 +22,13 @@
 #endif
 
 #include <cerrno>
+#include <chrono>
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <random>
 #include <string>
 
 #include "sys.h"
@@ -57,8 +62,8 @@ int read_protected_hardlinks() {
 
 }  // namespace
 
-constexpr Calls real_calls = {kernel_rename_exclusive,  ::link,    ::unlink,   ::rename, ::lstat, ::readdir,
-                              read_protected_hardlinks, ::geteuid, ::faccessat};
+constexpr Calls real_calls = {kernel_rename_exclusive,  ::link,    ::unlink,    ::rename, ::lstat, ::readdir,
+                              read_protected_hardlinks, ::geteuid, ::faccessat, ::write,  ::fsync};
 Calls calls = real_calls;
 
 }  // namespace posix
@@ -294,6 +299,8 @@ Result check_then_rename(const char* from, const char* to) {
 // check and the plain rename: a link refused for this file alone (the
 // kernel's protection, or too many links) is reported, and both names stay.
 Result link_then_unlink(const char* from, const char* to) {
+  struct stat linked;
+  const bool known = calls.lstat(from, &linked) == 0;
   if (calls.link(from, to) != 0) {
     int err = errno;
     if (err == EEXIST) return finish_or_refuse(from, to);
@@ -303,6 +310,18 @@ Result link_then_unlink(const char* from, const char* to) {
   }
   if (calls.unlink(from) != 0) {
     int err = errno;
+    if (err == ENOENT) {
+      // Another run met the link, found one file under both names and
+      // finished this rename. Done, if the new name is still that file;
+      // whatever else stands there now is not this run's to remove.
+      // A file made there since could have been given the freed inode
+      // number: its size and time tell it apart as well.
+      struct stat now;
+      if (known && calls.lstat(to, &now) == 0 && same_file(linked, now) && now.st_size == linked.st_size &&
+          now.st_mtime == linked.st_mtime)
+        return {};
+      return failure(err);
+    }
     calls.unlink(to);  // the file must not end up under both names
     return failure(err);
   }
@@ -366,15 +385,38 @@ bool is_terminal(int fd) { return !was_closed(fd) && isatty(fd); }
 
 namespace {
 
+bool would_block(int err) {
+#if EWOULDBLOCK != EAGAIN
+  if (err == EWOULDBLOCK) return true;
+#endif
+  return err == EAGAIN;
+}
+
+// A standard stream can come non-blocking from whoever opened it (a shell,
+// the other end of a pipe): it is waited for, as a blocking one would be.
+// Readiness includes an error or a hang-up, which the next call then reports.
+Result wait_until_ready(int fd, short events) {
+  pollfd p{fd, events, 0};
+  while (::poll(&p, 1, -1) < 0)
+    if (errno != EINTR) return failure(errno);
+  return {};
+}
+
 Result write_all(int fd, std::string_view bytes) {
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
-    ssize_t k = ::write(fd, p, left);
+    ssize_t k = calls.write(fd, p, left);
     if (k < 0) {
       if (errno == EINTR) continue;
-      return failure(errno);
+      if (!would_block(errno)) return failure(errno);
+      Result r = wait_until_ready(fd, POLLOUT);
+      if (!r.ok()) return r;
+      continue;
     }
+    // Nothing taken and no error (a faulty FUSE server can answer so):
+    // trying again would never end.
+    if (k == 0) return {Fail::io, EIO};
     p += k;
     left -= static_cast<std::size_t>(k);
   }
@@ -397,6 +439,11 @@ long read_input(char* buf, std::size_t size, Result& r) {
     ssize_t k = ::read(0, buf, size);
     if (k >= 0) return static_cast<long>(k);
     if (errno == EINTR) continue;
+    if (would_block(errno)) {
+      r = wait_until_ready(0, POLLIN);
+      if (r.ok()) continue;
+      return -1;
+    }
     r = failure(errno);
     return -1;
   }
@@ -436,10 +483,31 @@ bool same_name(std::string_view listed, std::string_view name) { return listed =
 namespace {
 
 // Where the new text of `name` is written first, beside it, so that the
-// rename into place stays within one folder and one filesystem. The name is
-// fixed, so that what a run killed there leaves behind is cleared by the
-// next one.
-std::string temp_beside(const char* name) { return std::string(name) + ".tmp"; }
+// rename into place stays within one folder and one filesystem: `name`, a
+// dot, 8 hex digits and ".tmp", made afresh by this run (O_EXCL) so that no
+// other run or user holds it. A run killed before the rename leaves it
+// behind, and nothing but this run ever removes it.
+std::string temp_name;
+
+constexpr int kTempNameTries = 100;
+
+std::uint32_t random_bits() {
+  try {
+    static std::random_device device;
+    return device();
+  } catch (const std::exception&) {
+    // No source of randomness: a clash is then found by O_EXCL and retried.
+    static std::uint32_t count;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    return static_cast<std::uint32_t>(now) ^ (static_cast<std::uint32_t>(getpid()) << 16) ^ ++count;
+  }
+}
+
+std::string temp_beside(const char* name) {
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(random_bits()));
+  return std::string(name) + "." + hex + ".tmp";
+}
 
 // What stands under `name` now, if anything, and whether it may be replaced:
 // a file the user may not write to (read-only to them, or immutable or
@@ -455,6 +523,20 @@ Result may_replace(const char* name, struct stat& st, bool& exists) {
   return {};
 }
 
+// A rename is on disk only once the folder that holds the new name is: a
+// crash could otherwise bring back the old file. A folder that cannot be
+// opened for reading, or a filesystem that cannot sync one, has no way to
+// ask for it.
+Result sync_folder() {
+  int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return {};
+  Result r;
+  if (calls.fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS)
+    r = failure(errno);
+  ::close(fd);
+  return r;
+}
+
 }  // namespace
 
 Result check_replace(const char* name) {
@@ -462,9 +544,6 @@ Result check_replace(const char* name) {
   bool exists;
   Result r = may_replace(name, st, exists);
   if (r.ok()) r = kernel::replace(name, exists ? &st : nullptr);
-  // A folder where the new summary is written first would stop it too.
-  const std::string temp = temp_beside(name);
-  if (r.ok() && ::lstat(temp.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) r = {Fail::folder, EISDIR};
   return r;
 }
 
@@ -474,22 +553,38 @@ Result replace_text_file(const char* name, std::string_view text) {
   Result r = may_replace(name, old, exists);
   if (!r.ok()) return r;
 
-  // Whatever stands under the temporary name is removed, never written
-  // through.
-  const std::string temp = temp_beside(name);
-  if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return failure(errno);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return failure(errno);
+  // A refusal by the folder or its filesystem (denied, read-only, full) is
+  // the summary's, as the dry run says it too; a failure of the temporary
+  // file itself (the device, a limit) names that file.
+  auto on_temp = [](Result failed) {
+    if (failed.fail == Fail::io || failed.fail == Fail::other) failed.entry = temp_name.c_str();
+    return failed;
+  };
+  int fd = -1;
+  for (int tries = 1; fd < 0; ++tries) {
+    temp_name = temp_beside(name);
+    fd = ::open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno != EEXIST || tries == kTempNameTries)) return on_temp(failure(errno));
+  }
 
   r = write_all(fd, text);
-  if (r.ok() && exists && fchmod(fd, old.st_mode & 07777) != 0) r = failure(errno);
+  // The permissions, and nothing more: set-ID and sticky bits of a file
+  // that someone else may have made would be handed to this run's user.
+  if (r.ok() && exists && fchmod(fd, old.st_mode & 0777) != 0) r = failure(errno);
   // On disk before it takes the old file's place, so that a crash cannot
   // leave an empty summary behind.
-  if (r.ok() && fsync(fd) != 0) r = failure(errno);
+  if (r.ok() && calls.fsync(fd) != 0) r = failure(errno);
   if (::close(fd) != 0 && r.ok()) r = failure(errno);
-  if (r.ok() && ::rename(temp.c_str(), name) != 0) r = failure(errno);
-  if (!r.ok()) ::unlink(temp.c_str());
-  return r;
+  if (!r.ok()) {
+    ::unlink(temp_name.c_str());
+    return on_temp(r);
+  }
+  if (::rename(temp_name.c_str(), name) != 0) {
+    r = failure(errno);
+    ::unlink(temp_name.c_str());
+    return r;
+  }
+  return sync_folder();
 }
 
 // A terminal outlives the programs it runs.

@@ -25,6 +25,8 @@ struct Calls {
   int (*protected_hardlinks)();
   uid_t (*geteuid)();
   int (*faccessat)(int dirfd, const char* name, int mode, int flags);
+  ssize_t (*write)(int, const void*, size_t);
+  int (*fsync)(int);
 };
 
 extern Calls calls;

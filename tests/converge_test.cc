@@ -1,10 +1,17 @@
 // A run killed at any moment, then run again with the same answers, leaves
 // the folder exactly as one run would have.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "harness.h"
 
@@ -30,9 +37,7 @@ TEST(ProgramConverges, HalfDoneRenameIsFinished) {
 Files without_summary_leftover(Files f) {
   int leftovers = 0;
   for (auto it = f.begin(); it != f.end();) {
-    const std::string& n = it->first;
-    const bool leftover = n.size() == 18 && n.rfind(".info.", 0) == 0 && n.compare(14, 4, ".tmp") == 0 &&
-                          n.find_first_not_of("0123456789abcdef", 6) == 14;
+    const bool leftover = rt::summary_leftover(it->first);
     leftovers += leftover;
     it = leftover ? f.erase(it) : std::next(it);
   }
@@ -107,6 +112,100 @@ TEST(ProgramConverges, KilledWhileReplacingTheSummary) {
     rt::finish(t, rt::start(t, "1 1 1 1 1", rt::command));
     ASSERT_EQ(without_summary_leftover(rt::read_folder(t.work())), want)
         << "killed after " << delay_ms << " ms";
+  }
+}
+
+// The system calls of a run in order, from the first read of the answers
+// on: each one's name, and which of the calls of that name it is, as strace
+// counts them for its `when`. The calls before are the loader's and the
+// runtime's (many more in a sanitizer build); a kill there finds the folder
+// as the kill before the program started would.
+std::vector<std::pair<std::string, int>> calls_of(const std::string& trace) {
+  std::vector<std::pair<std::string, int>> calls;
+  std::map<std::string, int> seen;
+  bool asking = false;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t open = line.find('(');
+    if (open == std::string::npos || open == 0 ||
+        line.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != open)
+      continue;
+    const std::string name = line.substr(0, open);
+    const int nth = ++seen[name];
+    asking = asking || line.rfind("read(0,", 0) == 0;
+    if (asking) calls.emplace_back(name, nth);
+  }
+  return calls;
+}
+
+// The sanitizer build's leak check cannot run under a tracer, and would
+// fail a run that strace follows.
+void untraced_leak_check() { setenv("ASAN_OPTIONS", "detect_leaks=0", 1); }
+
+// Killed at each system call of a run in turn, on either rename path: the
+// folder holds the old .info or the new one, whole, and at most one
+// temporary file of the run's own; every file is under its old name or its
+// new one (down the link fallback, one of them may be under both for a
+// moment). The next run with the same answers finishes the job, and the
+// leftover, which is the user's to remove, stays as it was.
+TEST(ProgramConverges, KilledAtEachSystemCall) {
+  if (rt::under_wine()) GTEST_SKIP() << "strace follows the Linux program";
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  const Files before = {{".info", "9\n2000\n"}, {"01-01.txt", "a"}, {"01-02.txt", "b"}, {"02-01.txt", "c"}};
+  const std::map<std::string, std::string> renamed = {
+      {"01-01.txt", ".1.in"}, {"01-02.txt", ".2.in"}, {"02-01.txt", ".3.in"}};
+  const std::string answers = "1 3 2 1 2 1";
+  for (const Path& path : paths()) {
+    rt::TempDir once;
+    rt::write_files(once.work(), before);
+    std::vector<std::string> traced = {"strace", "-qq", "-o", (once.root() / "calls").string()};
+    traced.insert(traced.end(), path.command.begin(), path.command.end());
+    ASSERT_EQ(rt::finish(once, rt::start(once, answers, traced, untraced_leak_check)).status, 0) << path.name;
+    const Files want = rt::read_folder(once.work());
+    const auto calls = calls_of(rt::read_file(once.root() / "calls"));
+    ASSERT_GT(calls.size(), 10u) << path.name;
+    std::printf("%s: killed at each of %zu system calls in turn\n", path.name, calls.size());
+
+    for (const auto& [name, nth] : calls) {
+      const std::string where = std::string(path.name) + ", killed at " + name + " #" + std::to_string(nth);
+      rt::TempDir t;
+      rt::write_files(t.work(), before);
+      std::vector<std::string> words = {
+          "strace",    "-qq", "-o",
+          "/dev/null", "-e",  "inject=" + name + ":signal=KILL:when=" + std::to_string(nth)};
+      words.insert(words.end(), path.command.begin(), path.command.end());
+      ASSERT_EQ(rt::finish(t, rt::start(t, answers, words, untraced_leak_check)).status, 128 + SIGKILL)
+          << where;
+
+      Files after = rt::read_folder(t.work());
+      EXPECT_TRUE(after[".info"] == "9\n2000\n" || after[".info"] == "3\n2000\n")
+          << where << ": " << after[".info"];
+      Files leftovers;
+      for (const auto& [entry, content] : after) {
+        bool known = before.count(entry) != 0;
+        for (const auto& [source, target] : renamed) known = known || entry == target;
+        if (rt::summary_leftover(entry))
+          leftovers[entry] = content;
+        else
+          EXPECT_TRUE(known) << where << ": " << entry << " left behind";
+      }
+      EXPECT_LE(leftovers.size(), 1u) << where;
+      int both = 0;
+      for (const auto& [source, target] : renamed) {
+        EXPECT_TRUE(after.count(source) || after.count(target)) << where << ": " << source << " lost";
+        both += after.count(source) && after.count(target);
+      }
+      EXPECT_LE(both, 1) << where;
+
+      // Its status says what the killed run had already renamed: missing.
+      rt::run(t, answers);
+      Files finished = rt::read_folder(t.work());
+      for (const auto& [entry, content] : leftovers) {
+        EXPECT_EQ(finished[entry], content) << where;
+        finished.erase(entry);
+      }
+      EXPECT_EQ(finished, want) << where;
+    }
   }
 }
 

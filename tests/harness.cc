@@ -150,6 +150,14 @@ std::string read_file(const fs::path& p) {
   return b.str();
 }
 
+bool summary_leftover(std::string_view name) {
+  const std::string_view head = ".info.", tail = ".tmp";
+  if (name.size() != head.size() + 8 + tail.size() || name.substr(0, head.size()) != head ||
+      name.substr(head.size() + 8) != tail)
+    return false;
+  return name.substr(head.size(), 8).find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
 std::string summary(long long n) { return std::to_string(n) + "\n2000\n"; }
 
 std::string text_file(std::string text) {

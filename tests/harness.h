@@ -79,6 +79,10 @@ void write_files(const fs::path& dir, const Files& files);
 Files read_folder(const fs::path& dir);
 std::string read_file(const fs::path& p);
 
+// Whether `name` is one the program gives the temporary file that a new
+// .info is written to: ".info.", 8 hex digits, ".tmp".
+bool summary_leftover(std::string_view name);
+
 // What .info holds for `n`, with '\n' line ends.
 std::string summary(long long n);
 // `text` with the line ends of a text file on the platform under test, which

@@ -2,8 +2,12 @@
 // the same, and the exit status tells that something went wrong.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 
 #include "harness.h"
@@ -146,6 +150,76 @@ TEST(ProgramStreams, RedirectedTextsFollowTheLocale) {
     EXPECT_EQ(help.err.rfind(form("renumber: 알 수 없는 옵션입니다: ")), 0u) << help.err;
     rt::Outcome usage = rt::run(t, "", {"--help"}, row.locale);
     EXPECT_EQ(usage.out.rfind(form("사용법: renumber [옵션]\n")), 0u) << usage.out;
+  }
+}
+
+// Whether the process `pid` has ended, without reaping it.
+bool ended(int pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+// A stream handed over non-blocking (the flag belongs to the pipe, so
+// whoever shares it can set it) is waited for: a slow reader of stdout or
+// stderr still gets every line, and answers that come late are still read.
+TEST(ProgramStreams, NonBlockingStreamsAreWaitedFor) {
+  if (rt::under_wine()) GTEST_SKIP() << "Wine reads and writes its own handles, not the Linux pipe's flags";
+  // Every other file present: a plan line and a failure line for each,
+  // many times what the pipe holds.
+  Files files;
+  for (int i = 1; i <= 5000; i += 2) {
+    char name[16];
+    std::snprintf(name, sizeof name, "01-%02d.txt", i);
+    files[name] = "";
+  }
+  const std::string answers = "1 5000 1 1 5000";
+  for (int fd : {0, 1, 2}) {
+    rt::TempDir t;
+    rt::write_files(t.work(), files);
+    const rt::Outcome want = rt::run(t, answers, {"-n"});
+    rt::fs::remove(t.root() / "stdout");  // the first prompt of the next run shows there
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    const int ours = fd == 0 ? p[1] : p[0], theirs = fd == 0 ? p[0] : p[1];
+    fcntl(theirs, F_SETFL, O_NONBLOCK);
+    if (fd != 0) fcntl(theirs, F_SETPIPE_SZ, 4096);
+    std::vector<std::string> words = rt::command;
+    words.push_back("-n");
+    const int pid = rt::start(t, answers, words, [&] {
+      dup2(theirs, fd);
+      close(p[0]);
+      close(p[1]);
+    });
+    close(theirs);
+    std::string got;
+    if (fd == 0) {
+      // The answers come once the program waits for the first one.
+      while (rt::read_file(t.root() / "stdout").empty() && !ended(pid)) usleep(1000);
+      // A program that gave up has closed its end: a failed write, not the
+      // end of the tests.
+      auto old_handler = signal(SIGPIPE, SIG_IGN);
+      EXPECT_EQ(write(ours, answers.data(), answers.size()), static_cast<ssize_t>(answers.size()));
+      signal(SIGPIPE, old_handler);
+    } else {
+      // The reader starts once the pipe has stopped filling: the program
+      // has then met it full, as its output is many times the pipe's size.
+      int queued = 0, before = -1, steady = 0;
+      while (steady < 20 && !ended(pid) && ioctl(ours, FIONREAD, &queued) == 0) {
+        steady = queued > 0 && queued == before ? steady + 1 : 0;
+        before = queued;
+        usleep(1000);
+      }
+      char buf[4096];
+      ssize_t k;
+      while ((k = read(ours, buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(k));
+    }
+    close(ours);
+    rt::Outcome r = rt::finish(t, pid);
+    (fd == 1 ? r.out : fd == 2 ? r.err : got) = got;
+    EXPECT_EQ(r.status, want.status) << "fd " << fd;
+    EXPECT_EQ(r.out, want.out) << "fd " << fd;
+    EXPECT_EQ(r.err, want.err) << "fd " << fd;
+    EXPECT_EQ(rt::read_folder(t.work()), files) << "fd " << fd;
   }
 }
 

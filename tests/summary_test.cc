@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "harness.h"
 
 namespace {
@@ -69,44 +72,115 @@ TEST(ProgramSummary, FailedWriteKeepsTheOldSummary) {
   rt::TempDir t;
   const Files before = {{".info", "12\n2000\n"}, {"01-01.txt", "a"}};
   rt::write_files(t.work(), before);
-  rt::Outcome r = rt::run_arranged(t, "1 1234 1 1 1", [] {
-    // Only the summary may meet the limit.
+  // Only the summary may meet the limit: stderr goes to a pipe, which has
+  // none, and is read once the run is over.
+  int err_pipe[2];
+  ASSERT_EQ(pipe(err_pipe), 0);
+  rt::Outcome r = rt::run_arranged(t, "1 1234 1 1 1", [&] {
     dup2(open("/dev/null", O_WRONLY), 1);
+    dup2(err_pipe[1], 2);
+    close(err_pipe[0]);
+    close(err_pipe[1]);
     signal(SIGXFSZ, SIG_IGN);  // stays ignored across exec: writes past the limit fail with EFBIG
     rlimit limit{3, 3};
     setrlimit(RLIMIT_FSIZE, &limit);
   });
+  close(err_pipe[1]);
+  char buf[4096];
+  ssize_t k;
+  while ((k = read(err_pipe[0], buf, sizeof buf)) > 0) r.err.append(buf, static_cast<std::size_t>(k));
+  close(err_pipe[0]);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(rt::read_folder(t.work()), (Files{{".info", "12\n2000\n"}, {".1.in", "a"}}));
+  // The file that failed is the temporary one, and the message says so.
+  const std::string head = "renumber: ", tail = rt::cp949(": 요약 파일을 쓸 수 없습니다: ");
+  const std::size_t name_end = r.err.find(tail);
+  ASSERT_NE(name_end, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.substr(0, head.size()), head) << r.err;
+  EXPECT_TRUE(rt::summary_leftover(r.err.substr(head.size(), name_end - head.size()))) << r.err;
+  const std::string code = rt::cp949("(오류 코드 27)\n");  // EFBIG
+  EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), code.size())), code) << r.err;
 }
 
-// A folder where the new summary is written first stops it; the dry run
-// says so as the real run does.
-TEST(ProgramSummary, FolderUnderTheTemporaryNameIsReported) {
-  if (rt::under_wine())
-    GTEST_SKIP() << "the Windows build writes through a name of its own; see ProgramDryRunForeseesOnWindows";
-  for (const char* option : {"-n", "--"}) {
-    rt::TempDir t;
-    const Files before = rt::on_disk({{".info", "9\n2000\n"}, {".info.tmp", "<dir>"}});
-    rt::write_files(t.work(), before);
-    rt::Outcome r = rt::run(t, "1 2 0 0", {option});
-    EXPECT_EQ(r.status, 1) << option;
-    EXPECT_NE(r.err.find(rt::cp949(kCannotWrite)), std::string::npos) << option << ": " << r.err;
-    EXPECT_EQ(rt::read_folder(t.work()), rt::on_disk({{".info", "9\n2000\n"}, {".info.tmp", "<dir>"}}))
-        << option;
+// The summary is written to a temporary file of the run's own: an entry
+// that was there before, under any name, is neither removed nor in the way,
+// in the dry run as in the real one.
+TEST(ProgramSummary, UsersEntriesBesideTheSummaryStay) {
+  const struct {
+    const char* name;
+    void (*make)(const rt::fs::path& dir);
+  } rows[] = {
+      {"file",
+       [](const rt::fs::path& d) {
+         rt::write_files(d, {{".info.tmp", "notes\n"}});
+       }},
+      {"folder",
+       [](const rt::fs::path& d) {
+         rt::write_files(d, {{".info.tmp", "<dir>"}});
+       }},
+      {"dangling_symlink", [](const rt::fs::path& d) { rt::fs::create_symlink("nowhere", d / ".info.tmp"); }},
+      {"a_leftover_of_a_killed_run",
+       [](const rt::fs::path& d) {
+         rt::write_files(d, {{".info.0badcafe.tmp", "3\n"}});
+       }},
+  };
+  for (const auto& row : rows) {
+    for (const char* option : {"-n", "--"}) {
+      rt::TempDir t;
+      rt::write_files(t.work(), {{".info", "9\n2000\n"}, {"01-01.txt", "a"}});
+      row.make(t.work());
+      const std::string what = std::string(row.name) + " " + option;
+      Files before = rt::read_folder(t.work());
+      rt::Outcome r = rt::run(t, "1 2 1 1 1", {option});
+      EXPECT_EQ(r.status, 0) << what << ": " << r.err;
+      EXPECT_EQ(r.err, "") << what;
+      Files want = before;
+      if (option != std::string("-n")) {
+        want.erase("01-01.txt");
+        want[".1.in"] = "a";
+        want[".info"] = rt::text_file(rt::summary(2));
+      }
+      EXPECT_EQ(rt::read_folder(t.work()), want) << what;
+    }
   }
 }
 
-// What a run killed while writing the summary leaves beside it is cleared
-// by the next run, whatever it is.
-TEST(ProgramSummary, LeftoverOfAKilledRunIsCleared) {
-  if (rt::under_wine())
-    GTEST_SKIP() << "the Windows build writes through a name of its own; see ProgramDryRunForeseesOnWindows";
+// Only the permission bits of the old .info carry over: set-ID and sticky
+// bits that someone else put on it are not handed to this run's user.
+TEST(ProgramSummary, OnlyThePermissionBitsCarryOver) {
+  if (rt::under_wine()) GTEST_SKIP() << "POSIX modes";
   rt::TempDir t;
-  rt::write_files(t.work(), {{".info.tmp", "1"}, {".info", "9\n2000\n"}});
+  rt::write_files(t.work(), {{".info", "9\n2000\n"}});
+  ASSERT_EQ(chmod((t.work() / ".info").c_str(), 07751), 0);
   rt::Outcome r = rt::run(t, "1 2 0 0");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(rt::read_folder(t.work()), rt::on_disk({{".info", "2\n2000\n"}}));
+  struct stat st;
+  ASSERT_EQ(stat((t.work() / ".info").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0751u);
+  EXPECT_EQ(rt::read_file(t.work() / ".info"), "2\n2000\n");
+}
+
+// Two runs started together on one folder, with the same answers: each
+// writes the summary through a file of its own, so neither takes the
+// other's half-written one nor fails on .info. Every fsync is held back, so
+// that the two are writing their summaries at the same time.
+TEST(ProgramSummary, TwoRunsAtOnceShareNothing) {
+  if (rt::under_wine()) GTEST_SKIP() << "strace follows the Linux program";
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  rt::TempDir a, b;
+  rt::write_files(a.work(), {{"01-01.txt", "a"}, {"01-02.txt", "b"}, {"02-01.txt", "c"}});
+  std::vector<std::string> words = {"strace",    "-qq", "-o",
+                                    "/dev/null", "-e",  "inject=fsync:delay_enter=300000"};
+  words.insert(words.end(), rt::command.begin(), rt::command.end());
+  std::vector<std::string> elsewhere = {"env", "-C", a.work().string()};
+  elsewhere.insert(elsewhere.end(), words.begin(), words.end());
+  const std::string answers = "1 3 2 1 2 1";
+  const int first = rt::start(a, answers, words), second = rt::start(b, answers, elsewhere);
+  const rt::Outcome one = rt::finish(a, first), other = rt::finish(b, second);
+  for (const rt::Outcome* r : {&one, &other})
+    EXPECT_EQ(r->err.find(rt::cp949("요약 파일을 쓸 수 없습니다")), std::string::npos) << r->err;
+  EXPECT_EQ(rt::read_folder(a.work()),
+            (Files{{".1.in", "a"}, {".2.in", "b"}, {".3.in", "c"}, {".info", "3\n2000\n"}}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "harness.h"
 #include "reasons.h"
@@ -260,6 +261,42 @@ TEST_F(InFolder, LinkEPERMIsReadByTheKernelsRule) {
   }
 }
 
+// Another run can finish this rename between its link and its unlink: it
+// meets the link, finds one file under both names and drops the old one.
+// The new name then stays, as long as it is still the file that was linked;
+// anything else under it is not this run's to remove.
+TEST_F(InFolder, SourceGoneBeforeItsUnlink) {
+  static bool replaced_meanwhile;
+  const struct {
+    const char* name;
+    bool replaced;
+    Fail fail;
+    const char* to;
+  } rows[] = {
+      {"finished_by_another_run", false, Fail::none, "file a"},
+      {"target_replaced_meanwhile", true, Fail::missing, "file c"},
+  };
+  for (const auto& row : rows) {
+    posix::calls.rename_exclusive = exclusive_einval;
+    replaced_meanwhile = row.replaced;
+    posix::calls.unlink = [](const char* p) {
+      if (std::strcmp(p, "from") != 0) return ::unlink(p);
+      ::unlink("from");
+      if (replaced_meanwhile) {
+        rt::write_files(".", {{"other", "c"}});
+        ::rename("other", "to");
+      }
+      errno = ENOENT;
+      return -1;
+    };
+    rt::write_files(".", {{"from", "a"}});
+    EXPECT_EQ(renumber::sys::rename_noreplace("from", "to").fail, row.fail) << row.name;
+    EXPECT_EQ(entry("from"), "nothing") << row.name;
+    EXPECT_EQ(entry("to"), row.to) << row.name;
+    ::unlink("to");
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -317,6 +354,43 @@ TEST_F(InFolder, FailuresAreToldInKorean) {
     EXPECT_EQ(r.code, row.err);
     EXPECT_EQ(renumber::describe(r, renumber::Encoding::utf8), row.reason) << std::strerror(row.err);
   }
+}
+
+// A write that takes nothing and reports nothing, as a faulty FUSE server
+// can answer, is a failure of the device: trying again would never end.
+TEST_F(InFolder, WriteThatTakesNothingIsAnIoFailure) {
+  static int writes;
+  posix::calls.write = [](int, const void*, size_t) -> ssize_t {
+    if (++writes > 1000) {  // stops a loop that would otherwise never end
+      errno = EFAULT;
+      return -1;
+    }
+    return 0;
+  };
+  writes = 0;
+  EXPECT_EQ(renumber::sys::write_stream(1, "x").fail, Fail::io);
+  EXPECT_EQ(writes, 1);
+  rt::write_files(".", {{".info", "9\n2000\n"}});
+  writes = 0;
+  EXPECT_EQ(renumber::sys::replace_text_file(".info", "3\n2000\n").fail, Fail::io);
+  EXPECT_EQ(writes, 1);
+  EXPECT_EQ(rt::read_folder("."), (rt::Files{{".info", "9\n2000\n"}}));
+}
+
+// The new .info survives a crash only once the folder that names it is on
+// disk too: the file is synced before the rename, the folder after it.
+TEST_F(InFolder, FolderIsSyncedOnceTheSummaryIsInPlace) {
+  static std::vector<std::string> synced;  // each fsync, and what .info held then
+  synced.clear();
+  posix::calls.fsync = [](int fd) {
+    struct stat st;
+    fstat(fd, &st);
+    synced.push_back((S_ISDIR(st.st_mode) ? "folder, .info: " : "file, .info: ") + rt::read_file(".info"));
+    return ::fsync(fd);
+  };
+  rt::write_files(".", {{".info", "9\n2000\n"}});
+  ASSERT_TRUE(renumber::sys::replace_text_file(".info", "3\n2000\n").ok());
+  EXPECT_EQ(synced, (std::vector<std::string>{"file, .info: 9\n2000\n", "folder, .info: 3\n2000\n"}));
 }
 
 }  // namespace
