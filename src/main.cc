@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     case Options::run:
       break;
   }
-  InputBuffer input;
+  InputBuffer input(o.auto_counts ? InputBuffer::Reads::byte_by_byte : InputBuffer::Reads::in_chunks);
   std::istream in(&input);
   const Direction dir = o.undo ? Direction::undo : Direction::forward;
   // Typed answers end the last question's line with their echo; answers from

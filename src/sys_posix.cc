@@ -552,6 +552,10 @@ Result replace_text_file(const char* name, std::string_view text) {
   bool exists;
   Result r = may_replace(name, old, exists);
   if (!r.ok()) return r;
+  // An append-only or immutable folder would keep the temporary file under
+  // its name for good, as the rename over `name` and the unlink are refused;
+  // what it is refused for is then said as the dry run says it.
+  if (kernel::folder().locked) return kernel::replace(name, exists ? &old : nullptr);
 
   // A refusal by the folder or its filesystem (denied, read-only, full) is
   // the summary's, as the dry run says it too; a failure of the temporary

@@ -270,6 +270,9 @@ TEST_P(ProgramDryRunForesees, WhatTheRealRunMeets) {
   EXPECT_EQ(looked.status, done.status) << "dry run:\n" << looked.err << "real run:\n" << done.err;
   EXPECT_EQ(looked.err, done.err);
   EXPECT_EQ(rt::read_folder(dry_.work()), before);
+  // A run that ends, whatever it met, leaves no file of its own behind.
+  for (const auto& entry : rt::read_folder(real_.work()))
+    EXPECT_FALSE(rt::summary_leftover(entry.first)) << entry.first;
 }
 
 INSTANTIATE_TEST_SUITE_P(EachState, ProgramDryRunForesees, testing::ValuesIn(kStates),
