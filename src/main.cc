@@ -21,7 +21,7 @@ Prompts prompts_for(const Options& o) {
 // The run on the folder, real or looked at; in a window of the program's
 // own, it then says how it went and waits for Enter.
 int run_in_folder(const Options& o, Out& out, Out& err) {
-  InputBuffer input;
+  InputBuffer input(o.auto_counts ? InputBuffer::Reads::byte_by_byte : InputBuffer::Reads::in_chunks);
   std::istream in(&input);
   const Direction dir = o.undo ? Direction::undo : Direction::forward;
   const Prompts prompts = prompts_for(o);

@@ -26,7 +26,7 @@ void Out::flush() {
 
 InputBuffer::int_type InputBuffer::underflow() {
   if (!failure_.ok()) throw std::runtime_error("standard input");
-  long k = sys::read_input(buf_, sizeof buf_, failure_);
+  long k = sys::read_input(buf_, chunk_, failure_);
   if (k < 0) {
     if (failure_.ok()) failure_ = {sys::Fail::other, 0};
     throw std::runtime_error("standard input");

@@ -75,13 +75,19 @@ class Out {
 // istream turns the exception into badbit); the end of input stays an end.
 class InputBuffer : public std::streambuf {
  public:
+  // A run that reads only its first answer reads byte by byte, so that the
+  // rest of stdin, even a pipe, is left for whatever reads it next.
+  enum class Reads { in_chunks, byte_by_byte };
+  explicit InputBuffer(Reads reads = Reads::in_chunks) : chunk_(reads == Reads::in_chunks ? kChunk : 1) {}
   const sys::Result& failure() const { return failure_; }
 
  protected:
   int_type underflow() override;
 
  private:
-  char buf_[4096];
+  static constexpr std::size_t kChunk = 4096;
+  char buf_[kChunk];
+  std::size_t chunk_;
   sys::Result failure_;
 };
 
