@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "names.h"
+
 #ifndef TMPFS_MAGIC
 #define TMPFS_MAGIC 0x01021994
 #endif
@@ -55,13 +57,12 @@ std::string scratch_root() {
   return t ? t : "/tmp";
 }
 
-std::string source(int task, int index) {
-  char b[40];
-  std::snprintf(b, sizeof b, "%02d-%02d.txt", task, index);
-  return b;
-}
+// Answers of the benchmark's runs start "1": input files.
+std::string source(int task, int index) { return std::string(renumber::source_name(task, index).view()); }
 
-std::string target(long seq) { return "." + std::to_string(seq) + ".in"; }
+std::string target(long seq) {
+  return std::string(renumber::target_name(seq, renumber::target_suffix(1)).view());
+}
 
 // Task numbers stop at 99, so a hundred tasks are 0..99.
 constexpr int kFirstTask = 0;

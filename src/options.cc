@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <string>
 #include <string_view>
 
 namespace renumber {
@@ -16,65 +17,89 @@ std::size_t character_length(std::string_view s, std::size_t i) {
   return n;
 }
 
+// The command line as it is read: the options so far, and the first
+// argument that made the usage bad.
+class Reading {
+ public:
+  void bad(std::string_view arg, bool operand) {
+    if (o_.action == Options::bad_usage) return;
+    o_.action = Options::bad_usage;
+    o_.bad_argument = std::string(arg);
+    o_.bad_is_operand = operand;
+  }
+
+  // "--name", the whole word and nothing shorter.
+  void long_option(std::string_view a) {
+    if (a == "--help")
+      help_ = true;
+    else if (a == "--version")
+      version_ = true;
+    else if (a == "--dry-run")
+      o_.dry_run = true;
+    else if (a == "--undo")
+      o_.undo = true;
+    else if (a == "--quiet")
+      o_.quiet = true;
+    else if (a == "--auto")
+      o_.auto_counts = true;
+    else
+      bad(a, false);
+  }
+
+  // "-xyz": each letter an option of its own.
+  void short_options(std::string_view a) {
+    for (std::size_t i = 1; i < a.size(); ++i) {
+      const char c = a[i];
+      if (c == 'h')
+        help_ = true;
+      else if (c == 'n')
+        o_.dry_run = true;
+      else if (c == 'q')
+        o_.quiet = true;
+      else if (c == 'u')
+        o_.undo = true;
+      else if (c == 'a')
+        o_.auto_counts = true;
+      else
+        bad(std::string("-") + std::string(a.substr(i, character_length(a, i))), false);
+    }
+  }
+
+  // A bad usage before all; then help, then the version, over a run.
+  Options result() const {
+    Options o = o_;
+    if (o.action == Options::bad_usage) return o;
+    if (help_)
+      o.action = Options::help;
+    else if (version_)
+      o.action = Options::version;
+    else if (o.auto_counts && o.undo)
+      o.action = Options::auto_with_undo;
+    return o;
+  }
+
+ private:
+  Options o_;
+  bool help_ = false, version_ = false;
+};
+
 }  // namespace
 
 Options parse_options(int argc, const char* const* argv) {
-  Options o;
-  bool help = false, version = false;
-  auto bad = [&](std::string_view arg, bool operand) {
-    if (o.action == Options::bad_usage) return;
-    o.action = Options::bad_usage;
-    o.bad = std::string(arg);
-    o.bad_is_operand = operand;
-  };
+  Reading r;
   bool options_end = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
-    if (options_end || a.size() < 2 || a[0] != '-') {
-      bad(a, true);
-    } else if (a == "--") {
+    if (options_end || a.size() < 2 || a[0] != '-')
+      r.bad(a, true);
+    else if (a == "--")
       options_end = true;
-    } else if (a[1] == '-') {
-      if (a == "--help")
-        help = true;
-      else if (a == "--version")
-        version = true;
-      else if (a == "--dry-run")
-        o.dry_run = true;
-      else if (a == "--undo")
-        o.undo = true;
-      else if (a == "--quiet")
-        o.quiet = true;
-      else if (a == "--auto")
-        o.auto_counts = true;
-      else
-        bad(a, false);
-    } else {
-      for (std::size_t i = 1; i < a.size(); ++i) {
-        const char c = a[i];
-        if (c == 'h')
-          help = true;
-        else if (c == 'n')
-          o.dry_run = true;
-        else if (c == 'q')
-          o.quiet = true;
-        else if (c == 'u')
-          o.undo = true;
-        else if (c == 'a')
-          o.auto_counts = true;
-        else
-          bad(std::string("-") + std::string(a.substr(i, character_length(a, i))), false);
-      }
-    }
+    else if (a[1] == '-')
+      r.long_option(a);
+    else
+      r.short_options(a);
   }
-  if (o.action == Options::bad_usage) return o;
-  if (help)
-    o.action = Options::help;
-  else if (version)
-    o.action = Options::version;
-  else if (o.auto_counts && o.undo)
-    o.action = Options::auto_with_undo;
-  return o;
+  return r.result();
 }
 
 std::string quoted(std::string_view arg) {

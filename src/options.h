@@ -14,7 +14,7 @@ struct Options {
   bool undo = false;         // rename the targets back to their sources
   bool auto_counts = false;  // only the first question is asked; the folder gives the rest
   bool quiet = false;        // ask nothing aloud: the answers come from a pipe or a file
-  std::string bad;           // the argument that made the usage bad
+  std::string bad_argument;  // the first that made the usage bad
   bool bad_is_operand = false;
 };
 

@@ -13,12 +13,16 @@
 #endif
 #if defined(RENUMBER_HAVE_LINUX_STATFS)
 #include <linux/magic.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #endif
 
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <random>
 #include <string>
@@ -77,6 +81,60 @@ bool same_file(const struct stat& a, const struct stat& b) {
 // the one told.
 namespace kernel {
 
+// Root's powers as the kernel weighs them. They count only where the process
+// holds them: root with capabilities dropped, or the root of a user
+// namespace (a rootless container), holds fewer; and a namespace's root has
+// none over the files of users it does not map, which show as the overflow
+// ids. Linux tells all of this in /proc; elsewhere root is taken to hold
+// every power.
+struct Powers {
+  bool fowner = true;        // CAP_FOWNER: other users' files, the sticky rule
+  bool sys_resource = true;  // CAP_SYS_RESOURCE: the blocks kept for root
+  bool whole_system = true;  // the first user namespace, which maps every id
+  uid_t overflow_uid = 65534;
+  gid_t overflow_gid = 65534;
+};
+
+std::string read_small_file(const char* path) {
+  std::string text;
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buf[4096];
+  for (ssize_t k; (k = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(k));
+  ::close(fd);
+  return text;
+}
+
+Powers read_powers() {
+  Powers p;
+  const std::string status = read_small_file("/proc/self/status");
+  const std::size_t at = status.find("\nCapEff:");
+  if (at == std::string::npos) return p;
+  const unsigned long long caps = std::strtoull(status.c_str() + at + 8, nullptr, 16);
+  p.fowner = (caps >> 3) & 1;         // CAP_FOWNER
+  p.sys_resource = (caps >> 24) & 1;  // CAP_SYS_RESOURCE
+  // The first namespace maps all 2^32 ids onto themselves in one line.
+  unsigned long long inside = 1, outside = 1, count = 0;
+  const std::string map = read_small_file("/proc/self/uid_map");
+  std::sscanf(map.c_str(), "%llu %llu %llu", &inside, &outside, &count);
+  p.whole_system = inside == 0 && outside == 0 && count == 4294967295ULL;
+  p.overflow_uid = static_cast<uid_t>(std::atoi(read_small_file("/proc/sys/kernel/overflowuid").c_str()));
+  p.overflow_gid = static_cast<gid_t>(std::atoi(read_small_file("/proc/sys/kernel/overflowgid").c_str()));
+  return p;
+}
+
+const Powers& powers() {
+  static const Powers p = read_powers();
+  return p;
+}
+
+// Whether user `me` may act on `st` as its owner could, as root may.
+bool overrides_owner(uid_t me, const struct stat& st) {
+  const Powers& p = powers();
+  if (me != 0 || !p.fowner) return false;
+  return p.whole_system || (st.st_uid != p.overflow_uid && st.st_gid != p.overflow_gid);
+}
+
 // Whether the kernel's hard-link protection (fs.protected_hardlinks) is what
 // refuses to link `from`: on, for a user who is not root and does not own
 // the source, unless the source is a regular file without set-ID bits that
@@ -88,7 +146,7 @@ bool link_protected(const char* from) {
   if (calls.protected_hardlinks() != 1) return false;
   const uid_t me = calls.geteuid();
   struct stat st;
-  if (me == 0 || calls.lstat(from, &st) != 0 || st.st_uid == me) return false;
+  if (calls.lstat(from, &st) != 0 || st.st_uid == me || overrides_owner(me, st)) return false;
   const bool set_id = (st.st_mode & S_ISUID) || (st.st_mode & (S_ISGID | S_IXGRP)) == (S_ISGID | S_IXGRP);
   const bool safe =
       S_ISREG(st.st_mode) && !set_id && calls.faccessat(AT_FDCWD, from, R_OK | W_OK, AT_EACCESS) == 0;
@@ -131,6 +189,30 @@ struct Folder {
   Result reach;  // whether the user may change its entries at all
 };
 
+// The free blocks root may use. ext4 keeps some back even from root, for
+// its own metadata, and counts them as free all the same; it says how many
+// under /sys/fs/ext4/<device>.
+fsblkcnt_t root_free_blocks(const struct statvfs& vfs) {
+#if defined(RENUMBER_HAVE_LINUX_STATFS)
+  struct statfs fs;
+  struct stat st;
+  if (::statfs(".", &fs) != 0 || fs.f_type != EXT4_SUPER_MAGIC || ::stat(".", &st) != 0) return vfs.f_bfree;
+  const std::string dev =
+      "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+  char target[4096];  // a path under /sys/devices
+  const ssize_t k = ::readlink(dev.c_str(), target, sizeof target - 1);
+  if (k <= 0) return vfs.f_bfree;
+  target[k] = '\0';
+  const char* name = std::strrchr(target, '/');
+  const std::string kept = read_small_file(
+      ("/sys/fs/ext4/" + std::string(name ? name + 1 : target) + "/reserved_clusters").c_str());
+  const unsigned long long reserved = kept.empty() ? 0 : std::strtoull(kept.c_str(), nullptr, 10);
+  return vfs.f_bfree > reserved ? vfs.f_bfree - reserved : 0;
+#else
+  return vfs.f_bfree;
+#endif
+}
+
 Folder folder() {
   Folder f;
   struct statvfs vfs;
@@ -138,8 +220,8 @@ Folder folder() {
     f.read_only = (vfs.f_flag & ST_RDONLY) != 0;
     // Root may use the blocks and inodes kept in reserve. A filesystem that
     // counts none at all (f_blocks or f_files 0) sets no limit here.
-    const bool root = ::geteuid() == 0;
-    const auto blocks = root ? vfs.f_bfree : vfs.f_bavail;
+    const bool root = ::geteuid() == 0 && powers().sys_resource && powers().whole_system;
+    const auto blocks = root ? root_free_blocks(vfs) : vfs.f_bavail;
     const auto inodes = root ? vfs.f_ffree : vfs.f_favail;
     f.no_blocks = vfs.f_blocks != 0 && blocks == 0;
     f.no_inodes = vfs.f_files != 0 && inodes == 0;
@@ -165,7 +247,7 @@ Folder folder() {
 // may rename or replace it.
 bool sticky_refuses(const Folder& f, const struct stat& entry) {
   const uid_t me = ::geteuid();
-  return (f.st.st_mode & S_ISVTX) && me != 0 && entry.st_uid != me && f.st.st_uid != me;
+  return (f.st.st_mode & S_ISVTX) && entry.st_uid != me && f.st.st_uid != me && !overrides_owner(me, entry);
 }
 
 // Something mounted on `name`: statx says so where it can; elsewhere a
@@ -393,6 +475,10 @@ Result replace_text_file(const char* name, std::string_view text) {
   bool exists;
   Result r = may_replace(name, old, exists);
   if (!r.ok()) return r;
+  // An append-only or immutable folder would keep the temporary file under
+  // its name for good, as the rename over `name` and the unlink are refused;
+  // what it is refused for is then said as the dry run says it.
+  if (kernel::folder().locked) return kernel::replace(name, exists ? &old : nullptr);
 
   // A refusal by the folder or its filesystem (denied, read-only, full) is
   // the summary's, as the dry run says it too; a failure of the temporary

@@ -146,6 +146,9 @@ Result rename_noreplace(const char* from, const char* to) {
 
 Result check_rename(const char* from, const char* to) {
   const std::wstring wfrom = widen_ascii(from), wto = widen_ascii(to);
+  // The target first, as the rename itself looks at it first.
+  const Result free = target_free(wfrom, wto);
+  if (!free.ok()) return free;
   // Opened for nothing but DELETE, with every sharing allowed, the source
   // tells whether it is there and whether another program holds it so that
   // it cannot be renamed.
@@ -157,8 +160,6 @@ Result check_rename(const char* from, const char* to) {
   const DWORD type = GetFileType(h);
   CloseHandle(h);
   if (type != FILE_TYPE_DISK) return {Fail::not_regular, static_cast<int>(ERROR_INVALID_PARAMETER)};
-  const Result free = target_free(wfrom, wto);
-  if (!free.ok()) return free;
   return folder_takes_changes();
 }
 

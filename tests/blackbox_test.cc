@@ -460,6 +460,22 @@ TEST(ProgramAuto, LetterCaseCountsAsTheSystemMatchesNames) {
   }
 }
 
+// --auto reads its one answer and its line and no more, so that the rest of
+// stdin, a file or a pipe, is left for the next program.
+TEST(ProgramAuto, LeavesTheRestOfStdinUnread) {
+  for (const char* shell : {"\"$@\" -aq; cat", "cat | { \"$@\" -aq; cat; }"}) {
+    SCOPED_TRACE(shell);
+    rt::TempDir t;
+    rt::write_files(t.work(), rt::kWorkedBefore);
+    std::vector<std::string> words = {"sh", "-c", shell, "sh"};
+    words.insert(words.end(), rt::command.begin(), rt::command.end());
+    rt::Outcome r = rt::finish(t, rt::start(t, "1\nfor the next command\n", words));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "for the next command\n");
+    EXPECT_EQ(rt::read_folder(t.work()), rt::on_disk(with(rt::kWorkedRenamed, {{kInfo, rt::summary(3)}})));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, ProgramRun, testing::ValuesIn(cases()),
                          [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 

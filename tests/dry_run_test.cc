@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -49,6 +50,14 @@ class Making {
     undo_.push_back([target] { umount2(target.c_str(), MNT_DETACH); });
     return true;
   }
+  // An image file mounted on the folder through a loop device.
+  bool loop_mount(const std::string& image) {
+    const std::string cmd = "mount -o loop '" + image + "' '" + work().string() + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) return false;
+    const rt::fs::path target = work();
+    undo_.push_back([target] { umount2(target.c_str(), MNT_DETACH); });
+    return true;
+  }
   // A bind mount of the folder onto itself, read-only.
   bool read_only() {
     return mount(work(), work(), nullptr, MS_BIND) &&
@@ -84,8 +93,9 @@ class Making {
 
 // How the program is run on a state.
 enum class As {
-  root,    // the test's own user, root
-  runner,  // kRunner, through setpriv
+  root,            // the test's own user, root
+  runner,          // kRunner, through setpriv
+  namespace_root,  // kRunner as the root of a user namespace of its own
 };
 
 struct State {
@@ -184,6 +194,31 @@ const State kStates[] = {
        return "";
      },
      As::runner, false, kDenied},
+    // The root of a user namespace has no power over the files of users
+    // that the namespace does not map: the sticky rule holds for it.
+    {"sticky_folder_as_the_root_of_a_user_namespace",
+     [](Making& m) -> std::string {
+       sources(m);
+       m.own("01-01.txt", kOther, 0666);
+       m.own("01-02.txt", kOther, 0666);
+       m.own(".info", kOther, 0666);
+       EXPECT_EQ(chmod(m.work().c_str(), 01777), 0);
+       return "";
+     },
+     As::namespace_root, false, kDenied},
+    // Root may use the blocks kept for it, but ext4 keeps some back even
+    // from root, and counts them as free.
+    {"full_ext4_as_root",
+     [](Making& m) -> std::string {
+       const std::string image = (m.work().parent_path() / "ext4.img").string();
+       const std::string make = "truncate -s 16M '" + image + "' && mkfs.ext4 -q '" + image + "' 2>/dev/null";
+       if (std::system(make.c_str()) != 0) return "cannot make an ext4 image";
+       if (!m.loop_mount(image)) return "cannot mount a loop device";
+       sources(m);
+       m.fill();
+       return "";
+     },
+     As::root, false, "디스크 공간이 부족합니다"},
     {"summary_read_only_to_its_owner",
      [](Making& m) -> std::string {
        sources(m);
@@ -237,6 +272,7 @@ class ProgramDryRunForesees : public testing::TestWithParam<State> {
     chmod(t.root().c_str(), 0755);
     w.back() = bin.string();
     const std::string id = std::to_string(kRunner);
+    if (s.as == As::namespace_root) w.insert(w.begin(), {"unshare", "--user", "--map-root-user"});
     w.insert(w.begin(), {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"});
     return w;
   }
@@ -270,6 +306,9 @@ TEST_P(ProgramDryRunForesees, WhatTheRealRunMeets) {
   EXPECT_EQ(looked.status, done.status) << "dry run:\n" << looked.err << "real run:\n" << done.err;
   EXPECT_EQ(looked.err, done.err);
   EXPECT_EQ(rt::read_folder(dry_.work()), before);
+  // A run that ends, whatever it met, leaves no file of its own behind.
+  for (const auto& entry : rt::read_folder(real_.work()))
+    EXPECT_FALSE(rt::summary_leftover(entry.first)) << entry.first;
 }
 
 INSTANTIATE_TEST_SUITE_P(EachState, ProgramDryRunForesees, testing::ValuesIn(kStates),

@@ -83,6 +83,18 @@ TEST(ProgramDryRunForeseesOnWindows, SameStatusAndStderrAsTheRealRun) {
        1,
        "renumber: 01-01.txt -> .1.in: 일반 파일이 아닙니다\n",
        {{"01-01.txt", "<fifo>"}}},
+      // A taken target is what the rename meets first, whatever the source.
+      {"fifo_source_and_taken_target",
+       [](const fs::path& w) {
+         fs::remove(w / "01-01.txt");
+         mkfifo((w / "01-01.txt").c_str(), 0644);
+         rt::write_files(w, {{".1.in", "taken"}});
+       },
+       "1 1 1 1 1",
+       true,
+       1,
+       "renumber: 01-01.txt -> .1.in: 같은 이름의 파일이 이미 있습니다\n",
+       {{"01-01.txt", "<fifo>"}, {".1.in", "taken"}}},
       {"folder_source",
        [](const fs::path& w) {
          fs::remove(w / "01-01.txt");

@@ -1,5 +1,7 @@
 // The rename pass against a folder in memory: which files it tries, what it
 // reports, and that its cost follows the files present, never the counts.
+#include "pass.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -8,13 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "renumber.h"
+#include "questions.h"
+#include "run.h"
+#include "text_sink.h"
 
 namespace {
 
+using renumber::Answers;
 using renumber::Direction;
 using renumber::Folder;
-using renumber::Params;
 using renumber::sys::Fail;
 using renumber::sys::Result;
 
@@ -51,12 +55,12 @@ class MemoryFolder : public Folder {
   Result write_summary(std::string_view) override { return {}; }
 };
 
-Params params(int mode, int st, std::vector<int> counts) {
-  Params p;
-  p.mode = mode;
-  p.st = st;
-  p.m = static_cast<int>(counts.size());
-  for (std::size_t i = 0; i < counts.size(); ++i) p.cnt[st + i] = counts[i];
+Answers params(int mode, int st, std::vector<int> counts) {
+  Answers p;
+  p.kind = mode;
+  p.first_task = st;
+  p.task_count = static_cast<int>(counts.size());
+  for (std::size_t i = 0; i < counts.size(); ++i) p.counts[st + i] = counts[i];
   return p;
 }
 
@@ -65,11 +69,11 @@ struct Pass {
   std::string err;
 };
 
-Pass run_pass(const Params& p, MemoryFolder& f, Direction dir = Direction::forward) {
-  std::string text;
-  renumber::Out err(&text, renumber::Encoding::utf8);
+Pass run_pass(const Answers& p, MemoryFolder& f, Direction dir = Direction::forward) {
+  rt::TextSink text;
+  renumber::Out err(text, renumber::Encoding::utf8);
   bool ok = renumber::rename_all(p, dir, f, err);
-  return {ok, text};
+  return {ok, text.text};
 }
 
 TEST(Pass, TriesOnlyTheFilesPresentWhateverTheCountsAndIndices) {
@@ -168,19 +172,20 @@ TEST(Pass, TallyCountsEachFileOnceAsRenamedOrNot) {
     f.names = {"01-01.txt", "01-03.txt", "02-01.txt"};
     f.every_rename = row.every_rename;
     if (!row.listed) f.listing = MemoryFolder::cannot_list;
-    std::string sink;
-    renumber::Out err(&sink, renumber::Encoding::utf8);
+    rt::TextSink sink;
+    renumber::Out err(sink, renumber::Encoding::utf8);
     renumber::Tally tally;
     renumber::rename_all(params(1, 1, {3, 2}), Direction::forward, f, err, &tally);
     EXPECT_EQ(tally.renamed, row.renamed);
     EXPECT_EQ(tally.not_renamed, row.not_renamed);
   }
   for (bool dry : {false, true}) {
-    std::string line;
-    renumber::Out out(&line, renumber::Encoding::utf8);
+    rt::TextSink line;
+    renumber::Out out(line, renumber::Encoding::utf8);
     renumber::write_closing_line(out, {4, 1}, dry);
-    EXPECT_EQ(line, dry ? "이름을 바꿀 파일 4개, 바꾸지 못할 파일 1개. Enter 키를 누르면 창이 닫힙니다.\n"
-                        : "이름을 바꾼 파일 4개, 바꾸지 못한 파일 1개. Enter 키를 누르면 창이 닫힙니다.\n");
+    EXPECT_EQ(line.text,
+              dry ? "이름을 바꿀 파일 4개, 바꾸지 못할 파일 1개. Enter 키를 누르면 창이 닫힙니다.\n"
+                  : "이름을 바꾼 파일 4개, 바꾸지 못한 파일 1개. Enter 키를 누르면 창이 닫힙니다.\n");
   }
 }
 
@@ -191,10 +196,11 @@ TEST(Pass, AFileListedTwiceIsLeftOutOnce) {
   f.names = {"01-01.txt", "01-02.txt", "02-01.txt", "02-02.txt"};
   f.also_listed = {"01-02.txt", "02-01.txt", "02-02.txt"};
   std::istringstream in("1 4 1 1 1");
-  std::string text;
-  renumber::Out out(-1, renumber::Encoding::utf8), err(&text, renumber::Encoding::utf8);
+  renumber::Discard dropped;
+  rt::TextSink text;
+  renumber::Out out(dropped, renumber::Encoding::utf8), err(text, renumber::Encoding::utf8);
   EXPECT_EQ(renumber::run(in, out, err, f), renumber::kDone);
-  EXPECT_EQ(text,
+  EXPECT_EQ(text.text,
             "renumber: 01-02.txt, 1개: 답에 들지 않아 그대로 두었습니다\n"
             "renumber: 02-01.txt ~ 02-02.txt, 2개: 답에 들지 않아 그대로 두었습니다\n");
 }

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "renumber.h"
+#include "reasons.h"
 #include "sys_folder.h"
 #include "sys_posix.h"
 #include "sys_posix_fixture.h"

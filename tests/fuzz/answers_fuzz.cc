@@ -23,7 +23,10 @@
 #include <utility>
 #include <vector>
 
-#include "renumber.h"
+#include "../text_sink.h"
+#include "questions.h"
+#include "reasons.h"
+#include "run.h"
 
 namespace {
 
@@ -41,11 +44,11 @@ long long run_of(long long task) { return (task * 37) % 200; }
 long long far_of(long long task) { return task % 5 == 0 ? 1 + (task * 7919 * 7919) % (INT_MAX - 1) : 0; }
 bool present(long long task, long long index) { return index <= run_of(task) || index == far_of(task); }
 
-enum class Listing { full, none, breaks_off };
+enum class FolderListing { full, none, breaks_off };
 
 class MemoryFolder : public Folder {
  public:
-  MemoryFolder(const Params& p, Listing listing, bool failures)
+  MemoryFolder(const Answers& p, FolderListing listing, bool failures)
       : p_(p), listing_(listing), failures_(failures) {}
 
   // What a rename of a present file meets.
@@ -63,10 +66,8 @@ class MemoryFolder : public Folder {
     long long index;
     check(parse_source_name(from, task, index), "source name");
     long long seq = std::strtoll(to + 1, nullptr, 10);
-    char want_from[64], want_to[64];
-    std::snprintf(want_from, sizeof want_from, "%02d-%02lld.txt", task, index);
-    std::snprintf(want_to, sizeof want_to, p_.mode == 1 ? ".%lld.in" : ".%lld.out", seq);
-    check(std::string(from) == want_from && std::string(to) == want_to, "names of the naming scheme");
+    check(from == source_name(task, index).view() && to == target_name(seq, target_suffix(p_.kind)).view(),
+          "names of the naming scheme");
     check(seq == first_seq(task) + index - 1 && seq <= INT_MAX, "number of the file");
     check(tried_.insert({task, index}).second, "a file tried twice");
     if (!present(task, index)) return {sys::Fail::missing, 2};
@@ -77,11 +78,11 @@ class MemoryFolder : public Folder {
 
   bool list(const std::function<void(std::string_view)>& each) override {
     listed_ = true;
-    if (listing_ == Listing::none) return false;
+    if (listing_ == FolderListing::none) return false;
     // Breaking off, it has passed on only some of the names.
     for (const auto& [name, first_half] : names())
-      if (listing_ == Listing::full || first_half) each(name);
-    return listing_ == Listing::full;
+      if (listing_ == FolderListing::full || first_half) each(name);
+    return listing_ == FolderListing::full;
   }
 
   // Every name present, made once; and whether it is in the first half of
@@ -92,9 +93,10 @@ class MemoryFolder : public Folder {
       char name[64];
       for (int t = 0; t < kTasks; ++t) {
         for (long long f = 1; f <= run_of(t); ++f) {
-          std::snprintf(name, sizeof name, "%02d-%02lld.txt", t, f);
-          v.emplace_back(name, f <= run_of(t) / 2);
+          v.emplace_back(source_name(t, f).view(), f <= run_of(t) / 2);
         }
+        // Unpadded: below 10 not the name the pass builds, though it reads
+        // as the same file.
         if (far_of(t)) {
           std::snprintf(name, sizeof name, "%02d-%lld.txt", t, far_of(t));
           v.emplace_back(name, false);
@@ -107,18 +109,18 @@ class MemoryFolder : public Folder {
 
   sys::Result write_summary(std::string_view text) override {
     ++summaries_;
-    check(text == std::to_string(p_.n) + "\n2000\n", "summary text");
+    check(text == std::to_string(p_.stated_files) + "\n2000\n", "summary text");
     return {};
   }
 
   long long first_seq(long long task) const {
     long long seq = 1;
-    for (long long t = p_.st; t < task; ++t) seq += std::max(p_.cnt[t], 0);
+    for (long long t = p_.first_task; t < task; ++t) seq += std::max(p_.counts[t], 0);
     return seq;
   }
 
-  const Params& p_;
-  Listing listing_;
+  const Answers& p_;
+  FolderListing listing_;
   bool failures_;
   bool listed_ = false;
   long long calls_ = 0, summaries_ = 0;
@@ -132,7 +134,7 @@ struct Line {
   std::string reason;
 };
 
-Line parse_line(const std::string& line, const char* suffix) {
+Line parse_line(const std::string& line, std::string_view suffix) {
   Line l;
   std::string rest = line;
   check(rest.rfind("renumber: ", 0) == 0, "message prefix");
@@ -181,9 +183,9 @@ bool parse_left_out(const std::string& line, int& task, LeftOut& l) {
 // What the note must say of task `t`: the files present under the names the
 // pass builds (the far one only where its index has two digits or more),
 // past what the answers cover.
-LeftOut expected_left_out(const Params& p, long long t) {
-  const bool in_run = t >= p.st && t < static_cast<long long>(p.st) + p.m;
-  const long long covered = in_run ? std::max(p.cnt[t], 0) : 0;
+LeftOut expected_left_out(const Answers& p, long long t) {
+  const bool in_run = t >= p.first_task && t < p.end_task();
+  const long long covered = in_run ? std::max(p.counts[t], 0) : 0;
   LeftOut l;
   auto add = [&](long long i) {
     if (i <= covered) return;
@@ -200,20 +202,21 @@ LeftOut expected_left_out(const Params& p, long long t) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const Listing listing = static_cast<Listing>(data[0] % 3);
+  const FolderListing listing = static_cast<FolderListing>(data[0] % 3);
   const bool failures = (data[0] / 3) % 2 == 1;
   const std::string answers(reinterpret_cast<const char*>(data + 1), size - 1);
 
   // The dialogue's answers, to know what the run was asked for.
-  Params p;
-  Out quiet(-1, Encoding::utf8);
+  Answers p;
+  Discard dropped;
+  Out quiet(dropped, Encoding::utf8);
   std::istringstream in1(answers);
   const Asked asked = ask(in1, quiet, p);
 
   MemoryFolder folder(p, listing, failures);
   std::istringstream in2(answers);
-  std::string err_text;
-  Out out(-1, Encoding::utf8), err(&err_text, Encoding::utf8);
+  rt::TextSink err_text;
+  Out out(dropped, Encoding::utf8), err(err_text, Encoding::utf8);
   const int status = run(in2, out, err, folder);
 
   if (asked != Asked::all || total_files(p) > INT_MAX) {
@@ -222,17 +225,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(folder.calls_ == 0 && folder.summaries_ == 0, "refused run renamed or wrote something");
     return 0;
   }
-  check(p.m <= 0 || (p.st >= 0 && static_cast<long long>(p.st) + p.m - 1 <= 99), "tasks outside 0..99");
+  check(p.task_count <= 0 || (p.first_task >= 0 && p.end_task() - 1 <= 99), "tasks outside 0..99");
   check(folder.summaries_ == 1, "summary written once");
 
   // Every file in exactly one message, or renamed; and the reason true.
-  const char* suffix = p.mode == 1 ? ".in" : ".out";
-  const bool trusted_listing = listing == Listing::full;
+  const std::string_view suffix = target_suffix(p.kind);
+  const bool trusted_listing = listing == FolderListing::full;
   std::map<long long, long long> reported;  // per task, files in messages
   std::set<std::pair<long long, long long>> starts;
   std::map<int, LeftOut> left_out;
   bool failure_reported = false;
-  std::istringstream lines(err_text);
+  std::istringstream lines(err_text.text);
   for (std::string line; std::getline(lines, line);) {
     int left_task;
     LeftOut left;
@@ -242,7 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     failure_reported = true;
     Line l = parse_line(line, suffix);
-    check(l.task >= p.st && l.task < static_cast<long long>(p.st) + p.m && l.last <= p.cnt[l.task],
+    check(l.task >= p.first_task && l.task < p.end_task() && l.last <= p.counts[l.task],
           "a message for a file outside the run");
     check(l.seq_first == folder.first_seq(l.task) + l.first - 1, "message numbers");
     check(starts.insert({l.task, l.first}).second, "two messages for one file");
@@ -264,17 +267,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
-  for (long long t = p.st; t < static_cast<long long>(p.st) + p.m; ++t) {
-    if (p.cnt[t] <= 0) continue;
+  for (long long t = p.first_task; t < p.end_task(); ++t) {
+    if (p.counts[t] <= 0) continue;
     long long renamed = 0;
     for (auto& [task, index] : folder.renamed_) renamed += task == t;
-    check(reported[t] + renamed == p.cnt[t], "messages and renames add up to the count");
+    check(reported[t] + renamed == p.counts[t], "messages and renames add up to the count");
   }
   // What it costs: the files present, and a bounded run of tries per task
   // where the folder cannot be listed.
   long long bound = 0;
-  for (long long t = p.st; t < static_cast<long long>(p.st) + p.m; ++t)
-    if (p.cnt[t] > 0) bound += std::min<long long>(p.cnt[t], run_of(t) + 1 + 64) + (far_of(t) != 0);
+  for (long long t = p.first_task; t < p.end_task(); ++t)
+    if (p.counts[t] > 0) bound += std::min<long long>(p.counts[t], run_of(t) + 1 + 64) + (far_of(t) != 0);
   check(folder.calls_ <= bound, "renames tried beyond the files present");
   check(folder.listed_, "a forward run lists the folder");
   for (int t = 0; t < kTasks; ++t) {

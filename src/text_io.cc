@@ -1,32 +1,32 @@
-#include "console.h"
+#include "text_io.h"
 
 #include <charconv>
+#include <limits>
 #include <stdexcept>
 
 namespace renumber {
 
-Out::Out(int fd, Encoding enc) : fd_(fd), enc_(enc) {
-  if (fd_ >= 0 && sys::was_closed(fd_)) failure_ = {sys::Fail::closed, 0};
+sys::Result StreamWriter::failure_at_start() const {
+  if (sys::was_closed(fd_)) return {sys::Fail::closed, 0};
+  return {};
 }
 
 Out& Out::operator<<(long long v) {
-  char b[24];
+  // Every digit and the sign.
+  char b[std::numeric_limits<long long>::digits10 + 2];
   auto r = std::to_chars(b, b + sizeof b, v);
   return *this << std::string_view(b, static_cast<std::size_t>(r.ptr - b));
 }
 
 void Out::flush() {
   if (buf_.empty()) return;
-  if (sink_)
-    sink_->append(buf_);
-  else if (!failed())
-    failure_ = sys::write_stream(fd_, buf_);
+  if (!failed()) failure_ = to_.write(buf_);
   buf_.clear();
 }
 
 InputBuffer::int_type InputBuffer::underflow() {
   if (!failure_.ok()) throw std::runtime_error("standard input");
-  long k = sys::read_input(buf_, sizeof buf_, failure_);
+  long k = sys::read_input(buf_, chunk_, failure_);
   if (k < 0) {
     if (failure_.ok()) failure_ = {sys::Fail::other, 0};
     throw std::runtime_error("standard input");

@@ -1,0 +1,28 @@
+#include "dry_run.h"
+
+#include "names.h"
+
+namespace renumber {
+
+sys::Result LookingFolder::rename(const char* from, const char* to) {
+  sys::Result r = sys::check_rename(from, to);
+  if (r.ok()) {
+    // The plan starts on a line of its own, after the last prompt.
+    if (line_open_) plan_ << '\n';
+    line_open_ = false;
+    plan_ << from << " -> " << to << '\n';
+    // Line by line, so that the plan and the failures on stderr come out
+    // in the order of the pass.
+    plan_.flush();
+  }
+  return r;
+}
+
+// The same listing as the real run's, which only reads the folder.
+bool LookingFolder::list(const std::function<void(std::string_view name)>& each) {
+  return sys::list_folder(each);
+}
+
+sys::Result LookingFolder::write_summary(std::string_view) { return sys::check_replace(kSummaryName); }
+
+}  // namespace renumber

@@ -1,0 +1,88 @@
+#include "names.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+
+#include "sys.h"
+
+namespace renumber {
+
+Name& Name::add(std::string_view s) {
+  const std::size_t n = std::min(s.size(), kCapacity - 1 - size_);
+  std::copy(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n), text_ + size_);
+  size_ += n;
+  text_[size_] = '\0';
+  return *this;
+}
+
+Name& Name::add(long long v) {
+  // The last byte stays for the terminating zero.
+  const auto r = std::to_chars(text_ + size_, text_ + kCapacity - 1, v);
+  if (r.ec == std::errc()) size_ = static_cast<std::size_t>(r.ptr - text_);
+  text_[size_] = '\0';
+  return *this;
+}
+
+Name& Name::add_two_digits(long long v) {
+  if (v < 10) add("0");
+  return add(v);
+}
+
+Name source_name(long long task, long long index) {
+  Name n;
+  n.add_two_digits(task).add("-").add_two_digits(index).add(".txt");
+  return n;
+}
+
+std::string_view target_suffix(int kind) { return kind == 1 ? ".in" : ".out"; }
+
+Name target_name(long long seq, std::string_view suffix) {
+  Name n;
+  n.add(".").add(seq).add(suffix);
+  return n;
+}
+
+namespace {
+
+bool read_number(std::string_view& s, long long& v) {
+  std::size_t i = 0;
+  v = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+    v = std::min<long long>(v * 10 + (s[i] - '0'), INT_MAX);
+  s.remove_prefix(i);
+  return i > 0;
+}
+
+bool lower_equals(std::string_view s, std::string_view lower) {
+  if (s.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool parse_source_name(std::string_view name, int& task, long long& index) {
+  long long t;
+  if (!read_number(name, t) || name.empty() || name.front() != '-') return false;
+  name.remove_prefix(1);
+  if (!read_number(name, index) || !lower_equals(name, ".txt") || t >= kTasks) return false;
+  task = static_cast<int>(t);
+  return true;
+}
+
+bool parse_target_name(std::string_view name, std::string_view suffix, long long& seq) {
+  if (name.empty() || name.front() != '.') return false;
+  name.remove_prefix(1);
+  return read_number(name, seq) && lower_equals(name, suffix);
+}
+
+bool is_built_source_name(std::string_view listed, int task, long long index) {
+  return index >= 1 && sys::same_name(listed, source_name(task, index).view());
+}
+
+}  // namespace renumber

@@ -1,0 +1,66 @@
+// The names of the files: a task's sources ("01-02.txt") and the series'
+// targets (".3.in", ".3.out"), built and read back, and the summary's name.
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <string_view>
+
+namespace renumber {
+
+constexpr int kTasks = 100;  // task numbers 0..99
+
+// The summary file, beside the targets.
+constexpr const char kSummaryName[] = ".info";
+
+// A name the program builds, held in place: the pass makes two for every
+// file, and none of them needs the heap.
+class Name {
+ public:
+  Name() { text_[0] = '\0'; }
+
+  const char* c_str() const { return text_; }
+  std::string_view view() const { return {text_, size_}; }
+
+  // The parts of a name, in order; what would not fit is left off.
+  Name& add(std::string_view s);
+  Name& add(long long v);
+  // `v` with a leading zero below 10, as the sources are numbered.
+  Name& add_two_digits(long long v);
+
+ private:
+  // Room for the longest name built: two numbers of a long long's full
+  // width, sign included, and the text around them.
+  static constexpr std::size_t kNumberWidth = std::numeric_limits<long long>::digits10 + 2;
+  static constexpr std::size_t kCapacity = 2 * kNumberWidth + sizeof "-.txt";
+
+  char text_[kCapacity];
+  std::size_t size_ = 0;
+};
+
+// "<task>-<index>.txt", each number two digits at least: file `index` of
+// task `task` (0..99; index 1 and up).
+Name source_name(long long task, long long index);
+
+// The targets' ending: ".in" for the kind of files answered 1 (input),
+// ".out" for any other answer.
+std::string_view target_suffix(int kind);
+
+// ".<seq><suffix>": number `seq` of the series.
+Name target_name(long long seq, std::string_view suffix);
+
+// Reads "<task>-<index>.txt" the way a filesystem might match it: any number
+// of leading zeros, ".txt" in any letter case. Numbers too large for an int
+// come back as 2147483647.
+bool parse_source_name(std::string_view name, int& task, long long& index);
+
+// Reads ".<number><suffix>" in the same lenient way.
+bool parse_target_name(std::string_view name, std::string_view suffix, long long& seq);
+
+// Whether `listed`, which parse_source_name read as `task` and `index`, is
+// exactly the name source_name builds for that file, as the OS compares
+// names. Only such names count where the program counts files for the user
+// (--auto, and the files the answers leave out); renames meet the others too.
+bool is_built_source_name(std::string_view listed, int task, long long index);
+
+}  // namespace renumber

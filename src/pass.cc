@@ -1,0 +1,222 @@
+#include "pass.h"
+
+#include <algorithm>
+
+#include "reasons.h"
+
+namespace renumber {
+
+// The names of one run's files: where each file of each task comes from and
+// goes to, in the run's direction.
+class Naming {
+ public:
+  Naming(const Answers& a, Direction dir) : suffix_(target_suffix(a.kind)), dir_(dir) {
+    long long seq = 1;
+    for (long long t = a.first_task; t < a.end_task(); ++t) {
+      first_seq_[t] = seq;
+      seq += std::max(a.counts[t], 0);
+    }
+  }
+
+  std::string_view suffix() const { return suffix_; }
+  long long seq(long long task, long long index) const { return first_seq_[task] + index - 1; }
+
+  Name from(long long task, long long index) const { return name(task, index, dir_ == Direction::undo); }
+  Name to(long long task, long long index) const { return name(task, index, dir_ == Direction::forward); }
+
+ private:
+  Name name(long long task, long long index, bool target) const {
+    return target ? target_name(seq(task, index), suffix_) : source_name(task, index);
+  }
+
+  std::string_view suffix_;
+  Direction dir_;
+  std::array<long long, kTasks> first_seq_{};
+};
+
+std::optional<Listing> Listing::of_sources(Folder& folder) {
+  Listing l;
+  bool listed = folder.list([&](std::string_view name) {
+    int task;
+    long long index;
+    if (!parse_source_name(name, task, index)) return;
+    l.present_[task].push_back(static_cast<std::int32_t>(index));
+    if (is_built_source_name(name, task, index)) l.exact_[task].push_back(static_cast<std::int32_t>(index));
+  });
+  if (!listed) return std::nullopt;
+  l.tidy();
+  return l;
+}
+
+std::optional<Listing> Listing::of_targets(Folder& folder, const Answers& a, const Naming& naming) {
+  Listing l;
+  bool listed = folder.list([&](std::string_view name) {
+    long long seq;
+    if (parse_target_name(name, naming.suffix(), seq)) l.locate(a, naming, seq);
+  });
+  if (!listed) return std::nullopt;
+  l.tidy();
+  return l;
+}
+
+long long Listing::next_present(long long task, long long dealt_with) const {
+  const auto& v = present_[task];
+  auto it = std::upper_bound(v.begin(), v.end(), dealt_with);
+  return it == v.end() ? 0 : *it;
+}
+
+void Listing::tidy() {
+  for (auto* lists : {&present_, &exact_})
+    for (auto& v : *lists) {
+      std::sort(v.begin(), v.end());
+      v.erase(std::unique(v.begin(), v.end()), v.end());
+    }
+}
+
+void Listing::locate(const Answers& a, const Naming& naming, long long seq) {
+  for (long long t = a.first_task; t < a.end_task(); ++t)
+    if (a.counts[t] > 0 && seq >= naming.seq(t, 1) && seq <= naming.seq(t, a.counts[t])) {
+      present_[t].push_back(static_cast<std::int32_t>(seq - naming.seq(t, 1) + 1));
+      return;
+    }
+}
+
+namespace {
+
+// Without a listing, a task is tried file by file; after this many failures
+// in a row the rest of it is given up, so that a count far beyond the files
+// present never costs a system call per number.
+constexpr int kFailuresBeforeGivingUp = 64;
+
+// The next file of a task to try, after files 1..dealt_with. With a listing,
+// only the files present are tried, and everything between them is missing.
+// Without one, every file is tried in turn until too many have failed in a
+// row; the rest is then not tried.
+struct Next {
+  std::optional<long long> index;  // none: no more tries in this task
+  // Why the files passed over before `index` (or, with no index, up to the
+  // count) are not renamed.
+  sys::Fail skipped_reason;
+};
+
+Next next_to_try(const std::optional<Listing>& listing, long long task, long long count, long long dealt_with,
+                 int failures_in_a_row) {
+  if (listing) {
+    const long long next = listing->next_present(task, dealt_with);
+    if (next == 0 || next > count) return {std::nullopt, sys::Fail::missing};
+    return {next, sys::Fail::missing};
+  }
+  if (failures_in_a_row >= kFailuresBeforeGivingUp || dealt_with >= count)
+    return {std::nullopt, sys::Fail::not_tried};
+  return {dealt_with + 1, sys::Fail::none};
+}
+
+bool same_reason(const sys::Result& a, const sys::Result& b) {
+  return a.fail == b.fail && (a.fail != sys::Fail::other || a.code == b.code);
+}
+
+// Takes the results of a task's files in order and writes each run of
+// neighbouring files that failed for the same reason as one line.
+class Reporter {
+ public:
+  Reporter(Out& err, const Naming& naming) : err_(err), naming_(naming) {}
+
+  // Files first..last of `task` all ended with `r`.
+  void add(long long task, long long first, long long last, const sys::Result& r) {
+    if (open_ && (task != open_->task || first != open_->last + 1 || !same_reason(r, open_->result))) flush();
+    (r.ok() ? tally_.renamed : tally_.not_renamed) += last - first + 1;
+    if (r.ok()) return;
+    if (open_)
+      open_->last = last;
+    else
+      open_ = FailedFiles{task, first, last, r};
+  }
+
+  // Writes the line of the failures not yet written.
+  void flush() {
+    if (!open_) return;
+    const FailedFiles f = *open_;
+    open_.reset();
+    any_failed_ = true;
+    err_ << "renumber: " << naming_.from(f.task, f.first).view();
+    if (f.last != f.first) err_ << " ~ " << naming_.from(f.task, f.last).view();
+    err_ << " -> " << naming_.to(f.task, f.first).view();
+    if (f.last != f.first) err_ << " ~ " << naming_.to(f.task, f.last).view();
+    err_ << ": " << describe(f.result, err_.encoding()) << '\n';
+    err_.flush();
+  }
+
+  bool any_failed() const { return any_failed_; }
+  const Tally& tally() const { return tally_; }
+
+ private:
+  // Neighbouring files of one task that failed for one reason.
+  struct FailedFiles {
+    long long task, first, last;
+    sys::Result result;
+  };
+
+  Out& err_;
+  const Naming& naming_;
+  Tally tally_;
+  std::optional<FailedFiles> open_;  // the line being gathered
+  bool any_failed_ = false;
+};
+
+void rename_task(long long task, long long count, const std::optional<Listing>& listing, const Naming& naming,
+                 Folder& folder, Reporter& report) {
+  long long dealt_with = 0;
+  int failures_in_a_row = 0;
+  for (;;) {
+    const Next next = next_to_try(listing, task, count, dealt_with, failures_in_a_row);
+    const long long skipped_to = next.index ? *next.index - 1 : count;
+    if (skipped_to > dealt_with) report.add(task, dealt_with + 1, skipped_to, {next.skipped_reason, 0});
+    if (!next.index) return;
+    const long long index = *next.index;
+    const Name from = naming.from(task, index), to = naming.to(task, index);
+    const sys::Result r = folder.rename(from.c_str(), to.c_str());
+    report.add(task, index, index, r);
+    failures_in_a_row = r.ok() ? 0 : failures_in_a_row + 1;
+    dealt_with = index;
+  }
+}
+
+}  // namespace
+
+std::optional<Listing> listing_for(const Answers& a, Direction dir, Folder& folder) {
+  if (dir == Direction::forward) return Listing::of_sources(folder);
+  if (total_files(a) > 0) return Listing::of_targets(folder, a, Naming(a, dir));
+  return std::nullopt;
+}
+
+bool rename_all(const Answers& a, Direction dir, const std::optional<Listing>& listing, Folder& folder,
+                Out& err, Tally* tally) {
+  const Naming naming(a, dir);
+  Reporter report(err, naming);
+  for (long long t = a.first_task; t < a.end_task(); ++t)
+    if (a.counts[t] > 0) rename_task(t, a.counts[t], listing, naming, folder, report);
+  report.flush();
+  if (tally) *tally = report.tally();
+  return !report.any_failed();
+}
+
+bool rename_all(const Answers& a, Direction dir, Folder& folder, Out& err, Tally* tally) {
+  return rename_all(a, dir, listing_for(a, dir, folder), folder, err, tally);
+}
+
+void name_left_out(const Answers& a, const Listing& listing, Out& err) {
+  for (long long t = 0; t < kTasks; ++t) {
+    const auto& present = listing.exact(t);
+    const bool in_run = t >= a.first_task && t < a.end_task();
+    const long long covered = in_run ? std::max(a.counts[t], 0) : 0;
+    auto first = std::upper_bound(present.begin(), present.end(), covered);
+    if (first == present.end()) continue;
+    const long long left_out = present.end() - first;
+    err << "renumber: " << source_name(t, *first).view();
+    if (left_out > 1) err << " ~ " << source_name(t, present.back()).view();
+    err << ", " << left_out << text::left_out << '\n';
+  }
+  err.flush();
+}
+
+}  // namespace renumber

@@ -1,0 +1,56 @@
+// The questions a run asks and their answers, and the answers --auto gives
+// itself from the folder.
+#pragma once
+
+#include <istream>
+
+#include "names.h"
+#include "text_io.h"
+
+namespace renumber {
+
+// The answers to the questions, in the order they are asked: the kind of
+// files (1: input, renamed to .in; any other answer: output, .out); how many
+// files there are as the user counts them, which is only written to .info;
+// how many tasks; the first task's number; and each task's count of files,
+// by task number.
+struct Answers {
+  int kind = 0;
+  int stated_files = 0;
+  int task_count = 0;
+  int first_task = 0;
+  int counts[kTasks] = {};
+
+  // One past the last task of the run, without overflow.
+  long long end_task() const { return static_cast<long long>(first_task) + task_count; }
+};
+
+enum class Asked { all, tasks_out_of_range, input_unreadable };
+
+// False when the tasks first_task .. first_task + task_count - 1 do not all
+// fit the table.
+bool tasks_fit(int first_task, int task_count);
+
+// Sum of the positive counts of the run's tasks.
+long long total_files(const Answers& a);
+
+// Asks every question and fills `a`. Stops after the first task number when
+// the tasks would not fit, and at the first answer that cannot be read
+// because standard input itself failed.
+Asked ask(std::istream& in, Out& out, Answers& a);
+
+// Asks only the first question, the kind of files.
+Asked ask_kind(std::istream& in, Out& out, Answers& a);
+
+class Listing;
+
+// The answers after the kind that the folder gives: its lowest task to its
+// highest, each task as many files as its highest index, counting only the
+// names exactly as the pass builds them; false when it holds no source file.
+bool answer_from_folder(const Listing& listing, Answers& a);
+
+// The questions that --auto answers itself, each with its answer, so that
+// the screen reads as if it had been typed.
+void show_answers(const Answers& a, Out& out);
+
+}  // namespace renumber

@@ -1,0 +1,62 @@
+#include "reasons.h"
+
+#include <cstddef>
+#include <iterator>
+
+namespace renumber {
+
+namespace {
+
+using sys::Fail;
+
+// `other` is the last kind of failure.
+constexpr std::size_t kFailKinds = static_cast<std::size_t>(Fail::other) + 1;
+
+struct Reason {
+  Fail fail;
+  const Text* text;  // none for `none`, and for `other`, which the OS words
+};
+
+// In the order of sys::Fail, each kind once.
+constexpr Reason kReasons[] = {
+    {Fail::none, nullptr},
+    {Fail::missing, &text::reason_missing},
+    {Fail::exists, &text::reason_exists},
+    {Fail::denied, &text::reason_denied},
+    {Fail::read_only, &text::reason_read_only},
+    {Fail::no_space, &text::reason_no_space},
+    {Fail::not_regular, &text::reason_not_regular},
+    {Fail::folder, &text::reason_folder},
+    {Fail::name_too_long, &text::reason_name_too_long},
+    {Fail::io, &text::reason_io},
+    {Fail::busy, &text::reason_busy},
+    {Fail::cross_device, &text::reason_cross_device},
+    {Fail::too_many_links, &text::reason_too_many_links},
+    {Fail::in_use, &text::reason_in_use},
+    {Fail::path_missing, &text::reason_path_missing},
+    {Fail::not_ready, &text::reason_not_ready},
+    {Fail::not_tried, &text::reason_not_tried},
+    {Fail::closed, &text::reason_closed},
+    {Fail::other, nullptr},
+};
+
+constexpr bool each_kind_in_its_place() {
+  for (std::size_t i = 0; i < std::size(kReasons); ++i)
+    if (kReasons[i].fail != static_cast<Fail>(i)) return false;
+  return true;
+}
+
+static_assert(std::size(kReasons) == kFailKinds && each_kind_in_its_place(),
+              "every kind of failure needs its row in kReasons, in the order of sys::Fail");
+
+}  // namespace
+
+std::string describe(const sys::Result& r, Encoding e) {
+  const auto kind = static_cast<std::size_t>(r.fail);
+  if (kind < kFailKinds && kReasons[kind].text) return kReasons[kind].text->in(e);
+  // The OS's words where it has some, and its code in any case.
+  const std::string words = sys::reason(r, e), code = text::os_code.in(e) + std::to_string(r.code) + ")";
+  return words.empty() ? code.substr(1) : words + code;
+}
+
+}  // namespace renumber

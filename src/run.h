@@ -1,0 +1,41 @@
+// One run from the first question to the exit status: its steps in order,
+// what refuses it, and what is left on the streams at its end.
+#pragma once
+
+#include <istream>
+
+#include "folder.h"
+#include "pass.h"
+#include "text_io.h"
+
+namespace renumber {
+
+enum Exit { kDone = 0, kFailed = 1, kRefused = 2 };
+
+// What the user sees of the questions on stdout.
+enum class Prompts {
+  shown,             // each one, the last left open for the answer after it
+  shown_then_ended,  // as shown, and a line end once the answers are read: on a
+                     // terminal that no echo of typed answers moves on
+  hidden,            // none: the answers come from a pipe or a file (-q)
+};
+
+// Where a run's counts come from: the answers, or the source files present.
+enum class Counts { asked, from_folder };
+
+// The whole run. A forward run whose folder could be listed ends by naming
+// the source files present that the answers leave out. `tally`, if given,
+// gets the pass's counts.
+int run(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir = Direction::forward,
+        Prompts prompts = Prompts::shown, Counts counts = Counts::asked, Tally* tally = nullptr);
+
+// Writes what is left on both streams and reports a failed stdout on
+// stderr; `status`, or 1 if a stream failed where all else went through.
+int finish_output(Out& out, Out& err, int status);
+
+// The one line a run ends with in a window of its own, before it waits for
+// Enter: how many files were renamed (in a dry run: would be) and how many
+// not.
+void write_closing_line(Out& out, const Tally& tally, bool dry_run);
+
+}  // namespace renumber

@@ -1,0 +1,97 @@
+// The run's text in and out: text collected and then written in one go to a
+// writer (a standard stream, or nothing), and standard input read through the
+// OS seam so that a stream that cannot be read is told apart from its end.
+#pragma once
+
+#include <istream>
+#include <streambuf>
+#include <string>
+#include <string_view>
+
+#include "sys.h"
+#include "texts.h"
+
+namespace renumber {
+
+// Where an Out's text goes when it is flushed.
+class Writer {
+ public:
+  virtual ~Writer() = default;
+  // Writes all of `bytes`; what went wrong if they could not all be written.
+  virtual sys::Result write(std::string_view bytes) = 0;
+  // A failure that stands before anything is written.
+  virtual sys::Result failure_at_start() const { return {}; }
+};
+
+// Standard output or standard error (fd 1 or 2).
+class StreamWriter : public Writer {
+ public:
+  explicit StreamWriter(int fd) : fd_(fd) {}
+  sys::Result write(std::string_view bytes) override { return sys::write_stream(fd_, bytes); }
+  // A stream closed when the program started cannot be written at all.
+  sys::Result failure_at_start() const override;
+
+ private:
+  int fd_;
+};
+
+// Drops what it gets: the questions of a run that shows none.
+class Discard : public Writer {
+ public:
+  sys::Result write(std::string_view) override { return {}; }
+};
+
+class Out {
+ public:
+  Out(Writer& to, Encoding enc) : to_(to), enc_(enc), failure_(to.failure_at_start()) {}
+
+  Out& operator<<(const Text& t) { return *this << std::string_view(t.in(enc_)); }
+  Out& operator<<(std::string_view s) {
+    buf_.append(s);
+    return *this;
+  }
+  Out& operator<<(long long v);
+  Out& operator<<(int v) { return *this << static_cast<long long>(v); }
+  // A char would otherwise be taken for a number.
+  Out& operator<<(char c) { return *this << std::string_view(&c, 1); }
+
+  Encoding encoding() const { return enc_; }
+
+  // Writes what was collected. Once a write has failed, nothing more goes to
+  // the writer: the run carries on without it.
+  void flush();
+
+  bool failed() const { return !failure_.ok(); }
+  const sys::Result& failure() const { return failure_; }
+
+ private:
+  Writer& to_;
+  Encoding enc_;
+  std::string buf_;
+  sys::Result failure_;
+};
+
+// Standard input for std::istream. A read error makes the stream bad (the
+// istream turns the exception into badbit); the end of input stays an end.
+class InputBuffer : public std::streambuf {
+ public:
+  // A run that reads only its first answer reads byte by byte, so that the
+  // rest of stdin, even a pipe, is left for whatever reads it next.
+  enum class Reads { in_chunks, byte_by_byte };
+  explicit InputBuffer(Reads reads = Reads::in_chunks) : chunk_(reads == Reads::in_chunks ? kChunk : 1) {}
+  const sys::Result& failure() const { return failure_; }
+
+ protected:
+  int_type underflow() override;
+
+ private:
+  static constexpr std::size_t kChunk = 4096;
+  char buf_[kChunk];
+  std::size_t chunk_;
+  sys::Result failure_;
+};
+
+// Why `in` went bad: its InputBuffer's failure, if it reads through one.
+sys::Result input_failure(const std::istream& in);
+
+}  // namespace renumber

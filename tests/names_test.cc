@@ -1,0 +1,107 @@
+#include "names.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+namespace {
+
+// A name must never be passed over when the OS could still find a task's
+// file under it, and never count for a task when it cannot be one.
+TEST(ParseSourceName, MatchesWhatTheFilesystemMightMatch) {
+  struct Row {
+    const char* name;
+    bool ok;
+    int task;
+    long long index;
+  } rows[] = {
+      {"01-01.txt", true, 1, 1},
+      {"12-103.txt", true, 12, 103},
+      {"00-07.TXT", true, 0, 7},
+      {"0001-0005.Txt", true, 1, 5},
+      {"99-2147483647.txt", true, 99, 2147483647},
+      {"05-99999999999999999999.txt", true, 5, 2147483647},
+      {"100-01.txt", false, 0, 0},
+      {"01-01.txt.bak", false, 0, 0},
+      {"01-01.tx", false, 0, 0},
+      {"01_01.txt", false, 0, 0},
+      {"-01.txt", false, 0, 0},
+      {"01-.txt", false, 0, 0},
+      {".1.in", false, 0, 0},
+      {"", false, 0, 0},
+  };
+  for (const Row& r : rows) {
+    int task = -1;
+    long long index = -1;
+    ASSERT_EQ(renumber::parse_source_name(r.name, task, index), r.ok) << r.name;
+    if (r.ok) {
+      EXPECT_EQ(task, r.task) << r.name;
+      EXPECT_EQ(index, r.index) << r.name;
+    }
+  }
+}
+
+// Every name the pass builds reads back as the numbers it was built from,
+// and is built exactly as the users' files and the targets are named.
+TEST(Names, ReadBackAsTheyWereBuilt) {
+  struct Source {
+    long long task, index;
+    const char* name;
+  } sources[] = {
+      {1, 1, "01-01.txt"},
+      {0, 7, "00-07.txt"},
+      {12, 103, "12-103.txt"},
+      {99, 2147483647, "99-2147483647.txt"},
+  };
+  for (const Source& s : sources) {
+    const renumber::Name n = renumber::source_name(s.task, s.index);
+    EXPECT_EQ(n.view(), s.name);
+    EXPECT_EQ(std::string(n.c_str()), s.name);
+    int task = -1;
+    long long index = -1;
+    ASSERT_TRUE(renumber::parse_source_name(n.view(), task, index)) << s.name;
+    EXPECT_EQ(task, s.task);
+    EXPECT_EQ(index, s.index);
+    EXPECT_TRUE(renumber::is_built_source_name(n.view(), task, index)) << s.name;
+  }
+  struct Target {
+    long long seq;
+    int kind;
+    const char* name;
+  } targets[] = {
+      {1, 1, ".1.in"},
+      {10, 2, ".10.out"},
+      {2147483647, 1, ".2147483647.in"},
+      {5, 0, ".5.out"},
+  };
+  for (const Target& t : targets) {
+    const std::string_view suffix = renumber::target_suffix(t.kind);
+    const renumber::Name n = renumber::target_name(t.seq, suffix);
+    EXPECT_EQ(n.view(), t.name);
+    long long seq = -1;
+    ASSERT_TRUE(renumber::parse_target_name(n.view(), suffix, seq)) << t.name;
+    EXPECT_EQ(seq, t.seq);
+  }
+  // The widest numbers still fit whole.
+  EXPECT_EQ(renumber::source_name(99, LLONG_MAX).view(), "99-9223372036854775807.txt");
+  EXPECT_EQ(renumber::target_name(LLONG_MIN, ".out").view(), ".-9223372036854775808.out");
+}
+
+// The names that count for the user are the built ones, not every name a
+// rename could meet.
+TEST(Names, OnlyTheBuiltNameCounts) {
+  struct Row {
+    const char* listed;
+    bool built;
+  } rows[] = {
+      {"03-04.txt", true},
+      {"3-04.txt", false},
+      {"03-004.txt", false},
+      {"03-04.txt.bak", false},
+  };
+  for (const Row& r : rows) EXPECT_EQ(renumber::is_built_source_name(r.listed, 3, 4), r.built) << r.listed;
+  EXPECT_FALSE(renumber::is_built_source_name("03-00.txt", 3, 0));
+}
+
+}  // namespace
