@@ -19,10 +19,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <random>
 #include <string>
@@ -99,8 +99,10 @@ std::string read_small_file(const char* path) {
   std::string text;
   int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return text;
-  char buf[4096];
-  for (ssize_t k; (k = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(k));
+  // Read to its end, so that any size of chunk does; one of a page takes
+  // the files read here in a read or two.
+  char chunk[4096];
+  for (ssize_t k; (k = ::read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(k));
   ::close(fd);
   return text;
 }
@@ -199,13 +201,12 @@ fsblkcnt_t root_free_blocks(const struct statvfs& vfs) {
   if (::statfs(".", &fs) != 0 || fs.f_type != EXT4_SUPER_MAGIC || ::stat(".", &st) != 0) return vfs.f_bfree;
   const std::string dev =
       "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
-  char target[4096];  // a path under /sys/devices
-  const ssize_t k = ::readlink(dev.c_str(), target, sizeof target - 1);
+  std::string target(PATH_MAX - 1, '\0');  // a path under /sys/devices
+  const ssize_t k = ::readlink(dev.c_str(), &target[0], target.size());
   if (k <= 0) return vfs.f_bfree;
-  target[k] = '\0';
-  const char* name = std::strrchr(target, '/');
-  const std::string kept = read_small_file(
-      ("/sys/fs/ext4/" + std::string(name ? name + 1 : target) + "/reserved_clusters").c_str());
+  target.resize(static_cast<std::size_t>(k));
+  const std::string name = target.substr(target.rfind('/') + 1);
+  const std::string kept = read_small_file(("/sys/fs/ext4/" + name + "/reserved_clusters").c_str());
   const unsigned long long reserved = kept.empty() ? 0 : std::strtoull(kept.c_str(), nullptr, 10);
   return vfs.f_bfree > reserved ? vfs.f_bfree - reserved : 0;
 #else
