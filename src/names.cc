@@ -8,27 +8,6 @@
 
 namespace renumber {
 
-Name& Name::add(std::string_view s) {
-  const std::size_t n = std::min(s.size(), kCapacity - 1 - size_);
-  std::copy(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n), text_ + size_);
-  size_ += n;
-  text_[size_] = '\0';
-  return *this;
-}
-
-Name& Name::add(long long v) {
-  // The last byte stays for the terminating zero.
-  const auto r = std::to_chars(text_ + size_, text_ + kCapacity - 1, v);
-  if (r.ec == std::errc()) size_ = static_cast<std::size_t>(r.ptr - text_);
-  text_[size_] = '\0';
-  return *this;
-}
-
-Name& Name::add_two_digits(long long v) {
-  if (v < 10) add("0");
-  return add(v);
-}
-
 Name source_name(long long task, long long index) {
   Name n;
   n.add_two_digits(task).add("-").add_two_digits(index).add(".txt");

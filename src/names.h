@@ -2,6 +2,8 @@
 // targets (".3.in", ".3.out"), built and read back, and the summary's name.
 #pragma once
 
+#include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <limits>
 #include <string_view>
@@ -22,11 +24,27 @@ class Name {
   const char* c_str() const { return text_; }
   std::string_view view() const { return {text_, size_}; }
 
-  // The parts of a name, in order; what would not fit is left off.
-  Name& add(std::string_view s);
-  Name& add(long long v);
+  // The parts of a name, in order; what would not fit is left off. Here,
+  // so that the pass's two names a file inline into it.
+  Name& add(std::string_view s) {
+    const std::size_t n = std::min(s.size(), kCapacity - 1 - size_);
+    std::copy(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n), text_ + size_);
+    size_ += n;
+    text_[size_] = '\0';
+    return *this;
+  }
+  Name& add(long long v) {
+    // The last byte stays for the terminating zero.
+    const auto r = std::to_chars(text_ + size_, text_ + kCapacity - 1, v);
+    if (r.ec == std::errc()) size_ = static_cast<std::size_t>(r.ptr - text_);
+    text_[size_] = '\0';
+    return *this;
+  }
   // `v` with a leading zero below 10, as the sources are numbered.
-  Name& add_two_digits(long long v);
+  Name& add_two_digits(long long v) {
+    if (v < 10) add("0");
+    return add(v);
+  }
 
  private:
   // Room for the longest name built: two numbers of a long long's full
