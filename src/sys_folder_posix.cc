@@ -47,14 +47,22 @@ int kernel_rename_exclusive(const char* from, const char* to) { return ::renamex
 constexpr int (*kernel_rename_exclusive)(const char*, const char*) = nullptr;
 #endif
 
+// A file of /proc or /sys, whole; empty where it cannot be read.
+std::string read_small_file(const char* path) {
+  std::string text;
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  // Read to its end, so that any size of chunk does; one of a page takes
+  // the files read here in a read or two.
+  char chunk[4096];
+  for (ssize_t k; (k = ::read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(k));
+  ::close(fd);
+  return text;
+}
+
 // fs.protected_hardlinks of Linux; other systems have no such protection.
 int read_protected_hardlinks() {
-  int fd = ::open("/proc/sys/fs/protected_hardlinks", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  char c = '0';
-  const bool got = ::read(fd, &c, 1) == 1;
-  ::close(fd);
-  return got && c >= '0' && c <= '9' ? c - '0' : 0;
+  return std::atoi(read_small_file("/proc/sys/fs/protected_hardlinks").c_str());
 }
 
 }  // namespace
@@ -67,6 +75,7 @@ Calls calls = real_calls;
 
 using posix::calls;
 using posix::failure;
+using posix::read_small_file;
 
 namespace {
 
@@ -95,18 +104,6 @@ struct Powers {
   gid_t overflow_gid = 65534;
 };
 
-std::string read_small_file(const char* path) {
-  std::string text;
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  // Read to its end, so that any size of chunk does; one of a page takes
-  // the files read here in a read or two.
-  char chunk[4096];
-  for (ssize_t k; (k = ::read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(k));
-  ::close(fd);
-  return text;
-}
-
 Powers read_powers() {
   Powers p;
   const std::string status = read_small_file("/proc/self/status");
@@ -132,8 +129,9 @@ const Powers& powers() {
 
 // Whether user `me` may act on `st` as its owner could, as root may.
 bool overrides_owner(uid_t me, const struct stat& st) {
+  if (me != 0) return false;
   const Powers& p = powers();
-  if (me != 0 || !p.fowner) return false;
+  if (!p.fowner) return false;
   return p.whole_system || (st.st_uid != p.overflow_uid && st.st_gid != p.overflow_gid);
 }
 
@@ -194,11 +192,10 @@ struct Folder {
 // The free blocks root may use. ext4 keeps some back even from root, for
 // its own metadata, and counts them as free all the same; it says how many
 // under /sys/fs/ext4/<device>.
-fsblkcnt_t root_free_blocks(const struct statvfs& vfs) {
+fsblkcnt_t root_free_blocks(const struct statvfs& vfs, bool ext4) {
 #if defined(RENUMBER_HAVE_LINUX_STATFS)
-  struct statfs fs;
   struct stat st;
-  if (::statfs(".", &fs) != 0 || fs.f_type != EXT4_SUPER_MAGIC || ::stat(".", &st) != 0) return vfs.f_bfree;
+  if (!ext4 || ::stat(".", &st) != 0) return vfs.f_bfree;
   const std::string dev =
       "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
   std::string target(PATH_MAX - 1, '\0');  // a path under /sys/devices
@@ -210,27 +207,32 @@ fsblkcnt_t root_free_blocks(const struct statvfs& vfs) {
   const unsigned long long reserved = kept.empty() ? 0 : std::strtoull(kept.c_str(), nullptr, 10);
   return vfs.f_bfree > reserved ? vfs.f_bfree - reserved : 0;
 #else
+  (void)ext4;
   return vfs.f_bfree;
 #endif
 }
 
 Folder folder() {
   Folder f;
+  bool ext4 = false;
+#if defined(RENUMBER_HAVE_LINUX_STATFS)
+  struct statfs fs;
+  if (::statfs(".", &fs) == 0) {
+    f.names_take_inodes = fs.f_type == TMPFS_MAGIC;
+    ext4 = fs.f_type == EXT4_SUPER_MAGIC;
+  }
+#endif
   struct statvfs vfs;
   if (::statvfs(".", &vfs) == 0) {
     f.read_only = (vfs.f_flag & ST_RDONLY) != 0;
     // Root may use the blocks and inodes kept in reserve. A filesystem that
     // counts none at all (f_blocks or f_files 0) sets no limit here.
     const bool root = ::geteuid() == 0 && powers().sys_resource && powers().whole_system;
-    const auto blocks = root ? root_free_blocks(vfs) : vfs.f_bavail;
+    const auto blocks = root ? root_free_blocks(vfs, ext4) : vfs.f_bavail;
     const auto inodes = root ? vfs.f_ffree : vfs.f_favail;
     f.no_blocks = vfs.f_blocks != 0 && blocks == 0;
     f.no_inodes = vfs.f_files != 0 && inodes == 0;
   }
-#if defined(RENUMBER_HAVE_LINUX_STATFS)
-  struct statfs fs;
-  f.names_take_inodes = ::statfs(".", &fs) == 0 && fs.f_type == TMPFS_MAGIC;
-#endif
   if (::stat(".", &f.st) != 0) f.reach = failure(errno);
   if (f.reach.ok() && ::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) f.reach = failure(errno);
 #if defined(RENUMBER_HAVE_FS_IOC_GETFLAGS)
@@ -265,8 +267,7 @@ bool mounted_on(const Folder& f, const struct stat& entry, const Attributes& a) 
 // then links instead.
 bool links() { return calls.rename_exclusive == nullptr; }
 
-Result rename(const char* from, const char* to) {
-  const Folder f = folder();
+Result rename(const Folder& f, const char* from, const char* to) {
   // The kernel's rename asks for a writable mount first; link() looks up
   // both names before it does.
   if (f.read_only && !links()) return failure(EROFS);
@@ -381,7 +382,12 @@ Result rename_noreplace(const char* from, const char* to) {
   return failure(err);
 }
 
-Result check_rename(const char* from, const char* to) { return kernel::rename(from, to); }
+Result check_rename(const char* from, const char* to) {
+  // A dry run changes nothing, so the folder stays as it was first seen: it
+  // is looked at once, not again for every file.
+  static const kernel::Folder folder = kernel::folder();
+  return kernel::rename(folder, from, to);
+}
 
 bool list_folder(const std::function<void(std::string_view name)>& each) {
   DIR* d = opendir(".");
