@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -30,38 +31,21 @@ class Reading {
 
   // "--name", the whole word and nothing shorter.
   void long_option(std::string_view a) {
-    if (a == "--help")
-      help_ = true;
-    else if (a == "--version")
-      version_ = true;
-    else if (a == "--dry-run")
-      o_.dry_run = true;
-    else if (a == "--undo")
-      o_.undo = true;
-    else if (a == "--quiet")
-      o_.quiet = true;
-    else if (a == "--auto")
-      o_.auto_counts = true;
-    else
-      bad(a, false);
+    for (const Flag& f : flags())
+      if (a.substr(2) == f.name) {
+        *f.set = true;
+        return;
+      }
+    bad(a, false);
   }
 
   // "-xyz": each letter an option of its own.
   void short_options(std::string_view a) {
     for (std::size_t i = 1; i < a.size(); ++i) {
-      const char c = a[i];
-      if (c == 'h')
-        help_ = true;
-      else if (c == 'n')
-        o_.dry_run = true;
-      else if (c == 'q')
-        o_.quiet = true;
-      else if (c == 'u')
-        o_.undo = true;
-      else if (c == 'a')
-        o_.auto_counts = true;
-      else
-        bad(std::string("-") + std::string(a.substr(i, character_length(a, i))), false);
+      bool known = false;
+      for (const Flag& f : flags())
+        if (f.letter != '\0' && a[i] == f.letter) *f.set = known = true;
+      if (!known) bad(std::string("-") + std::string(a.substr(i, character_length(a, i))), false);
     }
   }
 
@@ -79,6 +63,22 @@ class Reading {
   }
 
  private:
+  // Every option, once: its letter ('\0' for none), its long name, and
+  // what it turns on.
+  struct Flag {
+    char letter;
+    std::string_view name;
+    bool* set;
+  };
+  std::array<Flag, 6> flags() {
+    return {{{'h', "help", &help_},
+             {'\0', "version", &version_},
+             {'n', "dry-run", &o_.dry_run},
+             {'q', "quiet", &o_.quiet},
+             {'u', "undo", &o_.undo},
+             {'a', "auto", &o_.auto_counts}}};
+  }
+
   Options o_;
   bool help_ = false, version_ = false;
 };
