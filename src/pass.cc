@@ -6,81 +6,6 @@
 
 namespace renumber {
 
-// The names of one run's files: where each file of each task comes from and
-// goes to, in the run's direction.
-class Naming {
- public:
-  Naming(const Answers& a, Direction dir) : suffix_(target_suffix(a.kind)), dir_(dir) {
-    long long seq = 1;
-    for (long long t = a.first_task; t < a.end_task(); ++t) {
-      first_seq_[t] = seq;
-      seq += std::max(a.counts[t], 0);
-    }
-  }
-
-  std::string_view suffix() const { return suffix_; }
-  long long seq(long long task, long long index) const { return first_seq_[task] + index - 1; }
-
-  Name from(long long task, long long index) const { return name(task, index, dir_ == Direction::undo); }
-  Name to(long long task, long long index) const { return name(task, index, dir_ == Direction::forward); }
-
- private:
-  Name name(long long task, long long index, bool target) const {
-    return target ? target_name(seq(task, index), suffix_) : source_name(task, index);
-  }
-
-  std::string_view suffix_;
-  Direction dir_;
-  std::array<long long, kTasks> first_seq_{};
-};
-
-std::optional<Listing> Listing::of_sources(Folder& folder) {
-  Listing l;
-  bool listed = folder.list([&](std::string_view name) {
-    int task;
-    long long index;
-    if (!parse_source_name(name, task, index)) return;
-    l.present_[task].push_back(static_cast<std::int32_t>(index));
-    if (is_built_source_name(name, task, index)) l.exact_[task].push_back(static_cast<std::int32_t>(index));
-  });
-  if (!listed) return std::nullopt;
-  l.tidy();
-  return l;
-}
-
-std::optional<Listing> Listing::of_targets(Folder& folder, const Answers& a, const Naming& naming) {
-  Listing l;
-  bool listed = folder.list([&](std::string_view name) {
-    long long seq;
-    if (parse_target_name(name, naming.suffix(), seq)) l.locate(a, naming, seq);
-  });
-  if (!listed) return std::nullopt;
-  l.tidy();
-  return l;
-}
-
-long long Listing::next_present(long long task, long long dealt_with) const {
-  const auto& v = present_[task];
-  auto it = std::upper_bound(v.begin(), v.end(), dealt_with);
-  return it == v.end() ? 0 : *it;
-}
-
-void Listing::tidy() {
-  for (auto* lists : {&present_, &exact_})
-    for (auto& v : *lists) {
-      std::sort(v.begin(), v.end());
-      v.erase(std::unique(v.begin(), v.end()), v.end());
-    }
-}
-
-void Listing::locate(const Answers& a, const Naming& naming, long long seq) {
-  for (long long t = a.first_task; t < a.end_task(); ++t)
-    if (a.counts[t] > 0 && seq >= naming.seq(t, 1) && seq <= naming.seq(t, a.counts[t])) {
-      present_[t].push_back(static_cast<std::int32_t>(seq - naming.seq(t, 1) + 1));
-      return;
-    }
-}
-
 namespace {
 
 // Without a listing, a task is tried file by file; after this many failures
@@ -198,10 +123,6 @@ bool rename_all(const Answers& a, Direction dir, const std::optional<Listing>& l
   report.flush();
   if (tally) *tally = report.tally();
   return !report.any_failed();
-}
-
-bool rename_all(const Answers& a, Direction dir, Folder& folder, Out& err, Tally* tally) {
-  return rename_all(a, dir, listing_for(a, dir, folder), folder, err, tally);
 }
 
 void name_left_out(const Answers& a, const Listing& listing, Out& err) {

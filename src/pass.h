@@ -9,50 +9,17 @@
 #include <vector>
 
 #include "folder.h"
-#include "names.h"
+#include "listing.h"
+#include "naming.h"
 #include "questions.h"
 #include "text_io.h"
 
 namespace renumber {
 
-// Which way the files go: source to target, or back again.
-enum class Direction { forward, undo };
-
 // How many files of a run went through, and how many did not (missing ones
 // and those not tried included), as the failure lines count them.
 struct Tally {
   long long renamed = 0, not_renamed = 0;
-};
-
-class Naming;
-
-// What of the run's files the folder holds, found by listing it once.
-class Listing {
- public:
-  // The source files present, by task and index, in two ways: every name
-  // that a rename of the pass might meet, as a filesystem may match names
-  // loosely; and, apart from those, the names exactly as the pass builds
-  // them, which alone count where the program counts files for the user.
-  // Nothing when the folder could not be listed.
-  static std::optional<Listing> of_sources(Folder& folder);
-
-  // The run's targets present, by the task and index of the source each
-  // goes back to.
-  static std::optional<Listing> of_targets(Folder& folder, const Answers& a, const Naming& naming);
-
-  // The first index of `task` present after `dealt_with`, or 0 if there is
-  // none.
-  long long next_present(long long task, long long dealt_with) const;
-
-  // The indices of `task` whose source names are exactly the pass's, rising.
-  const std::vector<std::int32_t>& exact(long long task) const { return exact_[task]; }
-
- private:
-  void tidy();
-  // Notes the file that sequence number `seq` is, if it is one of the run's.
-  void locate(const Answers& a, const Naming& naming, long long seq);
-
-  std::array<std::vector<std::int32_t>, kTasks> present_, exact_;
 };
 
 // The listing the pass goes by, nothing if the folder could not be listed. A
@@ -67,9 +34,6 @@ std::optional<Listing> listing_for(const Answers& a, Direction dir, Folder& fold
 // succeeded. Files the answers leave out are not named here.
 bool rename_all(const Answers& a, Direction dir, const std::optional<Listing>& listing, Folder& folder,
                 Out& err, Tally* tally);
-
-// The same, going by the listing that listing_for makes.
-bool rename_all(const Answers& a, Direction dir, Folder& folder, Out& err, Tally* tally = nullptr);
 
 // Where the answers leave source files out, whether by a count too small or
 // a task outside the run, they are named, one line per task, so that no

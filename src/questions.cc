@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "pass.h"
-
 namespace renumber {
 
 bool tasks_fit(int first_task, int task_count) {
@@ -45,24 +43,6 @@ Asked ask_kind(std::istream& in, Out& out, Answers& a) {
   out.flush();
   in >> a.kind;
   return in.bad() ? Asked::input_unreadable : Asked::all;
-}
-
-bool answer_from_folder(const Listing& listing, Answers& a) {
-  int lowest = -1, highest = -1;
-  for (int t = 0; t < kTasks; ++t)
-    if (!listing.exact(t).empty()) {
-      if (lowest < 0) lowest = t;
-      highest = t;
-    }
-  if (lowest < 0) return false;
-  a.first_task = lowest;
-  a.task_count = highest - lowest + 1;
-  for (int t = lowest; t <= highest; ++t)
-    a.counts[t] = listing.exact(t).empty() ? 0 : listing.exact(t).back();
-  // The last target's number, so that .info covers the whole series, gaps
-  // included.
-  a.stated_files = static_cast<int>(std::min<long long>(total_files(a), INT_MAX));
-  return true;
 }
 
 void show_answers(const Answers& a, Out& out) {

@@ -42,13 +42,6 @@ Asked ask(std::istream& in, Out& out, Answers& a);
 // Asks only the first question, the kind of files.
 Asked ask_kind(std::istream& in, Out& out, Answers& a);
 
-class Listing;
-
-// The answers after the kind that the folder gives: its lowest task to its
-// highest, each task as many files as its highest index, counting only the
-// names exactly as the pass builds them; false when it holds no source file.
-bool answer_from_folder(const Listing& listing, Answers& a);
-
 // The questions that --auto answers itself, each with its answer, so that
 // the screen reads as if it had been typed.
 void show_answers(const Answers& a, Out& out);

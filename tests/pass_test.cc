@@ -72,7 +72,7 @@ struct Pass {
 Pass run_pass(const Answers& p, MemoryFolder& f, Direction dir = Direction::forward) {
   rt::TextSink text;
   renumber::Out err(text, renumber::Encoding::utf8);
-  bool ok = renumber::rename_all(p, dir, f, err);
+  bool ok = renumber::rename_all(p, dir, renumber::listing_for(p, dir, f), f, err, nullptr);
   return {ok, text.text};
 }
 
@@ -175,7 +175,9 @@ TEST(Pass, TallyCountsEachFileOnceAsRenamedOrNot) {
     rt::TextSink sink;
     renumber::Out err(sink, renumber::Encoding::utf8);
     renumber::Tally tally;
-    renumber::rename_all(params(1, 1, {3, 2}), Direction::forward, f, err, &tally);
+    const Answers a = params(1, 1, {3, 2});
+    renumber::rename_all(a, Direction::forward, renumber::listing_for(a, Direction::forward, f), f, err,
+                         &tally);
     EXPECT_EQ(tally.renamed, row.renamed);
     EXPECT_EQ(tally.not_renamed, row.not_renamed);
   }
