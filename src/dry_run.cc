@@ -20,7 +20,7 @@ sys::Result LookingFolder::rename(const char* from, const char* to) {
 
 // The same listing as the real run's, which only reads the folder.
 bool LookingFolder::list(const std::function<void(std::string_view name)>& each) {
-  return sys::list_folder(each);
+  return sys::list_folder([&](const sys::ListedEntry& e) { each(e.name); });
 }
 
 sys::Result LookingFolder::write_summary(std::string_view) { return sys::check_replace(kSummaryName); }

@@ -1,6 +1,7 @@
 // The program's start: the options, and the run or the answer they ask for.
 #include <istream>
 
+#include "check.h"
 #include "dry_run.h"
 #include "options.h"
 #include "run.h"
@@ -70,6 +71,11 @@ int main(int argc, char** argv) {
     case Options::auto_with_undo:
       err << "renumber: " << text::auto_with_undo << ". " << text::usage << '\n';
       return finish_output(out, err, kRefused);
+    case Options::check_with_other:
+      err << "renumber: " << text::check_with_other << ". " << text::usage << '\n';
+      return finish_output(out, err, kRefused);
+    case Options::check_series:
+      return finish_output(out, err, check_folder(out, err, sys::is_terminal(1) && !o.quiet));
     case Options::run:
       break;
   }

@@ -57,6 +57,10 @@ class Reading {
       o.action = Options::help;
     else if (version_)
       o.action = Options::version;
+    else if (o.check && (o.dry_run || o.undo || o.auto_counts))
+      o.action = Options::check_with_other;
+    else if (o.check)
+      o.action = Options::check_series;
     else if (o.auto_counts && o.undo)
       o.action = Options::auto_with_undo;
     return o;
@@ -70,13 +74,14 @@ class Reading {
     std::string_view name;
     bool* set;
   };
-  std::array<Flag, 6> flags() {
+  std::array<Flag, 7> flags() {
     return {{{'h', "help", &help_},
              {'\0', "version", &version_},
              {'n', "dry-run", &o_.dry_run},
              {'q', "quiet", &o_.quiet},
              {'u', "undo", &o_.undo},
-             {'a', "auto", &o_.auto_counts}}};
+             {'a', "auto", &o_.auto_counts},
+             {'c', "check", &o_.check}}};
   }
 
   Options o_;

@@ -1,6 +1,7 @@
 // The current folder: the no-replace rename, the looks that foresee it, listing, replacing the summary.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -20,10 +21,22 @@ Result check_rename(const char* from, const char* to);
 // What replace_text_file(name, ...) would answer, found by looking only.
 Result check_replace(const char* name);
 
-// Calls each(name) for every entry of the current folder, with the names the
-// OS would also answer to (Windows short names); false when the folder could
-// not be listed to its end.
-bool list_folder(const std::function<void(std::string_view name)>& each);
+// What an entry of the folder is, as the listing tells it.
+enum class EntryType { file, folder, symlink, other };
+
+struct ListedEntry {
+  std::string_view name;
+  EntryType type;
+  // The file's number within its filesystem (d_ino), 0 where the listing
+  // gives none (Windows).
+  std::uint64_t id;
+};
+
+// Calls each(entry) for every entry of the current folder, with the names
+// the OS would also answer to (Windows short names); false when the folder
+// could not be listed to its end. The type costs no call of its own where
+// the listing gives it.
+bool list_folder(const std::function<void(const ListedEntry& entry)>& each);
 
 // Whether `listed`, a name from list_folder, is `name` as the OS opens it:
 // byte for byte on POSIX, letter case ignored on Windows.

@@ -389,7 +389,37 @@ Result check_rename(const char* from, const char* to) {
   return kernel::rename(folder, from, to);
 }
 
-bool list_folder(const std::function<void(std::string_view name)>& each) {
+namespace {
+
+EntryType type_of_mode(mode_t mode) {
+  if (S_ISREG(mode)) return EntryType::file;
+  if (S_ISDIR(mode)) return EntryType::folder;
+  if (S_ISLNK(mode)) return EntryType::symlink;
+  return EntryType::other;
+}
+
+// The listing's type, or where it gives none, the entry's own by one lstat;
+// an entry gone since it was listed is taken as a file, as a rename would.
+EntryType type_of(const struct dirent& e) {
+  switch (e.d_type) {
+    case DT_REG:
+      return EntryType::file;
+    case DT_DIR:
+      return EntryType::folder;
+    case DT_LNK:
+      return EntryType::symlink;
+    case DT_UNKNOWN: {
+      struct stat st;
+      return calls.lstat(e.d_name, &st) == 0 ? type_of_mode(st.st_mode) : EntryType::file;
+    }
+    default:
+      return EntryType::other;
+  }
+}
+
+}  // namespace
+
+bool list_folder(const std::function<void(const ListedEntry& entry)>& each) {
   DIR* d = opendir(".");
   if (!d) return false;
   bool ok = true;
@@ -400,7 +430,7 @@ bool list_folder(const std::function<void(std::string_view name)>& each) {
       ok = errno == 0;
       break;
     }
-    each(e->d_name);
+    each({e->d_name, type_of(*e), static_cast<std::uint64_t>(e->d_ino)});
   }
   closedir(d);
   return ok;

@@ -163,15 +163,30 @@ Result check_rename(const char* from, const char* to) {
   return folder_takes_changes();
 }
 
-bool list_folder(const std::function<void(std::string_view name)>& each) {
+namespace {
+
+// A reparse point that is no symlink (a junction, say) is taken for what
+// its attributes say otherwise.
+EntryType type_of(const WIN32_FIND_DATAW& fd) {
+  if ((fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && fd.dwReserved0 == IO_REPARSE_TAG_SYMLINK)
+    return EntryType::symlink;
+  if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return EntryType::folder;
+  if (fd.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) return EntryType::other;
+  return EntryType::file;
+}
+
+}  // namespace
+
+bool list_folder(const std::function<void(const ListedEntry& entry)>& each) {
   WIN32_FIND_DATAW fd;
   HANDLE h = FindFirstFileW(L"*", &fd);
   if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
   std::string name;
   bool ok;
   for (;;) {
-    if (narrow_ascii(fd.cFileName, name)) each(name);
-    if (fd.cAlternateFileName[0] != L'\0' && narrow_ascii(fd.cAlternateFileName, name)) each(name);
+    const EntryType type = type_of(fd);
+    if (narrow_ascii(fd.cFileName, name)) each({name, type, 0});
+    if (fd.cAlternateFileName[0] != L'\0' && narrow_ascii(fd.cAlternateFileName, name)) each({name, type, 0});
     if (!FindNextFileW(h, &fd)) {
       ok = GetLastError() == ERROR_NO_MORE_FILES;
       break;

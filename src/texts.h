@@ -61,6 +61,30 @@ struct Text {
   X(closing_not_renamed)   \
   X(closing_would_not)     \
   X(closing_end)           \
+  X(check_with_other)      \
+  X(check_unlisted)        \
+  X(check_gap)             \
+  X(check_unpaired)        \
+  X(check_info_unreadable) \
+  X(check_info_form)       \
+  X(check_form_bom)        \
+  X(check_form_blank)      \
+  X(check_form_plus)       \
+  X(check_form_third_line) \
+  X(check_form_line_end)   \
+  X(check_form_one_line)   \
+  X(check_form_number)     \
+  X(check_length_before)   \
+  X(check_length_middle)   \
+  X(check_length_kind)     \
+  X(check_length_after)    \
+  X(check_not_2000)        \
+  X(check_sources_left)    \
+  X(check_temp)            \
+  X(check_half_done)       \
+  X(check_dangling)        \
+  X(check_same_number)     \
+  X(check_no_series)       \
   X(help)
 
 namespace text {

@@ -295,11 +295,11 @@ TEST_F(InFolder, ListingThatBreaksOffFails) {
     return nullptr;
   };
   int seen = 0;
-  EXPECT_FALSE(renumber::sys::list_folder([&](std::string_view) { ++seen; }));
+  EXPECT_FALSE(renumber::sys::list_folder([&](const renumber::sys::ListedEntry&) { ++seen; }));
   EXPECT_EQ(seen, 2);
   posix::calls.readdir = ::readdir;
   seen = 0;
-  EXPECT_TRUE(renumber::sys::list_folder([&](std::string_view) { ++seen; }));
+  EXPECT_TRUE(renumber::sys::list_folder([&](const renumber::sys::ListedEntry&) { ++seen; }));
   EXPECT_EQ(seen, 4);  // with . and ..
 }
 

@@ -51,7 +51,7 @@ void listing_reports_only_names_that_exist() {
   make_file(L"01-\x00B2.txt");  // a superscript 2
   make_file(L"\xD55C-01.txt");  // a Hangul syllable
   std::vector<std::string> names;
-  check(sys::list_folder([&](std::string_view n) { names.emplace_back(n); }), "list_folder");
+  check(sys::list_folder([&](const sys::ListedEntry& e) { names.emplace_back(e.name); }), "list_folder");
   bool own = false;
   for (const std::string& n : names) {
     if (n == "." || n == "..") continue;
