@@ -3,13 +3,28 @@
 # bash-completion loads it the first time renumber is completed.
 #
 # renumber takes options only, no operands: every word is completed from the
-# options, and nothing is offered after "--", which ends them.
+# options, and nothing is offered after "--", which ends them. A check
+# renames nothing, so -c and the options that rename are not offered
+# together.
 _renumber() {
-  local cur=${COMP_WORDS[COMP_CWORD]} i
+  local cur=${COMP_WORDS[COMP_CWORD]} i word check=0 renaming=0
   COMPREPLY=()
   for ((i = 1; i < COMP_CWORD; i++)); do
-    [[ ${COMP_WORDS[i]} == -- ]] && return 0
+    word=${COMP_WORDS[i]}
+    case $word in
+      --) return 0 ;;
+      --check) check=1 ;;
+      --auto | --dry-run | --undo) renaming=1 ;;
+      --*) ;;
+      -*)
+        [[ $word == *c* ]] && check=1
+        [[ $word == *[anu]* ]] && renaming=1
+        ;;
+    esac
   done
-  mapfile -t COMPREPLY < <(compgen -W '-a --auto -h --help -n --dry-run -q --quiet -u --undo --version --' -- "$cur")
+  local words='-h --help -q --quiet --version --'
+  ((renaming || check)) || words+=' -c --check'
+  ((check)) || words+=' -a --auto -n --dry-run -u --undo'
+  mapfile -t COMPREPLY < <(compgen -W "$words" -- "$cur")
 }
 complete -F _renumber renumber

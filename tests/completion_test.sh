@@ -43,7 +43,7 @@ offered() {
   printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd ' '
 }
 
-all="-- --auto --dry-run --help --quiet --undo --version -a -h -n -q -u"
+all="-- --auto --check --dry-run --help --quiet --undo --version -a -c -h -n -q -u"
 while IFS='|' read -r line want; do
   got=$(offered "$line")
   if [[ $got != "$want" ]]; then
@@ -58,6 +58,12 @@ renumber --q|--quiet
 renumber --a|--auto
 renumber -n --u|--undo
 renumber --ver|--version
+renumber --c|--check
+renumber -c |-- --help --quiet --version -h -q
+renumber -cq -|-- --help --quiet --version -h -q
+renumber --check --|-- --help --quiet --version
+renumber -n |-- --auto --dry-run --help --quiet --undo --version -a -h -n -q -u
+renumber --undo --c|
 renumber x|
 renumber -- |
 renumber -- -|
