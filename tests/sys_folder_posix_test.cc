@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -301,6 +302,40 @@ TEST_F(InFolder, ListingThatBreaksOffFails) {
   seen = 0;
   EXPECT_TRUE(renumber::sys::list_folder([&](const renumber::sys::ListedEntry&) { ++seen; }));
   EXPECT_EQ(seen, 4);  // with . and ..
+}
+
+// Each entry comes with its type: the listing's own where it gives one,
+// else one lstat per entry, and the same either way.
+TEST_F(InFolder, ListingTellsEachEntrysType) {
+  using renumber::sys::EntryType;
+  rt::write_files(".", {{"file", "a"}, {"folder", "<dir>"}});
+  ASSERT_EQ(::symlink("nowhere", "link"), 0);
+  ASSERT_EQ(::mkfifo("fifo", 0644), 0);
+  const std::map<std::string, EntryType> want = {{".", EntryType::folder},     {"..", EntryType::folder},
+                                                 {"file", EntryType::file},    {"folder", EntryType::folder},
+                                                 {"link", EntryType::symlink}, {"fifo", EntryType::other}};
+  static int lstats;
+  posix::calls.lstat = [](const char* p, struct stat* st) {
+    ++lstats;
+    return ::lstat(p, st);
+  };
+  for (bool typed : {true, false}) {
+    SCOPED_TRACE(typed ? "types listed" : "DT_UNKNOWN");
+    if (!typed)
+      posix::calls.readdir = [](DIR* d) -> dirent* {
+        dirent* e = ::readdir(d);
+        if (e) e->d_type = DT_UNKNOWN;
+        return e;
+      };
+    lstats = 0;
+    std::map<std::string, EntryType> got;
+    EXPECT_TRUE(renumber::sys::list_folder(
+        [&](const renumber::sys::ListedEntry& e) { got[std::string(e.name)] = e.type; }));
+    EXPECT_EQ(got, want);
+    if (!typed) {
+      EXPECT_EQ(lstats, 6);
+    }
+  }
 }
 
 // The new .info survives a crash only once the folder that names it is on

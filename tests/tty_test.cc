@@ -237,6 +237,44 @@ TEST(ProgramOnTerminalWithAnswersFromAFile, EndsTheLastQuestionsLine) {
   }
 }
 
+// On a terminal a whole folder gets one closing line, which -q drops; a
+// folder with findings gets its findings alone.
+TEST(ProgramCheckOnTerminal, ClosingLineOnlyOnAWholeFolder) {
+  if (rt::under_wine()) GTEST_SKIP() << "Wine gives the program no POSIX terminal to test";
+  const rt::Files whole = {
+      {".1.in", ""}, {".2.in", ""}, {".1.out", ""}, {".2.out", ""}, {".info", "2\n2000\n"}};
+  struct Row {
+    const char* name;
+    rt::Files files;
+    const char* option;
+    std::string screen;
+    int status;
+  } rows[] = {
+      {"whole", whole, "-c", ".1.in ~ .2.in, .1.out ~ .2.out, .info 2\r\n", 0},
+      {"whole_quiet", whole, "-cq", "", 0},
+      {"one_kind_of_one_file", {{".1.out", ""}, {".info", "1\n2000\n"}}, "--check", ".1.out, .info 1\r\n", 0},
+      {"finding",
+       {{".1.in", ""}, {".info", "1\n2000\n"}, {"01-01.txt", ""}},
+       "-c",
+       "01-01.txt, 1개: 아직 이름을 바꾸지 않았습니다\r\n",
+       1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    rt::TempDir t;
+    rt::write_files(t.work(), row.files);
+    int master = -1;
+    pid_t pid = start_on_terminal(t, "C.UTF-8", nullptr, nullptr, master, nullptr, {row.option});
+    ASSERT_GE(pid, 0);
+    const std::string screen = read_to_end(master);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    close(master);
+    EXPECT_EQ(screen, row.screen);
+    EXPECT_EQ(WEXITSTATUS(st), row.status);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, ProgramOnTerminal,
                          testing::Values(Terminal{"utf8", "C.UTF-8", false, true, true},
                                          Terminal{"utf8_errors_to_file", "C.UTF-8", true, true, true},
