@@ -88,11 +88,11 @@ void note(Contents& f, const sys::ListedEntry& e) {
     Kind& k = f.kinds[kind];
     k.seqs.push_back(seq);
     if (e.id != 0) f.numbered.push_back({e.id, kind, seq});
-    const std::string name(e.name);
     std::optional<EntryType> type = e.type;
-    if (type == EntryType::symlink) type = sys::followed_type(name.c_str());
+    if (type == EntryType::symlink) type = sys::followed_type(std::string(e.name).c_str());
     const bool exact_bytes = e.name == target_name(seq, kSuffixes[kind]).view();
-    if (!exact_bytes || type != EntryType::file) k.odd.push_back({seq, name, exact_bytes, type});
+    if (!exact_bytes || type != EntryType::file)
+      k.odd.push_back({seq, std::string(e.name), exact_bytes, type});
     return;
   }
   int task;
@@ -371,7 +371,9 @@ int check_folder(Out& out, Out& err, bool closing_line) {
     return kRefused;
   }
   for (Kind& k : f.kinds) tidy(k);
-  std::sort(f.numbered.begin(), f.numbered.end());
+  // Only a source left needs the series by file number.
+  if (std::any_of(f.sources.begin(), f.sources.end(), [](const auto& v) { return !v.empty(); }))
+    std::sort(f.numbered.begin(), f.numbered.end());
 
   Findings found(out);
   const bool series = !present_kinds(f).empty();
