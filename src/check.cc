@@ -341,10 +341,10 @@ void find_twice(const Contents& f, Findings& found) {
       std::vector<std::string> names;
       for (const OddEntry& e : k.odd)
         if (e.seq == seq && !e.exact_bytes) names.push_back(e.name);
-      std::sort(names.begin(), names.end());
       // The one name not among the odd ones is the name as built.
       if (names.size() < static_cast<std::size_t>(times))
-        names.insert(names.begin(), std::string(target_name(seq, kSuffixes[kind]).view()));
+        names.emplace_back(target_name(seq, kSuffixes[kind]).view());
+      std::sort(names.begin(), names.end());
       Out& out = found.line();
       for (std::size_t i = 0; i < names.size(); ++i) out << (i ? ", " : "") << names[i];
       out << ": " << text::check_same_number << '\n';
