@@ -1,12 +1,8 @@
-// The rename pass: the names of a run's files in its direction, what the
-// folder holds of them, each rename in order with its failures reported in
-// runs of files, and the note on the source files the answers leave out.
+// The rename pass: each rename in order with its failures reported in runs
+// of files, and the note on the source files the answers leave out.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "folder.h"
 #include "listing.h"

@@ -1,0 +1,102 @@
+#include "series.h"
+
+#include <algorithm>
+
+#include "sys_entries.h"
+
+namespace renumber {
+
+namespace {
+
+using sys::EntryType;
+
+// ".info." + 8 lowercase hex digits + ".tmp", as the summary's writer names
+// its temporary file.
+bool is_temp_name(std::string_view name) {
+  if (name.size() != sizeof ".info.12345678.tmp" - 1) return false;
+  if (!sys::same_name(name.substr(0, 6), ".info.") || !sys::same_name(name.substr(14), ".tmp")) return false;
+  return std::all_of(name.begin() + 6, name.begin() + 14,
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// The kind and number of a series name exactly as the pass builds it.
+bool series_number(std::string_view name, int& kind, std::int32_t& seq) {
+  for (kind = 0; kind < 2; ++kind) {
+    long long n;
+    if (parse_target_name(name, kSuffixes[kind], n) && n >= 1 &&
+        sys::same_name(name, target_name(n, kSuffixes[kind]).view())) {
+      seq = static_cast<std::int32_t>(n);
+      return true;
+    }
+  }
+  return false;
+}
+
+void note(Series& f, const sys::ListedEntry& e) {
+  int kind;
+  std::int32_t seq;
+  if (series_number(e.name, kind, seq)) {
+    Kind& k = f.kinds[kind];
+    k.seqs.push_back(seq);
+    if (e.id != 0) f.numbered.push_back({e.id, kind, seq});
+    std::optional<EntryType> type = e.type;
+    if (type == EntryType::symlink) type = sys::followed_type(std::string(e.name).c_str());
+    const bool exact_bytes = e.name == target_name(seq, kSuffixes[kind]).view();
+    if (!exact_bytes || type != EntryType::file)
+      k.odd.push_back({seq, std::string(e.name), exact_bytes, type});
+    return;
+  }
+  int task;
+  long long index;
+  if (parse_source_name(e.name, task, index)) {
+    if (is_built_source_name(e.name, task, index))
+      f.sources[task].push_back({static_cast<std::int32_t>(index), e.id});
+  } else if (sys::same_name(e.name, kSummaryName)) {
+    f.info = e.type;
+  } else if (is_temp_name(e.name)) {
+    f.temps.emplace_back(e.name);
+  }
+}
+
+void tidy(Kind& k) {
+  std::sort(k.seqs.begin(), k.seqs.end());
+  for (std::size_t i = 1; i < k.seqs.size(); ++i)
+    if (k.seqs[i] == k.seqs[i - 1]) {
+      if (k.twice.empty() || k.twice.back().first != k.seqs[i]) k.twice.push_back({k.seqs[i], 1});
+      ++k.twice.back().second;
+    }
+  k.seqs.erase(std::unique(k.seqs.begin(), k.seqs.end()), k.seqs.end());
+  std::sort(k.odd.begin(), k.odd.end(), [](const OddEntry& a, const OddEntry& b) { return a.seq < b.seq; });
+}
+
+}  // namespace
+
+bool Kind::has(std::int32_t seq) const { return std::binary_search(seqs.begin(), seqs.end(), seq); }
+
+std::optional<Series> Series::list() {
+  Series f;
+  if (!sys::list_folder([&](const sys::ListedEntry& e) { note(f, e); })) return std::nullopt;
+  for (Kind& k : f.kinds) tidy(k);
+  // Only a source left needs the series by file number.
+  if (std::any_of(f.sources.begin(), f.sources.end(), [](const auto& v) { return !v.empty(); }))
+    std::sort(f.numbered.begin(), f.numbered.end());
+  return f;
+}
+
+std::vector<int> Series::present_kinds() const {
+  std::vector<int> v;
+  for (int k = 0; k < 2; ++k)
+    if (!kinds[k].seqs.empty()) v.push_back(k);
+  return v;
+}
+
+const Numbered* Series::one_file_with(int task, const Source& s) const {
+  if (s.id == 0) return nullptr;
+  auto it = std::lower_bound(numbered.begin(), numbered.end(), Numbered{s.id, 0, 0});
+  for (; it != numbered.end() && it->id == s.id; ++it)
+    if (sys::same_file(source_name(task, s.index).c_str(), target_name(it->seq, kSuffixes[it->kind]).c_str()))
+      return &*it;
+  return nullptr;
+}
+
+}  // namespace renumber

@@ -1,0 +1,74 @@
+// What a folder holds of a finished series, as --check sees it: the numbers
+// present of each kind, the entries that the numbers alone do not describe,
+// the sources left, the summary and the leftovers of a killed run, found by
+// listing the folder once.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "names.h"
+#include "sys_folder.h"
+
+namespace renumber {
+
+// The kinds of a series, in the order the check names them.
+constexpr std::array<std::string_view, 2> kSuffixes = {".in", ".out"};
+
+// A series entry the numbers alone do not describe: one not named byte for
+// byte as the pass names it (Windows ignores letter case), or not a file.
+struct OddEntry {
+  std::int32_t seq;
+  std::string name;
+  bool exact_bytes;
+  std::optional<sys::EntryType> type;  // what it leads to; nothing: a dangling link
+};
+
+// The numbers of one kind present.
+struct Kind {
+  std::vector<std::int32_t> seqs;                   // rising, each once
+  std::vector<OddEntry> odd;                        // by number
+  std::vector<std::pair<std::int32_t, int>> twice;  // a number listed more than once, and how often
+  std::int32_t length() const { return seqs.empty() ? 0 : seqs.back(); }
+  bool has(std::int32_t seq) const;
+};
+
+// A source named exactly as the pass builds it, with its file number.
+struct Source {
+  std::int32_t index;
+  std::uint64_t id;
+};
+
+// A series entry by its file number, to find a source that is one file with
+// a target.
+struct Numbered {
+  std::uint64_t id;
+  int kind;
+  std::int32_t seq;
+  bool operator<(const Numbered& o) const { return id < o.id; }
+};
+
+struct Series {
+  std::array<Kind, 2> kinds;
+  std::array<std::vector<Source>, kTasks> sources;
+  std::vector<Numbered> numbered;  // by id once listed, where a source needs them
+  std::vector<std::string> temps;
+  std::optional<sys::EntryType> info;  // nothing: no .info
+
+  // What the current folder holds; nothing when it could not be listed.
+  static std::optional<Series> list();
+
+  // The kinds present, in the order of kSuffixes.
+  std::vector<int> present_kinds() const;
+
+  // The series entry that source `s` of `task` is one file with, if any: a
+  // rename killed between its link and its unlink.
+  const Numbered* one_file_with(int task, const Source& s) const;
+};
+
+}  // namespace renumber

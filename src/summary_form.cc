@@ -1,0 +1,52 @@
+#include "summary_form.h"
+
+#include <climits>
+#include <vector>
+
+namespace renumber {
+
+namespace {
+
+// Whether `s` is a decimal number within 32 bits as the program writes one:
+// an optional '-', then no leading zero.
+bool read_int(std::string_view s, long long& v) {
+  const bool negative = !s.empty() && s.front() == '-';
+  if (negative) s.remove_prefix(1);
+  if (s.empty() || s.size() > 10 || (s.front() == '0' && s.size() > 1)) return false;
+  v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (negative) v = -v;
+  return v >= INT_MIN && v <= INT_MAX && !(negative && v == 0);
+}
+
+}  // namespace
+
+Form read_summary(std::string_view text, long long& stated, std::string_view& second) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") return Form::bom;
+  std::vector<std::string_view> lines;
+  bool ended = true;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    ended = end != std::string_view::npos;
+    if (!ended) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    if (ended && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    at = end + 1;
+  }
+  for (std::string_view line : lines)
+    if (line.empty() || line.find_first_of(" \t\r\v\f") != std::string_view::npos) return Form::blank;
+  for (std::string_view line : lines)
+    if (line.find('+') != std::string_view::npos) return Form::plus;
+  if (lines.size() > 2) return Form::third_line;
+  if (!ended) return Form::line_end;
+  if (lines.size() < 2) return Form::one_line;
+  if (!read_int(lines[0], stated)) return Form::number;
+  second = lines[1];
+  return Form::ok;
+}
+
+}  // namespace renumber

@@ -1,0 +1,16 @@
+// The form of the summary that the program writes: a number within 32 bits,
+// then 2000, each line ended by LF or CR LF, and nothing after.
+#pragma once
+
+#include <string_view>
+
+namespace renumber {
+
+enum class Form { ok, bom, blank, plus, third_line, line_end, one_line, number };
+
+// How `text` stands to that form, checked in the order of Form; when ok,
+// `stated` is the first line's number and `second` the second line, whose
+// 2000 is checked apart.
+Form read_summary(std::string_view text, long long& stated, std::string_view& second);
+
+}  // namespace renumber
