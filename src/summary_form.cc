@@ -43,6 +43,7 @@ Form read_summary(std::string_view text, long long& stated, std::string_view& se
     if (line.find('+') != std::string_view::npos) return Form::plus;
   if (lines.size() > 2) return Form::third_line;
   if (!ended) return Form::line_end;
+  if (lines.empty()) return Form::number;
   if (lines.size() < 2) return Form::one_line;
   if (!read_int(lines[0], stated)) return Form::number;
   second = lines[1];

@@ -112,6 +112,7 @@ std::vector<State> states() {
                        "\xEF\xBB\xBF"
                        "3\n2000\n"}},
        kFormat + "(바이트 순서 표시로 시작합니다)\n", 1},
+      {"info_empty", kWhole + Files{{".info", ""}}, kFormat + "(첫 줄이 32비트 정수가 아닙니다)\n", 1},
       {"info_beyond_32_bits", kWhole + Files{{".info", "4294967299\n2000\n"}},
        kFormat + "(첫 줄이 32비트 정수가 아닙니다)\n", 1},
       {"info_negative_is_in_form", kWhole + Files{{".info", "-3\n2000\n"}},
