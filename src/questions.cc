@@ -1,7 +1,6 @@
 #include "questions.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace renumber {
 
