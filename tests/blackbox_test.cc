@@ -65,7 +65,8 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const std::string kInfo = ".info";
 const std::string kUsage =
-    "사용법: renumber [-a|--auto] [-c|--check] [-n|--dry-run] [-q|--quiet] [-u|--undo] [-h|--help] [--version]\n";
+    "사용법: renumber [-a|--auto] [-c|--check] [-n|--dry-run] [-q|--quiet] [-u|--undo] [-h|--help] "
+    "[--version]\n";
 
 std::vector<Case> cases() {
   const Files& worked = rt::kWorkedBefore;
@@ -403,8 +404,8 @@ TEST(ProgramHelp, UsageOnStdout) {
   EXPECT_EQ(longer.err, "");
   EXPECT_EQ(shorter.out, longer.out);
   for (const char* part :
-       {"사용법: renumber", "-a, --auto", "-c, --check", "-n, --dry-run", "-q, --quiet", "-u, --undo", "-h, --help",
-        "--version", "echo 1 3 2 1 2 1 | renumber", "echo 1 | renumber -a", "종료 상태"})
+       {"사용법: renumber", "-a, --auto", "-c, --check", "-n, --dry-run", "-q, --quiet", "-u, --undo",
+        "-h, --help", "--version", "echo 1 3 2 1 2 1 | renumber", "echo 1 | renumber -a", "종료 상태"})
     EXPECT_NE(longer.out.find(rt::cp949(part)), std::string::npos) << part;
   EXPECT_EQ(longer.out.find(rt::cp949(rt::kPrompts[0])), std::string::npos);
   EXPECT_EQ(rt::read_folder(t.work()), rt::kWorkedBefore);
