@@ -201,6 +201,21 @@ TEST(ProgramCheckOptions, WithARenamingOptionIsAUsageError) {
   }
 }
 
+// The check reads nothing: all of stdin, even a pipe, is left for the next
+// program.
+TEST(ProgramCheckOptions, LeavesStdinUnread) {
+  for (const char* shell : {"\"$@\" -c; cat", "cat | { \"$@\" -c; cat; }"}) {
+    SCOPED_TRACE(shell);
+    rt::TempDir t;
+    rt::write_files(t.work(), kWhole + kInfo3);
+    std::vector<std::string> words = {"sh", "-c", shell, "sh"};
+    words.insert(words.end(), rt::command.begin(), rt::command.end());
+    const rt::Outcome r = rt::finish(t, rt::start(t, "1 3 2 1 2 1\nfor the next command\n", words));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "1 3 2 1 2 1\nfor the next command\n");
+  }
+}
+
 // A folder the check cannot list stops it: said on stderr, exit 2.
 TEST(ProgramCheckFaults, UnlistableFolderStopsTheCheck) {
   if (rt::under_wine()) GTEST_SKIP() << "Wine starts in C:\\ in a folder it may not list";
