@@ -1,6 +1,7 @@
 #include "pass.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "reasons.h"
 
@@ -19,6 +20,7 @@ class Naming {
   }
 
   std::string_view suffix() const { return suffix_; }
+  bool forward() const { return dir_ == Direction::forward; }
   long long seq(long long task, long long index) const { return first_seq_[task] + index - 1; }
 
   Name from(long long task, long long index) const { return name(task, index, dir_ == Direction::undo); }
@@ -34,11 +36,25 @@ class Naming {
   std::array<long long, kTasks> first_seq_{};
 };
 
+// Which of Listing::targets_ holds the targets of `suffix`.
+std::size_t target_kind(std::string_view suffix) { return suffix == target_suffix(1) ? 0 : 1; }
+
+// The target `name` is, exactly as the pass builds it, into `targets`.
+void note_target(std::string_view name, std::array<std::vector<std::int32_t>, 2>& targets) {
+  for (int kind : {1, 2}) {
+    const std::string_view suffix = target_suffix(kind);
+    long long seq;
+    if (parse_target_name(name, suffix, seq) && seq <= INT32_MAX && target_name(seq, suffix).view() == name)
+      targets[target_kind(suffix)].push_back(static_cast<std::int32_t>(seq));
+  }
+}
+
 std::optional<Listing> Listing::of_sources(Folder& folder) {
   Listing l;
   bool listed = folder.list([&](std::string_view name) {
     int task;
     long long index;
+    if (!name.empty() && name[0] == '.') return note_target(name, l.targets_);
     if (!parse_source_name(name, task, index)) return;
     l.present_[task].push_back(static_cast<std::int32_t>(index));
     if (is_built_source_name(name, task, index)) l.exact_[task].push_back(static_cast<std::int32_t>(index));
@@ -66,11 +82,26 @@ long long Listing::next_present(long long task, long long dealt_with) const {
 }
 
 void Listing::tidy() {
+  auto sort_unique = [](std::vector<std::int32_t>& v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+  };
   for (auto* lists : {&present_, &exact_})
-    for (auto& v : *lists) {
-      std::sort(v.begin(), v.end());
-      v.erase(std::unique(v.begin(), v.end()), v.end());
-    }
+    for (auto& v : *lists) sort_unique(v);
+  for (auto& v : targets_) sort_unique(v);
+}
+
+bool Listing::looks_renamed(const Answers& a) const {
+  const long long total = total_files(a);
+  if (total <= 0) return false;
+  for (long long t = a.first_task; t < a.end_task(); ++t) {
+    const long long next = next_present(t, 0);
+    if (next != 0 && next <= a.counts[t]) return false;
+  }
+  // Numbers 1..total, each once: all of them are there when as many are.
+  const auto& seqs = targets_[target_kind(target_suffix(a.kind))];
+  return std::upper_bound(seqs.begin(), seqs.end(), total) - std::lower_bound(seqs.begin(), seqs.end(), 1) ==
+         total;
 }
 
 void Listing::locate(const Answers& a, const Naming& naming, long long seq) {
@@ -125,6 +156,11 @@ class Reporter {
   void add(long long task, long long first, long long last, const sys::Result& r) {
     if (open_ && (task != open_->task || first != open_->last + 1 || !same_reason(r, open_->result))) flush();
     (r.ok() ? tally_.renamed : tally_.not_renamed) += last - first + 1;
+    if (r.ok() && naming_.forward()) {
+      // The pass goes up the series.
+      if (tally_.lowest.view().empty()) tally_.lowest = naming_.to(task, first);
+      tally_.highest = naming_.to(task, last);
+    }
     if (r.ok()) return;
     if (open_)
       open_->last = last;
@@ -204,7 +240,8 @@ bool rename_all(const Answers& a, Direction dir, Folder& folder, Out& err, Tally
   return rename_all(a, dir, listing_for(a, dir, folder), folder, err, tally);
 }
 
-void name_left_out(const Answers& a, const Listing& listing, Out& err) {
+long long name_left_out(const Answers& a, const Listing& listing, Out& err) {
+  long long named = 0;
   for (long long t = 0; t < kTasks; ++t) {
     const auto& present = listing.exact(t);
     const bool in_run = t >= a.first_task && t < a.end_task();
@@ -212,11 +249,13 @@ void name_left_out(const Answers& a, const Listing& listing, Out& err) {
     auto first = std::upper_bound(present.begin(), present.end(), covered);
     if (first == present.end()) continue;
     const long long left_out = present.end() - first;
+    named += left_out;
     err << "renumber: " << source_name(t, *first).view();
     if (left_out > 1) err << " ~ " << source_name(t, present.back()).view();
     err << ", " << left_out << text::left_out << '\n';
   }
   err.flush();
+  return named;
 }
 
 }  // namespace renumber

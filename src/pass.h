@@ -19,9 +19,12 @@ namespace renumber {
 enum class Direction { forward, undo };
 
 // How many files of a run went through, and how many did not (missing ones
-// and those not tried included), as the failure lines count them.
+// and those not tried included), as the failure lines count them; how many
+// the note names as left out; and, going forward, the lowest and highest
+// target that a file went to.
 struct Tally {
-  long long renamed = 0, not_renamed = 0;
+  long long renamed = 0, not_renamed = 0, left_out = 0;
+  Name lowest, highest;
 };
 
 class Naming;
@@ -47,12 +50,20 @@ class Listing {
   // The indices of `task` whose source names are exactly the pass's, rising.
   const std::vector<std::int32_t>& exact(long long task) const { return exact_[task]; }
 
+  // Found by of_sources: whether a target of either kind is present, under
+  // the name the pass builds; and whether every target of a run with `a`
+  // is, while not one of its sources is.
+  bool any_target() const { return !targets_[0].empty() || !targets_[1].empty(); }
+  bool looks_renamed(const Answers& a) const;
+
  private:
   void tidy();
   // Notes the file that sequence number `seq` is, if it is one of the run's.
   void locate(const Answers& a, const Naming& naming, long long seq);
 
   std::array<std::vector<std::int32_t>, kTasks> present_, exact_;
+  // The sequence numbers of the .in targets, then of the .out ones.
+  std::array<std::vector<std::int32_t>, 2> targets_;
 };
 
 // The listing the pass goes by, nothing if the folder could not be listed. A
@@ -74,7 +85,7 @@ bool rename_all(const Answers& a, Direction dir, Folder& folder, Out& err, Tally
 // Where the answers leave source files out, whether by a count too small or
 // a task outside the run, they are named, one line per task, so that no
 // file stays behind without a word. Only the names the pass builds count,
-// as they do for --auto.
-void name_left_out(const Answers& a, const Listing& listing, Out& err);
+// as they do for --auto. Returns how many files it named.
+long long name_left_out(const Answers& a, const Listing& listing, Out& err);
 
 }  // namespace renumber

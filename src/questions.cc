@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 
 #include "pass.h"
 
@@ -17,11 +18,30 @@ long long total_files(const Answers& a) {
   return total;
 }
 
-Asked ask(std::istream& in, Out& out, Answers& a) {
+namespace {
+
+// Reads answer number `number` into `answer`; what stopped it goes to
+// `unread` if nothing did before.
+bool read_answer(std::istream& in, int number, int& answer, Unread& unread) {
+  in >> answer;
+  if (in.bad()) return false;
+  if (in.fail() && unread.why == Unread::none) {
+    // Only a number too large is left at a limit; letters and the end leave 0.
+    const Unread::Why why = answer == INT_MAX || answer == INT_MIN ? Unread::out_of_range
+                            : in.eof()                             ? Unread::ended
+                                                                   : Unread::not_a_number;
+    unread = {why, number, answer};
+  }
+  return true;
+}
+
+}  // namespace
+
+Asked ask(std::istream& in, Out& out, Answers& a, Unread& unread) {
+  int number = 0;
   auto read = [&](int& answer) {
     out.flush();
-    in >> answer;
-    return !in.bad();
+    return read_answer(in, ++number, answer, unread);
   };
   auto question = [&](const Text& prompt, int& answer) {
     out << prompt;
@@ -30,6 +50,8 @@ Asked ask(std::istream& in, Out& out, Answers& a) {
   if (!question(text::prompt_mode, a.kind) || !question(text::prompt_files, a.stated_files) ||
       !question(text::prompt_tasks, a.task_count) || !question(text::prompt_start, a.first_task))
     return Asked::input_unreadable;
+  // Without tasks the first task's number is never used.
+  if (unread.answer == 4 && a.task_count <= 0) unread = {};
   if (!tasks_fit(a.first_task, a.task_count)) return Asked::tasks_out_of_range;
   out << text::prompt_counts;
   for (int t = a.first_task; a.task_count > 0 && t <= a.first_task + (a.task_count - 1); ++t) {
@@ -40,11 +62,17 @@ Asked ask(std::istream& in, Out& out, Answers& a) {
   return Asked::all;
 }
 
-Asked ask_kind(std::istream& in, Out& out, Answers& a) {
+Asked ask_kind(std::istream& in, Out& out, Answers& a, Unread& unread) {
   out << text::prompt_mode;
   out.flush();
-  in >> a.kind;
-  return in.bad() ? Asked::input_unreadable : Asked::all;
+  if (!read_answer(in, 1, a.kind, unread)) return Asked::input_unreadable;
+  if (unread.why == Unread::none || unread.why == Unread::out_of_range) {
+    // Through the first LF, a CR LF with it; a lone CR ends no line.
+    in.clear();
+    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    if (in.bad()) return Asked::input_unreadable;
+  }
+  return Asked::all;
 }
 
 bool answer_from_folder(const Listing& listing, Answers& a) {

@@ -56,11 +56,22 @@ struct Text {
   X(usage)                 \
   X(unknown_option)        \
   X(no_operands)           \
+  X(unread_letters)        \
+  X(unread_ended)          \
+  X(unread_clamped_before) \
+  X(unread_clamped_after)  \
+  X(auto_unreadable)       \
+  X(auto_no_answer)        \
+  X(auto_renamed_already)  \
+  X(renamed_already)       \
   X(closing_renamed)       \
   X(closing_would_rename)  \
   X(closing_not_renamed)   \
   X(closing_would_not)     \
-  X(closing_end)           \
+  X(closing_left_out)      \
+  X(closing_would_leave)   \
+  X(closing_unit)          \
+  X(press_enter)           \
   X(help)
 
 namespace text {
