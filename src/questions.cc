@@ -66,13 +66,9 @@ Asked ask_kind(std::istream& in, Out& out, Answers& a, Unread& unread) {
   out << text::prompt_mode;
   out.flush();
   if (!read_answer(in, 1, a.kind, unread)) return Asked::input_unreadable;
-  if (unread.why == Unread::none || unread.why == Unread::out_of_range) {
-    // Through the first LF, a CR LF with it; a lone CR ends no line.
-    in.clear();
-    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    if (in.bad()) return Asked::input_unreadable;
-  }
-  return Asked::all;
+  // Through the first LF, a CR LF with it; a lone CR ends no line.
+  if (unread.why == Unread::none) in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  return in.bad() ? Asked::input_unreadable : Asked::all;
 }
 
 bool answer_from_folder(const Listing& listing, Answers& a) {

@@ -45,10 +45,12 @@ bool take_answers(std::istream& in, Out& out, Out& asking, Out& err, const Setti
     out.end_line();
     out.flush();
   }
-  if (s.counts == Counts::from_folder &&
-      (unread.why == Unread::not_a_number || unread.why == Unread::ended)) {
-    err << "renumber: " << (unread.why == Unread::ended ? text::auto_no_answer : text::auto_unreadable)
-        << '\n';
+  // --auto has one answer, and nothing to go on without it.
+  if (s.counts == Counts::from_folder && unread.why != Unread::none) {
+    const Text& why = unread.why == Unread::ended          ? text::auto_no_answer
+                      : unread.why == Unread::out_of_range ? text::auto_out_of_range
+                                                           : text::auto_unreadable;
+    err << "renumber: " << why << '\n';
     err.flush();
     return false;
   }

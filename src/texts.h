@@ -62,6 +62,7 @@ struct Text {
   X(unread_clamped_after)  \
   X(auto_unreadable)       \
   X(auto_no_answer)        \
+  X(auto_out_of_range)     \
   X(auto_renamed_already)  \
   X(renamed_already)       \
   X(closing_renamed)       \

@@ -207,7 +207,8 @@ TEST(ProgramOnWindows, MissingStandardHandle) {
   } rows[] = {
       {"0", 2, "renumber: 표준 입력을 읽을 수 없습니다: 닫혀 있습니다\n", worked},
       {"1", 1, "renumber: 표준 출력에 쓸 수 없습니다: 닫혀 있습니다\n", done},
-      {"2", 1, "", done},
+      // Nothing to say: a missing stderr is no failure.
+      {"2", 0, "", done},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string("without handle ") + row.handle);
