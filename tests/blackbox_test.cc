@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "harness.h"
@@ -616,6 +618,30 @@ TEST(ProgramAuto, LeavesTheRestOfStdinUnread) {
       EXPECT_EQ(r.out, row.left);
       EXPECT_EQ(rt::read_folder(t.work()), rt::on_disk(with(rt::kWorkedRenamed, {{kInfo, rt::summary(3)}})));
     }
+  }
+}
+
+// A folder renamed already is told by the one listing of the folder, which
+// records the targets it meets: no target is looked at on its own.
+TEST(ProgramRenamedAlready, ToldByTheListingAlone) {
+  if (rt::under_wine()) GTEST_SKIP() << "strace follows the Linux program";
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  Files renamed;
+  for (int i = 1; i <= 50; ++i) renamed["." + std::to_string(i) + ".in"] = "x";
+  for (const char* args : {"-q", "-qn"}) {
+    SCOPED_TRACE(args);
+    rt::TempDir t;
+    rt::write_files(t.work(), renamed);
+    const std::string calls = (t.root() / "calls").string();
+    std::vector<std::string> words = {"strace", "-qq", "-f", "-o", calls, "-e", "trace=%stat,%file"};
+    words.insert(words.end(), rt::command.begin(), rt::command.end());
+    words.push_back(args);
+    rt::Outcome r = rt::finish(t, rt::start(t, "1 50 2 1 25 25", words));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(rt::cp949("이미 이름을 바꾼 폴더로 보입니다")), std::string::npos) << r.err;
+    const std::string traced = rt::read_file(calls);
+    for (int i = 1; i <= 50; ++i)
+      EXPECT_EQ(traced.find("\"." + std::to_string(i) + ".in\""), std::string::npos) << i << "\n" << traced;
   }
 }
 
