@@ -39,7 +39,7 @@ class Naming {
 // Which of Listing::targets_ holds the targets of `suffix`.
 std::size_t target_kind(std::string_view suffix) { return suffix == target_suffix(1) ? 0 : 1; }
 
-// The target `name` is, exactly as the pass builds it, into `targets`.
+// Notes `name` in `targets` if it is a target exactly as the pass builds it.
 void note_target(std::string_view name, std::array<std::vector<std::int32_t>, 2>& targets) {
   for (int kind : {1, 2}) {
     const std::string_view suffix = target_suffix(kind);

@@ -20,6 +20,9 @@ long long total_files(const Answers& a) {
 
 namespace {
 
+// The first task's number, among the answers counted from 1.
+constexpr int kFirstTaskAnswer = 4;
+
 // Reads answer number `number` into `answer`; what stopped it goes to
 // `unread` if nothing did before.
 bool read_answer(std::istream& in, int number, int& answer, Unread& unread) {
@@ -51,7 +54,7 @@ Asked ask(std::istream& in, Out& out, Answers& a, Unread& unread) {
       !question(text::prompt_tasks, a.task_count) || !question(text::prompt_start, a.first_task))
     return Asked::input_unreadable;
   // Without tasks the first task's number is never used.
-  if (unread.answer == 4 && a.task_count <= 0) unread = {};
+  if (unread.answer == kFirstTaskAnswer && a.task_count <= 0) unread = {};
   if (!tasks_fit(a.first_task, a.task_count)) return Asked::tasks_out_of_range;
   out << text::prompt_counts;
   for (int t = a.first_task; a.task_count > 0 && t <= a.first_task + (a.task_count - 1); ++t) {

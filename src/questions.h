@@ -33,7 +33,7 @@ enum class Asked { all, tasks_out_of_range, input_unreadable };
 struct Unread {
   enum Why { none, not_a_number, out_of_range, ended };
   Why why = none;
-  int answer = 0;  // counting from 1, the per-task counts after the first task
+  int answer = 0;  // its place, from 1; the tasks' counts follow the first task
   int value = 0;   // what it was left at
 };
 

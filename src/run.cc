@@ -12,22 +12,14 @@ namespace renumber {
 
 namespace {
 
-// Says where the answers stopped being read, in the words of `why`.
+// Names the answer where the reading stopped, if it did, and why.
 void report_unread(const Unread& u, Out& err) {
+  if (u.why == Unread::none) return;
   err << "renumber: " << u.answer;
-  switch (u.why) {
-    case Unread::none:
-      return;
-    case Unread::not_a_number:
-      err << text::unread_letters;
-      break;
-    case Unread::ended:
-      err << text::unread_ended;
-      break;
-    case Unread::out_of_range:
-      err << text::unread_clamped_before << u.value << text::unread_clamped_after;
-      break;
-  }
+  if (u.why == Unread::out_of_range)
+    err << text::unread_clamped_before << u.value << text::unread_clamped_after;
+  else
+    err << (u.why == Unread::ended ? text::unread_ended : text::unread_letters);
   err << '\n';
   err.flush();
 }
@@ -54,7 +46,7 @@ bool take_answers(std::istream& in, Out& out, Out& asking, Out& err, const Setti
     err.flush();
     return false;
   }
-  if (unread.why != Unread::none) report_unread(unread, err);
+  report_unread(unread, err);
   switch (asked) {
     case Asked::all:
       return true;

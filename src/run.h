@@ -21,6 +21,7 @@ enum class Prompts {
 // Where a run's counts come from: the answers, or the source files present.
 enum class Counts { asked, from_folder };
 
+// How a run goes, as the options and the standard streams have it.
 struct Settings {
   Direction dir = Direction::forward;
   Prompts prompts = Prompts::shown;
