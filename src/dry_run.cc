@@ -8,8 +8,7 @@ sys::Result LookingFolder::rename(const char* from, const char* to) {
   sys::Result r = sys::check_rename(from, to);
   if (r.ok()) {
     // The plan starts on a line of its own, after the last prompt.
-    if (line_open_) plan_ << '\n';
-    line_open_ = false;
+    plan_.end_line();
     plan_ << from << " -> " << to << '\n';
     // Line by line, so that the plan and the failures on stderr come out
     // in the order of the pass.

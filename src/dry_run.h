@@ -12,18 +12,16 @@ namespace renumber {
 // Each rename and the summary answer what the real ones would, found by the
 // OS's looking calls alone; each rename that would go through is written to
 // `plan` as "from -> to". It is a Folder of its own, not a DiskFolder, so
-// that nothing it inherits can change the folder. `after_open_line`: the
-// plan first ends the line that the last question left open.
+// that nothing it inherits can change the folder.
 class LookingFolder : public Folder {
  public:
-  LookingFolder(Out& plan, bool after_open_line) : plan_(plan), line_open_(after_open_line) {}
+  explicit LookingFolder(Out& plan) : plan_(plan) {}
   sys::Result rename(const char* from, const char* to) override;
   bool list(const std::function<void(std::string_view name)>& each) override;
   sys::Result write_summary(std::string_view text) override;
 
  private:
   Out& plan_;
-  bool line_open_;  // the last question's, which the plan's first line ends
 };
 
 }  // namespace renumber

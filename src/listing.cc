@@ -2,14 +2,33 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
 namespace renumber {
+
+namespace {
+
+// Which of Listing::targets_ holds the targets of `suffix`.
+std::size_t target_kind(std::string_view suffix) { return suffix == target_suffix(1) ? 0 : 1; }
+
+// Notes `name` in `targets` if it is a target exactly as the pass builds it.
+void note_target(std::string_view name, std::array<std::vector<std::int32_t>, 2>& targets) {
+  for (int kind : {1, 2}) {
+    const std::string_view suffix = target_suffix(kind);
+    long long seq;
+    if (parse_target_name(name, suffix, seq) && seq <= INT32_MAX && target_name(seq, suffix).view() == name)
+      targets[target_kind(suffix)].push_back(static_cast<std::int32_t>(seq));
+  }
+}
+
+}  // namespace
 
 std::optional<Listing> Listing::of_sources(Folder& folder) {
   Listing l;
   bool listed = folder.list([&](std::string_view name) {
     int task;
     long long index;
+    if (!name.empty() && name[0] == '.') return note_target(name, l.targets_);
     if (!parse_source_name(name, task, index)) return;
     l.present_[task].push_back(static_cast<std::int32_t>(index));
     if (is_built_source_name(name, task, index)) l.exact_[task].push_back(static_cast<std::int32_t>(index));
@@ -37,11 +56,26 @@ long long Listing::next_present(long long task, long long dealt_with) const {
 }
 
 void Listing::tidy() {
+  auto sort_unique = [](std::vector<std::int32_t>& v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+  };
   for (auto* lists : {&present_, &exact_})
-    for (auto& v : *lists) {
-      std::sort(v.begin(), v.end());
-      v.erase(std::unique(v.begin(), v.end()), v.end());
-    }
+    for (auto& v : *lists) sort_unique(v);
+  for (auto& v : targets_) sort_unique(v);
+}
+
+bool Listing::looks_renamed(const Answers& a) const {
+  const long long total = total_files(a);
+  if (total <= 0) return false;
+  for (long long t = a.first_task; t < a.end_task(); ++t) {
+    const long long next = next_present(t, 0);
+    if (next != 0 && next <= a.counts[t]) return false;
+  }
+  // Numbers 1..total, each once: all of them are there when as many are.
+  const auto& seqs = targets_[target_kind(target_suffix(a.kind))];
+  return std::upper_bound(seqs.begin(), seqs.end(), total) - std::lower_bound(seqs.begin(), seqs.end(), 1) ==
+         total;
 }
 
 void Listing::locate(const Answers& a, const Naming& naming, long long seq) {

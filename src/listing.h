@@ -34,12 +34,20 @@ class Listing {
   // The indices of `task` whose source names are exactly the pass's, rising.
   const std::vector<std::int32_t>& exact(long long task) const { return exact_[task]; }
 
+  // Found by of_sources: whether a target of either kind is present, under
+  // the name the pass builds; and whether every target of a run with `a`
+  // is, while not one of its sources is.
+  bool any_target() const { return !targets_[0].empty() || !targets_[1].empty(); }
+  bool looks_renamed(const Answers& a) const;
+
  private:
   void tidy();
   // Notes the file that sequence number `seq` is, if it is one of the run's.
   void locate(const Answers& a, const Naming& naming, long long seq);
 
   std::array<std::vector<std::int32_t>, kTasks> present_, exact_;
+  // The sequence numbers of the .in targets, then of the .out ones.
+  std::array<std::vector<std::int32_t>, 2> targets_;
 };
 
 // The answers after the kind that the folder gives: its lowest task to its

@@ -11,39 +11,37 @@ namespace {
 
 using namespace renumber;
 
-// Typed answers end the last question's line with their echo; answers from
-// a pipe or a file leave it open, and on a terminal it is ended for them.
-Prompts prompts_for(const Options& o) {
-  if (o.quiet) return Prompts::hidden;
-  if (sys::is_terminal(1) && !sys::is_terminal(0)) return Prompts::shown_then_ended;
-  return Prompts::shown;
-}
-
 // The run on the folder, real or looked at; in a window of the program's
-// own, it then says how it went and waits for Enter.
+// own, it then waits for Enter.
 int run_in_folder(const Options& o, Out& out, Out& err) {
-  InputBuffer input(o.auto_counts ? InputBuffer::Reads::byte_by_byte : InputBuffer::Reads::in_chunks);
+  const bool on_terminal = sys::is_terminal(1);
+  // Typed answers are echoed where the questions are shown, and the echo
+  // of a line end ends the question's line.
+  Out* echo = on_terminal && sys::is_terminal(0) ? &out : nullptr;
+  InputBuffer input(o.auto_counts ? InputBuffer::Reads::byte_by_byte : InputBuffer::Reads::in_chunks, echo);
   std::istream in(&input);
-  const Direction dir = o.undo ? Direction::undo : Direction::forward;
-  const Prompts prompts = prompts_for(o);
-  const Counts counts = o.auto_counts ? Counts::from_folder : Counts::asked;
-  // --auto ends each line it answers itself, so the plan needs no line of
-  // its own to start on.
-  const bool line_open = prompts == Prompts::shown && counts == Counts::asked;
   // Asked before the run: a window of the program's own closes with it, and
   // its lines with it, unless the run ends by waiting for Enter.
   const bool own_window = sys::window_closes_at_end();
-  Tally tally;
+  Settings s;
+  s.dir = o.undo ? Direction::undo : Direction::forward;
+  s.prompts = o.quiet ? Prompts::hidden : Prompts::shown;
+  s.counts = o.auto_counts ? Counts::from_folder : Counts::asked;
+  s.on_terminal = on_terminal;
+  s.closing_line = (on_terminal && !o.quiet) || own_window;
+  s.dry_run = o.dry_run;
   int status;
   if (o.dry_run) {
-    LookingFolder folder(out, line_open);
-    status = run(in, out, err, folder, dir, prompts, counts, &tally);
+    LookingFolder folder(out);
+    status = run(in, out, err, folder, s);
   } else {
     DiskFolder folder;
-    status = run(in, out, err, folder, dir, prompts, counts, &tally);
+    status = run(in, out, err, folder, s);
   }
   if (own_window) {
-    write_closing_line(out, tally, o.dry_run);
+    out.end_line();
+    out << text::press_enter << '\n';
+    out.flush();
     sys::wait_for_enter();
   }
   return status;
@@ -56,6 +54,8 @@ int main(int argc, char** argv) {
   StreamWriter stdout_stream(1), stderr_stream(2);
   Out out(stdout_stream, sys::stream_encoding(1));
   Out err(stderr_stream, sys::stream_encoding(2));
+  // Failures and refusals start on a line of their own on the screen.
+  if (sys::is_terminal(1)) err.share_screen_with(out);
   const Options o = parse_options(argc, argv);
   switch (o.action) {
     case Options::help:

@@ -26,6 +26,7 @@ class Naming {
   }
 
   std::string_view suffix() const { return suffix_; }
+  bool forward() const { return dir_ == Direction::forward; }
   long long seq(long long task, long long index) const { return first_seq_[task] + index - 1; }
 
   Name from(long long task, long long index) const { return name(task, index, dir_ == Direction::undo); }

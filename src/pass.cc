@@ -1,6 +1,7 @@
 #include "pass.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "reasons.h"
 
@@ -50,6 +51,11 @@ class Reporter {
   void add(long long task, long long first, long long last, const sys::Result& r) {
     if (open_ && (task != open_->task || first != open_->last + 1 || !same_reason(r, open_->result))) flush();
     (r.ok() ? tally_.renamed : tally_.not_renamed) += last - first + 1;
+    if (r.ok() && naming_.forward()) {
+      // The pass goes up the series.
+      if (tally_.lowest.view().empty()) tally_.lowest = naming_.to(task, first);
+      tally_.highest = naming_.to(task, last);
+    }
     if (r.ok()) return;
     if (open_)
       open_->last = last;
@@ -125,7 +131,8 @@ bool rename_all(const Answers& a, Direction dir, const std::optional<Listing>& l
   return !report.any_failed();
 }
 
-void name_left_out(const Answers& a, const Listing& listing, Out& err) {
+long long name_left_out(const Answers& a, const Listing& listing, Out& err) {
+  long long named = 0;
   for (long long t = 0; t < kTasks; ++t) {
     const auto& present = listing.exact(t);
     const bool in_run = t >= a.first_task && t < a.end_task();
@@ -133,11 +140,13 @@ void name_left_out(const Answers& a, const Listing& listing, Out& err) {
     auto first = std::upper_bound(present.begin(), present.end(), covered);
     if (first == present.end()) continue;
     const long long left_out = present.end() - first;
+    named += left_out;
     err << "renumber: " << source_name(t, *first).view();
     if (left_out > 1) err << " ~ " << source_name(t, present.back()).view();
     err << ", " << left_out << text::left_out << '\n';
   }
   err.flush();
+  return named;
 }
 
 }  // namespace renumber

@@ -13,9 +13,12 @@
 namespace renumber {
 
 // How many files of a run went through, and how many did not (missing ones
-// and those not tried included), as the failure lines count them.
+// and those not tried included), as the failure lines count them; how many
+// the note names as left out; and, going forward, the lowest and highest
+// target that a file went to.
 struct Tally {
-  long long renamed = 0, not_renamed = 0;
+  long long renamed = 0, not_renamed = 0, left_out = 0;
+  Name lowest, highest;
 };
 
 // The listing the pass goes by, nothing if the folder could not be listed. A
@@ -34,7 +37,7 @@ bool rename_all(const Answers& a, Direction dir, const std::optional<Listing>& l
 // Where the answers leave source files out, whether by a count too small or
 // a task outside the run, they are named, one line per task, so that no
 // file stays behind without a word. Only the names the pass builds count,
-// as they do for --auto.
-void name_left_out(const Answers& a, const Listing& listing, Out& err);
+// as they do for --auto. Returns how many files it named.
+long long name_left_out(const Answers& a, const Listing& listing, Out& err);
 
 }  // namespace renumber

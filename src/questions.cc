@@ -1,6 +1,8 @@
 #include "questions.h"
 
 #include <algorithm>
+#include <climits>
+#include <limits>
 
 namespace renumber {
 
@@ -14,11 +16,33 @@ long long total_files(const Answers& a) {
   return total;
 }
 
-Asked ask(std::istream& in, Out& out, Answers& a) {
+namespace {
+
+// The first task's number, among the answers counted from 1.
+constexpr int kFirstTaskAnswer = 4;
+
+// Reads answer number `number` into `answer`; what stopped it goes to
+// `unread` if nothing did before.
+bool read_answer(std::istream& in, int number, int& answer, Unread& unread) {
+  in >> answer;
+  if (in.bad()) return false;
+  if (in.fail() && unread.why == Unread::none) {
+    // Only a number too large is left at a limit; letters and the end leave 0.
+    const Unread::Why why = answer == INT_MAX || answer == INT_MIN ? Unread::out_of_range
+                            : in.eof()                             ? Unread::ended
+                                                                   : Unread::not_a_number;
+    unread = {why, number, answer};
+  }
+  return true;
+}
+
+}  // namespace
+
+Asked ask(std::istream& in, Out& out, Answers& a, Unread& unread) {
+  int number = 0;
   auto read = [&](int& answer) {
     out.flush();
-    in >> answer;
-    return !in.bad();
+    return read_answer(in, ++number, answer, unread);
   };
   auto question = [&](const Text& prompt, int& answer) {
     out << prompt;
@@ -27,6 +51,8 @@ Asked ask(std::istream& in, Out& out, Answers& a) {
   if (!question(text::prompt_mode, a.kind) || !question(text::prompt_files, a.stated_files) ||
       !question(text::prompt_tasks, a.task_count) || !question(text::prompt_start, a.first_task))
     return Asked::input_unreadable;
+  // Without tasks the first task's number is never used.
+  if (unread.answer == kFirstTaskAnswer && a.task_count <= 0) unread = {};
   if (!tasks_fit(a.first_task, a.task_count)) return Asked::tasks_out_of_range;
   out << text::prompt_counts;
   for (int t = a.first_task; a.task_count > 0 && t <= a.first_task + (a.task_count - 1); ++t) {
@@ -37,10 +63,12 @@ Asked ask(std::istream& in, Out& out, Answers& a) {
   return Asked::all;
 }
 
-Asked ask_kind(std::istream& in, Out& out, Answers& a) {
+Asked ask_kind(std::istream& in, Out& out, Answers& a, Unread& unread) {
   out << text::prompt_mode;
   out.flush();
-  in >> a.kind;
+  if (!read_answer(in, 1, a.kind, unread)) return Asked::input_unreadable;
+  // Through the first LF, a CR LF with it; a lone CR ends no line.
+  if (unread.why == Unread::none) in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
   return in.bad() ? Asked::input_unreadable : Asked::all;
 }
 

@@ -27,6 +27,16 @@ struct Answers {
 
 enum class Asked { all, tasks_out_of_range, input_unreadable };
 
+// The first answer that could not be read where its value is used. It and
+// every later answer keep the value that reading left them: 0, or for a
+// number too large the nearest limit.
+struct Unread {
+  enum Why { none, not_a_number, out_of_range, ended };
+  Why why = none;
+  int answer = 0;  // its place, from 1; the tasks' counts follow the first task
+  int value = 0;   // what it was left at
+};
+
 // False when the tasks first_task .. first_task + task_count - 1 do not all
 // fit the table.
 bool tasks_fit(int first_task, int task_count);
@@ -34,13 +44,15 @@ bool tasks_fit(int first_task, int task_count);
 // Sum of the positive counts of the run's tasks.
 long long total_files(const Answers& a);
 
-// Asks every question and fills `a`. Stops after the first task number when
-// the tasks would not fit, and at the first answer that cannot be read
-// because standard input itself failed.
-Asked ask(std::istream& in, Out& out, Answers& a);
+// Asks every question and fills `a`, and `unread` if an answer could not
+// be read. Stops after the first task number when the tasks would not fit,
+// and at the first answer that cannot be read because standard input
+// itself failed.
+Asked ask(std::istream& in, Out& out, Answers& a, Unread& unread);
 
-// Asks only the first question, the kind of files.
-Asked ask_kind(std::istream& in, Out& out, Answers& a);
+// Asks only the first question, the kind of files, and reads the rest of
+// its line, so that the lines after it are left for whatever reads next.
+Asked ask_kind(std::istream& in, Out& out, Answers& a, Unread& unread);
 
 // The questions that --auto answers itself, each with its answer, so that
 // the screen reads as if it had been typed.

@@ -12,17 +12,41 @@ namespace renumber {
 
 namespace {
 
+// Names the answer where the reading stopped, if it did, and why.
+void report_unread(const Unread& u, Out& err) {
+  if (u.why == Unread::none) return;
+  err << "renumber: " << u.answer;
+  if (u.why == Unread::out_of_range)
+    err << text::unread_clamped_before << u.value << text::unread_clamped_after;
+  else
+    err << (u.why == Unread::ended ? text::unread_ended : text::unread_letters);
+  err << '\n';
+  err.flush();
+}
+
 // Asks the questions, or with --auto only the first, on `asking`; false,
-// with the reason on `err`, when the answers refuse the run.
-bool take_answers(std::istream& in, Out& out, Out& asking, Out& err, Prompts prompts, Counts counts,
-                  Answers& a) {
-  const Asked asked = counts == Counts::asked ? ask(in, asking, a) : ask_kind(in, asking, a);
-  if (prompts == Prompts::shown_then_ended) {
-    // Before any failure line or plan, so that neither starts after the
-    // last question, and so that the shell's prompt does not either.
-    out << '\n';
+// with the reason on `err`, when the answers refuse the run. `unread` says
+// whether they all could be read.
+bool take_answers(std::istream& in, Out& out, Out& asking, Out& err, const Settings& s, Answers& a,
+                  Unread& unread) {
+  const Asked asked =
+      s.counts == Counts::asked ? ask(in, asking, a, unread) : ask_kind(in, asking, a, unread);
+  // Before any failure line or plan, so that neither starts after the last
+  // question, and so that the shell's prompt does not either.
+  if (s.on_terminal) {
+    out.end_line();
     out.flush();
   }
+  // --auto has one answer, and nothing to go on without it.
+  if (s.counts == Counts::from_folder && unread.why != Unread::none) {
+    const Text& why = unread.why == Unread::ended          ? text::auto_no_answer
+                      : unread.why == Unread::out_of_range ? text::auto_out_of_range
+                                                           : text::auto_unreadable;
+    err << "renumber: " << why << '\n';
+    err.flush();
+    return false;
+  }
+  report_unread(unread, err);
   switch (asked) {
     case Asked::all:
       return true;
@@ -44,7 +68,10 @@ bool take_answers(std::istream& in, Out& out, Out& asking, Out& err, Prompts pro
 bool take_folder_answers(Folder& folder, Out& asking, Out& err, Answers& a, std::optional<Listing>& listing) {
   listing = Listing::of_sources(folder);
   if (!listing || !answer_from_folder(*listing, a)) {
-    err << "renumber: " << (listing ? text::nothing_to_rename : text::auto_unlisted) << '\n';
+    const Text& why = !listing                ? text::auto_unlisted
+                      : listing->any_target() ? text::auto_renamed_already
+                                              : text::nothing_to_rename;
+    err << "renumber: " << why << '\n';
     err.flush();
     return false;
   }
@@ -72,34 +99,40 @@ bool write_summary(const Answers& a, Folder& folder, Out& err) {
   return false;
 }
 
-int run_once(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir, Prompts prompts,
-             Counts counts, Tally* tally) {
+int run_once(std::istream& in, Out& out, Out& err, Folder& folder, const Settings& s) {
   Answers a;
+  Unread unread;
   Discard dropped;
   Out unheard(dropped, out.encoding());
-  Out& asking = prompts == Prompts::hidden ? unheard : out;
-  if (!take_answers(in, out, asking, err, prompts, counts, a)) return kRefused;
+  Out& asking = s.prompts == Prompts::hidden ? unheard : out;
+  if (!take_answers(in, out, asking, err, s, a, unread)) return kRefused;
   std::optional<Listing> listing;
-  if (counts == Counts::from_folder && !take_folder_answers(folder, asking, err, a, listing)) return kRefused;
+  if (s.counts == Counts::from_folder && !take_folder_answers(folder, asking, err, a, listing))
+    return kRefused;
   if (!total_fits(a, err)) return kRefused;
 
   // --auto has listed the folder already.
-  if (!listing) listing = listing_for(a, dir, folder);
-  bool ok = rename_all(a, dir, listing, folder, err, tally);
+  if (!listing) listing = listing_for(a, s.dir, folder);
+  Tally tally;
+  bool ok = rename_all(a, s.dir, listing, folder, err, &tally);
   out.flush();
 
-  if (dir == Direction::forward) {
+  if (s.dir == Direction::forward) {
     ok = write_summary(a, folder, err) && ok;
-    if (listing) name_left_out(a, *listing, err);
+    if (listing && s.counts == Counts::asked && listing->looks_renamed(a)) {
+      err << "renumber: " << text::renamed_already << '\n';
+      err.flush();
+    }
+    if (listing) tally.left_out = name_left_out(a, *listing, err);
   }
-  return ok ? kDone : kFailed;
+  if (s.closing_line) write_closing_line(out, tally, s.dry_run);
+  return ok && unread.why == Unread::none ? kDone : kFailed;
 }
 
 }  // namespace
 
-int run(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir, Prompts prompts, Counts counts,
-        Tally* tally) {
-  return finish_output(out, err, run_once(in, out, err, folder, dir, prompts, counts, tally));
+int run(std::istream& in, Out& out, Out& err, Folder& folder, const Settings& settings) {
+  return finish_output(out, err, run_once(in, out, err, folder, settings));
 }
 
 int finish_output(Out& out, Out& err, int status) {
@@ -114,9 +147,17 @@ int finish_output(Out& out, Out& err, int status) {
 }
 
 void write_closing_line(Out& out, const Tally& tally, bool dry_run) {
+  out.end_line();
   out << (dry_run ? text::closing_would_rename : text::closing_renamed) << tally.renamed
-      << (dry_run ? text::closing_would_not : text::closing_not_renamed) << tally.not_renamed
-      << text::closing_end << '\n';
+      << text::closing_unit;
+  if (!tally.lowest.view().empty()) {
+    out << " (" << tally.lowest.view();
+    if (tally.highest.view() != tally.lowest.view()) out << " ~ " << tally.highest.view();
+    out << ')';
+  }
+  out << (dry_run ? text::closing_would_not : text::closing_not_renamed) << tally.not_renamed
+      << text::closing_unit << (dry_run ? text::closing_would_leave : text::closing_left_out)
+      << tally.left_out << text::closing_unit << '\n';
   out.flush();
 }
 

@@ -14,28 +14,37 @@ enum Exit { kDone = 0, kFailed = 1, kRefused = 2 };
 
 // What the user sees of the questions on stdout.
 enum class Prompts {
-  shown,             // each one, the last left open for the answer after it
-  shown_then_ended,  // as shown, and a line end once the answers are read: on a
-                     // terminal that no echo of typed answers moves on
-  hidden,            // none: the answers come from a pipe or a file (-q)
+  shown,   // each one, the last left open for the answer after it
+  hidden,  // none: the answers come from a pipe or a file (-q)
 };
 
 // Where a run's counts come from: the answers, or the source files present.
 enum class Counts { asked, from_folder };
 
+// How a run goes, as the options and the standard streams have it.
+struct Settings {
+  Direction dir = Direction::forward;
+  Prompts prompts = Prompts::shown;
+  Counts counts = Counts::asked;
+  // Stdout is a terminal: no line of the questions is left open there.
+  bool on_terminal = false;
+  // A run that is not refused ends with the closing line; `dry_run` makes
+  // it say what would be.
+  bool closing_line = false;
+  bool dry_run = false;
+};
+
 // The whole run. A forward run whose folder could be listed ends by naming
-// the source files present that the answers leave out. `tally`, if given,
-// gets the pass's counts.
-int run(std::istream& in, Out& out, Out& err, Folder& folder, Direction dir = Direction::forward,
-        Prompts prompts = Prompts::shown, Counts counts = Counts::asked, Tally* tally = nullptr);
+// the source files present that the answers leave out.
+int run(std::istream& in, Out& out, Out& err, Folder& folder, const Settings& settings = {});
 
 // Writes what is left on both streams and reports a failed stdout on
 // stderr; `status`, or 1 if a stream failed where all else went through.
 int finish_output(Out& out, Out& err, int status);
 
-// The one line a run ends with in a window of its own, before it waits for
-// Enter: how many files were renamed (in a dry run: would be) and how many
-// not.
+// The one line a run ends with on a terminal: how many files were renamed
+// (in a dry run: would be), to which targets, how many not, and how many
+// the answers left out.
 void write_closing_line(Out& out, const Tally& tally, bool dry_run);
 
 }  // namespace renumber

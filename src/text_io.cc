@@ -3,13 +3,9 @@
 #include <charconv>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 namespace renumber {
-
-sys::Result StreamWriter::failure_at_start() const {
-  if (sys::was_closed(fd_)) return {sys::Fail::closed, 0};
-  return {};
-}
 
 Out& Out::operator<<(long long v) {
   // Every digit and the sign.
@@ -20,6 +16,10 @@ Out& Out::operator<<(long long v) {
 
 void Out::flush() {
   if (buf_.empty()) return;
+  if (screen_) {
+    screen_->end_line();
+    screen_->flush();
+  }
   if (!failed()) failure_ = to_.write(buf_);
   buf_.clear();
 }
@@ -32,6 +32,7 @@ InputBuffer::int_type InputBuffer::underflow() {
     throw std::runtime_error("standard input");
   }
   if (k == 0) return traits_type::eof();
+  if (echo_ && std::char_traits<char>::find(buf_, static_cast<std::size_t>(k), '\n')) echo_->line_ended();
   setg(buf_, buf_, buf_ + k);
   return traits_type::to_int_type(buf_[0]);
 }

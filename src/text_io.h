@@ -19,8 +19,6 @@ class Writer {
   virtual ~Writer() = default;
   // Writes all of `bytes`; what went wrong if they could not all be written.
   virtual sys::Result write(std::string_view bytes) = 0;
-  // A failure that stands before anything is written.
-  virtual sys::Result failure_at_start() const { return {}; }
 };
 
 // Standard output or standard error (fd 1 or 2).
@@ -28,8 +26,6 @@ class StreamWriter : public Writer {
  public:
   explicit StreamWriter(int fd) : fd_(fd) {}
   sys::Result write(std::string_view bytes) override { return sys::write_stream(fd_, bytes); }
-  // A stream closed when the program started cannot be written at all.
-  sys::Result failure_at_start() const override;
 
  private:
   int fd_;
@@ -43,11 +39,12 @@ class Discard : public Writer {
 
 class Out {
  public:
-  Out(Writer& to, Encoding enc) : to_(to), enc_(enc), failure_(to.failure_at_start()) {}
+  Out(Writer& to, Encoding enc) : to_(to), enc_(enc) {}
 
   Out& operator<<(const Text& t) { return *this << std::string_view(t.in(enc_)); }
   Out& operator<<(std::string_view s) {
     buf_.append(s);
+    if (!s.empty()) line_open_ = s.back() != '\n';
     return *this;
   }
   Out& operator<<(long long v);
@@ -56,6 +53,17 @@ class Out {
   Out& operator<<(char c) { return *this << std::string_view(&c, 1); }
 
   Encoding encoding() const { return enc_; }
+
+  // Ends the line that the last text left open, if it did.
+  void end_line() {
+    if (line_open_) *this << '\n';
+  }
+  // The line was ended on the screen by something else: the echo of a
+  // typed line end.
+  void line_ended() { line_open_ = false; }
+  // `screen`'s open line is ended before this one's text is written, as
+  // both show on one terminal.
+  void share_screen_with(Out& screen) { screen_ = &screen; }
 
   // Writes what was collected. Once a write has failed, nothing more goes to
   // the writer: the run carries on without it.
@@ -69,6 +77,8 @@ class Out {
   Encoding enc_;
   std::string buf_;
   sys::Result failure_;
+  bool line_open_ = false;
+  Out* screen_ = nullptr;
 };
 
 // Standard input for std::istream. A read error makes the stream bad (the
@@ -78,7 +88,10 @@ class InputBuffer : public std::streambuf {
   // A run that reads only its first answer reads byte by byte, so that the
   // rest of stdin, even a pipe, is left for whatever reads it next.
   enum class Reads { in_chunks, byte_by_byte };
-  explicit InputBuffer(Reads reads = Reads::in_chunks) : chunk_(reads == Reads::in_chunks ? kChunk : 1) {}
+  // `echo`, if given, is the screen on which the terminal echoes what is
+  // typed: a line end read has ended its line.
+  explicit InputBuffer(Reads reads = Reads::in_chunks, Out* echo = nullptr)
+      : chunk_(reads == Reads::in_chunks ? kChunk : 1), echo_(echo) {}
   const sys::Result& failure() const { return failure_; }
 
  protected:
@@ -88,6 +101,7 @@ class InputBuffer : public std::streambuf {
   static constexpr std::size_t kChunk = 4096;
   char buf_[kChunk];
   std::size_t chunk_;
+  Out* echo_;
   sys::Result failure_;
 };
 

@@ -56,11 +56,23 @@ struct Text {
   X(usage)                 \
   X(unknown_option)        \
   X(no_operands)           \
+  X(unread_letters)        \
+  X(unread_ended)          \
+  X(unread_clamped_before) \
+  X(unread_clamped_after)  \
+  X(auto_unreadable)       \
+  X(auto_no_answer)        \
+  X(auto_out_of_range)     \
+  X(auto_renamed_already)  \
+  X(renamed_already)       \
   X(closing_renamed)       \
   X(closing_would_rename)  \
   X(closing_not_renamed)   \
   X(closing_would_not)     \
-  X(closing_end)           \
+  X(closing_left_out)      \
+  X(closing_would_leave)   \
+  X(closing_unit)          \
+  X(press_enter)           \
   X(check_with_other)      \
   X(check_unlisted)        \
   X(check_gap)             \

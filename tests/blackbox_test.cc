@@ -2,6 +2,9 @@
 // after, the exact bytes on stdout and stderr, the exit status.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "harness.h"
@@ -45,6 +48,20 @@ std::string left_out(const std::string& what) {
   return "renumber: " + what + "개: 답에 들지 않아 그대로 두었습니다\n";
 }
 
+// The line on the first answer that could not be read, the `n`th.
+std::string unread_letters(int n) {
+  return "renumber: " + std::to_string(n) +
+         "번째 답을 숫자로 읽을 수 없어, 이 답과 뒤의 답을 0으로 두었습니다\n";
+}
+std::string unread_ended(int n) {
+  return "renumber: " + std::to_string(n) +
+         "번째 답 앞에서 입력이 끝나, 이 답과 뒤의 답을 0으로 두었습니다\n";
+}
+std::string unread_clamped(int n, const std::string& limit) {
+  return "renumber: " + std::to_string(n) + "번째 답이 범위를 벗어나 " + limit +
+         "로 두고, 뒤의 답은 0으로 두었습니다\n";
+}
+
 Files with(Files f, const Files& more) {
   for (auto& [k, v] : more) f[k] = v;
   return f;
@@ -75,6 +92,11 @@ std::vector<Case> cases() {
   const std::string plan = "\n01-01.txt -> .1.in\n01-02.txt -> .2.in\n02-01.txt -> .3.in\n";
   const std::string usage = kUsage;
   const std::string worked_left_out = left_out("01-01.txt ~ 01-02.txt, 2") + left_out("02-01.txt, 1");
+  const std::string worked_missing =
+      "renumber: 01-01.txt ~ 01-02.txt -> .1.in ~ .2.in: 파일이 없습니다\n"
+      "renumber: 02-01.txt -> .3.in: 파일이 없습니다\n";
+  const std::string renamed_already =
+      "renumber: 이미 이름을 바꾼 폴더로 보입니다: 같은 답으로 -u를 주면 되돌립니다\n";
   // Names that only look like sources: none of them is a name the pass
   // builds, so none is counted, renamed or named as left out.
   const Files lookalikes = {
@@ -98,14 +120,43 @@ std::vector<Case> cases() {
        {{".1.out", "01-01.txt"}, {kInfo, rt::summary(1)}},
        0},
       {"all_answers_on_one_line", worked, rt::kWorkedAnswers, dialogue(5, {1, 2}), worked_after, 0},
+      // An answer that cannot be read, and every one after it, is 0, and
+      // the run goes on with that; where the value is used, the first such
+      // answer is named and the run fails.
       {"letters_leave_the_rest_zero", worked, "1\nabc\n3\n2\n1\n", dialogue(5),
-       with(worked, {{kInfo, rt::summary(0)}}), 0, worked_left_out},
+       with(worked, {{kInfo, rt::summary(0)}}), 1, unread_letters(2) + worked_left_out},
       {"end_of_input_after_first_answer", worked, "1", dialogue(5), with(worked, {{kInfo, rt::summary(0)}}),
-       0, worked_left_out},
+       1, unread_ended(2) + worked_left_out},
+      {"empty_input", worked, "", dialogue(5), with(worked, {{kInfo, rt::summary(0)}}), 1,
+       unread_ended(1) + worked_left_out},
       {"number_then_letters", worked, "1\n12abc\n2\n1\n", dialogue(5),
-       with(worked, {{kInfo, rt::summary(12)}}), 0, worked_left_out},
+       with(worked, {{kInfo, rt::summary(12)}}), 1, unread_letters(3) + worked_left_out},
       {"hex_is_zero_then_letters", worked, "1 0x12 2 1 2 1", dialogue(5),
-       with(worked, {{kInfo, rt::summary(0)}}), 0, worked_left_out},
+       with(worked, {{kInfo, rt::summary(0)}}), 1, unread_letters(3) + worked_left_out},
+      {"end_of_input_before_a_count",
+       worked,
+       "1 3 2 1 2",
+       dialogue(5, {1, 2}),
+       {{".1.in", "01-01.txt"}, {".2.in", "01-02.txt"}, {"02-01.txt", "02-01.txt"}, {kInfo, rt::summary(3)}},
+       1,
+       unread_ended(6) + left_out("02-01.txt, 1")},
+      {"too_small_a_number_is_clamped",
+       {},
+       "1 -99999999999 0 0",
+       dialogue(5),
+       {{kInfo, rt::summary(INT_MIN)}},
+       1,
+       unread_clamped(2, "-2147483648")},
+      // Unused answers are not read: the first task without tasks, and
+      // whatever follows the last answer.
+      {"unused_first_task_is_not_read", worked, "1 3 0 abc", dialogue(5),
+       with(worked, {{kInfo, rt::summary(3)}}), 0, worked_left_out},
+      {"text_after_the_last_answer_is_not_read",
+       sources({"01-01.txt"}),
+       "1 1 1 1 1 abc",
+       dialogue(5, {1}),
+       {{".1.in", "01-01.txt"}, {kInfo, rt::summary(1)}},
+       0},
       {"negative_stated_count", {}, "1 -5 0 0", dialogue(5), {{kInfo, rt::summary(-5)}}, 0},
       {"stated_count_is_not_checked",
        sources({"01-01.txt"}),
@@ -162,7 +213,14 @@ std::vector<Case> cases() {
       {"largest_start_refused", worked, "1 3 2 2147483647 1 1", dialogue(4), worked, 2,
        range("2147483647 ~ 2147483648")},
       {"overflowing_start_refused", worked, "1 3 1 99999999999 1", dialogue(4), worked, 2,
-       range("2147483647 ~ 2147483647")},
+       unread_clamped(4, "2147483647") + range("2147483647 ~ 2147483647")},
+      {"overflowing_task_count_refused", worked, "1 3 99999999999 1", dialogue(4), worked, 2,
+       unread_clamped(3, "2147483647") + range("0 ~ 2147483646")},
+      {"overflowing_count_past_the_total_refused", worked, "1 3 2 1 1 99999999999", dialogue(5, {1, 2}),
+       worked, 2,
+       unread_clamped(6, "2147483647") +
+           "renumber: 파일 수의 합 2147483648: 번호는 2147483647까지만 붙일 수 있으므로 아무것도 바꾸지 "
+           "않았습니다\n"},
       {"total_past_the_largest_number_refused", worked, "1 3 2 1 2147483647 1", dialogue(5, {1, 2}), worked,
        2,
        "renumber: 파일 수의 합 2147483648: 번호는 2147483647까지만 붙일 수 있으므로 아무것도 바꾸지 "
@@ -181,6 +239,30 @@ std::vector<Case> cases() {
        {{".1.out", "01-01.txt"}, {".2147483647.out", "02-01.txt"}, {kInfo, rt::summary(2)}},
        1,
        "renumber: 01-02.txt ~ 01-2147483646.txt -> .2.out ~ .2147483646.out: 파일이 없습니다\n"},
+
+      // A second run by mistake: no source left, every target there.
+      {"renamed_already", worked_after, rt::kWorkedAnswers, dialogue(5, {1, 2}), worked_after, 1,
+       worked_missing + renamed_already},
+      {"renamed_already_in_a_dry_run",
+       worked_after,
+       rt::kWorkedAnswers,
+       dialogue(5, {1, 2}),
+       worked_after,
+       1,
+       worked_missing + renamed_already,
+       {"-n"}},
+      {"partly_renamed_is_not_renamed_already",
+       {{".1.in", "01-01.txt"}, {".2.in", "01-02.txt"}},
+       rt::kWorkedAnswers,
+       dialogue(5, {1, 2}),
+       {{".1.in", "01-01.txt"}, {".2.in", "01-02.txt"}, {kInfo, rt::summary(3)}},
+       1,
+       worked_missing},
+      {"a_source_left_is_not_renamed_already", with(rt::kWorkedRenamed, {{"02-01.txt", "again"}}),
+       rt::kWorkedAnswers, dialogue(5, {1, 2}),
+       with(rt::kWorkedRenamed, {{"02-01.txt", "again"}, {kInfo, rt::summary(3)}}), 1,
+       "renumber: 01-01.txt ~ 01-02.txt -> .1.in ~ .2.in: 파일이 없습니다\n"
+       "renumber: 02-01.txt -> .3.in: 같은 이름의 파일이 이미 있습니다\n"},
 
       // Source files the answers leave out are named, one line per task,
       // and change nothing else: not the folder, not the exit status.
@@ -242,6 +324,22 @@ std::vector<Case> cases() {
        0,
        "",
        {"--undo"}},
+      {"dry_run_names_an_unread_answer",
+       worked,
+       "1 3 2 1 2",
+       dialogue(5, {1, 2}) + "\n01-01.txt -> .1.in\n01-02.txt -> .2.in\n",
+       worked,
+       1,
+       unread_ended(6) + left_out("02-01.txt, 1"),
+       {"-n"}},
+      {"undo_names_an_unread_answer",
+       rt::kWorkedRenamed,
+       "1 3 2 1 2 x",
+       dialogue(5, {1, 2}),
+       {{"01-01.txt", "01-01.txt"}, {"01-02.txt", "01-02.txt"}, {".3.in", "02-01.txt"}},
+       1,
+       unread_letters(6),
+       {"-u"}},
       {"undo_on_a_huge_count_with_a_gap",
        {{".1.in", "01-01.txt"}, {".3.in", "01-03.txt"}},
        "1 3 1 1 2147483647",
@@ -326,6 +424,40 @@ std::vector<Case> cases() {
        lookalikes,
        2,
        "renumber: 바꿀 파일(01-01.txt 꼴)이 없으므로 아무것도 바꾸지 않았습니다\n",
+       {"-a"}},
+      {"auto_in_a_renamed_folder",
+       worked_after,
+       "1",
+       dialogue(1),
+       worked_after,
+       2,
+       "renumber: 바꿀 파일(01-01.txt 꼴)이 없고 이미 이름을 바꾼 폴더로 보이므로 아무것도 바꾸지 "
+       "않았습니다\n",
+       {"-a"}},
+      // --auto goes on nothing but its one answer.
+      {"auto_without_an_answer",
+       worked,
+       "",
+       dialogue(1),
+       worked,
+       2,
+       "renumber: 첫 답 앞에서 입력이 끝났으므로 아무것도 바꾸지 않았습니다\n",
+       {"-a"}},
+      {"auto_with_letters",
+       worked,
+       "one\n",
+       dialogue(1),
+       worked,
+       2,
+       "renumber: 첫 답을 숫자로 읽을 수 없으므로 아무것도 바꾸지 않았습니다\n",
+       {"-a"}},
+      {"auto_with_too_large_a_number",
+       worked,
+       "99999999999\n",
+       dialogue(1),
+       worked,
+       2,
+       "renumber: 첫 답이 범위를 벗어나므로 아무것도 바꾸지 않았습니다\n",
        {"-a"}},
       {"auto_dry_run_reads_only_the_first_answer",
        worked,
@@ -461,19 +593,57 @@ TEST(ProgramAuto, LetterCaseCountsAsTheSystemMatchesNames) {
   }
 }
 
-// --auto reads its one answer and its line and no more, so that the rest of
-// stdin, a file or a pipe, is left for the next program.
+// --auto reads its one answer and its line through the first LF and no
+// more, so that the rest of stdin, a file or a pipe, is left for the next
+// program. A lone CR ends no line.
 TEST(ProgramAuto, LeavesTheRestOfStdinUnread) {
-  for (const char* shell : {"\"$@\" -aq; cat", "cat | { \"$@\" -aq; cat; }"}) {
-    SCOPED_TRACE(shell);
+  struct Row {
+    const char* input;
+    const char* left;
+  } rows[] = {
+      {"1\nfor the next command\n", "for the next command\n"},
+      {"1 2 3\nrest\n", "rest\n"},
+      {"  1 2 3\r\nrest\n", "rest\n"},
+      {"1\rstill the first line\nrest\n", "rest\n"},
+      {"1 2 3", ""},
+  };
+  for (const Row& row : rows) {
+    for (const char* shell : {"\"$@\" -aq; cat", "cat | { \"$@\" -aq; cat; }"}) {
+      SCOPED_TRACE(std::string(shell) + " < " + row.input);
+      rt::TempDir t;
+      rt::write_files(t.work(), rt::kWorkedBefore);
+      std::vector<std::string> words = {"sh", "-c", shell, "sh"};
+      words.insert(words.end(), rt::command.begin(), rt::command.end());
+      rt::Outcome r = rt::finish(t, rt::start(t, row.input, words));
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.out, row.left);
+      EXPECT_EQ(rt::read_folder(t.work()), rt::on_disk(with(rt::kWorkedRenamed, {{kInfo, rt::summary(3)}})));
+    }
+  }
+}
+
+// A folder renamed already is told by the one listing of the folder, which
+// records the targets it meets: no target is looked at on its own.
+TEST(ProgramRenamedAlready, ToldByTheListingAlone) {
+  if (rt::under_wine()) GTEST_SKIP() << "strace follows the Linux program";
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  Files renamed;
+  for (int i = 1; i <= 50; ++i) renamed["." + std::to_string(i) + ".in"] = "x";
+  for (const char* args : {"-q", "-qn"}) {
+    SCOPED_TRACE(args);
     rt::TempDir t;
-    rt::write_files(t.work(), rt::kWorkedBefore);
-    std::vector<std::string> words = {"sh", "-c", shell, "sh"};
+    rt::write_files(t.work(), renamed);
+    const std::string calls = (t.root() / "calls").string();
+    std::vector<std::string> words = {"strace", "-qq", "-f", "-o", calls, "-e", "trace=%stat,%file"};
     words.insert(words.end(), rt::command.begin(), rt::command.end());
-    rt::Outcome r = rt::finish(t, rt::start(t, "1\nfor the next command\n", words));
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "for the next command\n");
-    EXPECT_EQ(rt::read_folder(t.work()), rt::on_disk(with(rt::kWorkedRenamed, {{kInfo, rt::summary(3)}})));
+    words.push_back(args);
+    rt::Outcome r = rt::finish(t, rt::start(t, "1 50 2 1 25 25", words));
+    // The status is the table's to check: a leak checker cannot end its
+    // run under a tracer.
+    EXPECT_NE(r.err.find(rt::cp949("이미 이름을 바꾼 폴더로 보입니다")), std::string::npos) << r.err;
+    const std::string traced = rt::read_file(calls);
+    for (int i = 1; i <= 50; ++i)
+      EXPECT_EQ(traced.find("\"." + std::to_string(i) + ".in\""), std::string::npos) << i << "\n" << traced;
   }
 }
 

@@ -153,18 +153,20 @@ TEST(Pass, UndoRenamesTheTargetsBack) {
   EXPECT_EQ(f.names, (std::set<std::string>{"01-01.txt", "01-02.txt", "01-03.txt", "03-01.txt", ".9.in"}));
 }
 
-// The counts a run in a window of its own ends with: every file number the
-// pass dealt with is either renamed or not, as the failure lines say.
+// The counts a run on a terminal ends with: every file number the pass
+// dealt with is either renamed or not, as the failure lines say, and the
+// targets renamed to span the lowest to the highest.
 TEST(Pass, TallyCountsEachFileOnceAsRenamedOrNot) {
   struct Row {
     const char* name;
     Result every_rename;
     bool listed;
     long long renamed, not_renamed;
+    const char *lowest, *highest;
   } rows[] = {
-      {"listed", {}, true, 3, 2},
-      {"denied", {Fail::denied, 13}, true, 0, 5},
-      {"unlisted", {}, false, 3, 2},
+      {"listed", {}, true, 3, 2, ".1.in", ".4.in"},
+      {"denied", {Fail::denied, 13}, true, 0, 5, "", ""},
+      {"unlisted", {}, false, 3, 2, ".1.in", ".4.in"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -180,14 +182,54 @@ TEST(Pass, TallyCountsEachFileOnceAsRenamedOrNot) {
                          &tally);
     EXPECT_EQ(tally.renamed, row.renamed);
     EXPECT_EQ(tally.not_renamed, row.not_renamed);
+    EXPECT_EQ(tally.lowest.view(), row.lowest);
+    EXPECT_EQ(tally.highest.view(), row.highest);
   }
-  for (bool dry : {false, true}) {
+  // Back to the sources: no range of targets.
+  MemoryFolder back;
+  back.names = {".1.in", ".2.in"};
+  rt::TextSink dropped;
+  renumber::Out err(dropped, renumber::Encoding::utf8);
+  renumber::Tally undone;
+  const Answers back_answers = params(1, 1, {2});
+  renumber::rename_all(back_answers, Direction::undo,
+                       renumber::listing_for(back_answers, Direction::undo, back), back, err, &undone);
+  EXPECT_EQ(undone.renamed, 2);
+  EXPECT_EQ(undone.lowest.view(), "");
+}
+
+// The closing line: the counts, the range of targets when there is one, and
+// "would" in a dry run.
+TEST(Pass, ClosingLine) {
+  renumber::Tally some;
+  some.renamed = 4;
+  some.not_renamed = 1;
+  some.left_out = 2;
+  some.lowest = renumber::target_name(1, ".in");
+  some.highest = renumber::target_name(178, ".in");
+  renumber::Tally one = some;
+  one.highest = one.lowest;
+  struct Row {
+    const char* name;
+    renumber::Tally tally;
+    bool dry;
+    const char* line;
+  } rows[] = {
+      {"run", some, false,
+       "이름을 바꾼 파일 4개 (.1.in ~ .178.in), 바꾸지 못한 파일 1개, 답에 들지 않아 그대로 둔 파일 2개\n"},
+      {"dry_run", some, true,
+       "이름을 바꿀 파일 4개 (.1.in ~ .178.in), 바꾸지 못할 파일 1개, 답에 들지 않아 그대로 둘 파일 2개\n"},
+      {"one_target", one, false,
+       "이름을 바꾼 파일 4개 (.1.in), 바꾸지 못한 파일 1개, 답에 들지 않아 그대로 둔 파일 2개\n"},
+      {"none", renumber::Tally{}, false,
+       "이름을 바꾼 파일 0개, 바꾸지 못한 파일 0개, 답에 들지 않아 그대로 둔 파일 0개\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
     rt::TextSink line;
     renumber::Out out(line, renumber::Encoding::utf8);
-    renumber::write_closing_line(out, {4, 1}, dry);
-    EXPECT_EQ(line.text,
-              dry ? "이름을 바꿀 파일 4개, 바꾸지 못할 파일 1개. Enter 키를 누르면 창이 닫힙니다.\n"
-                  : "이름을 바꾼 파일 4개, 바꾸지 못한 파일 1개. Enter 키를 누르면 창이 닫힙니다.\n");
+    renumber::write_closing_line(out, row.tally, row.dry);
+    EXPECT_EQ(line.text, row.line);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #include "harness.h"
 #include "test_data.h"
@@ -69,17 +70,49 @@ TEST(ProgramStreams, FullStdoutIsReported) {
 }
 
 // A descriptor closed at start must not be taken by the next file opened:
-// the messages meant for it would land there.
-TEST(ProgramStreams, ClosedStdoutOrStderrCountsAsAFailedWrite) {
+// the messages meant for it would land there. It is a failure only where
+// something has to be written to it.
+TEST(ProgramStreams, ClosedStdoutOrStderrFailsOnlyWhenWritten) {
   if (rt::under_wine()) GTEST_SKIP() << "Wine opens a console or the null device for a closed descriptor";
-  for (int fd : {1, 2}) {
+  struct Row {
+    const char* name;
+    int fd;
+    std::vector<std::string> args;
+    const char* answers;
+    int status;
+    const char* err;
+    Files after;
+  } rows[] = {
+      {"stdout_with_questions",
+       1,
+       {},
+       rt::kWorkedAnswers,
+       1,
+       "renumber: 표준 출력에 쓸 수 없습니다: 닫혀 있습니다\n",
+       kWorkedDone},
+      {"stdout_quiet", 1, {"-q"}, rt::kWorkedAnswers, 0, "", kWorkedDone},
+      {"stdout_quiet_plan",
+       1,
+       {"-nq"},
+       rt::kWorkedAnswers,
+       1,
+       "renumber: 표준 출력에 쓸 수 없습니다: 닫혀 있습니다\n",
+       kWorked},
+      {"stderr_quiet", 2, {"-q"}, rt::kWorkedAnswers, 0, "", kWorkedDone},
+      {"stderr_with_a_failure", 2, {"-q"}, "1 3 2 1 2 2", 1, "", kWorkedDone},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
     rt::TempDir t;
     rt::write_files(t.work(), kWorked);
-    rt::Outcome r = rt::run_arranged(t, rt::kWorkedAnswers, [fd] { close(fd); });
-    EXPECT_EQ(r.status, 1) << "fd " << fd;
-    EXPECT_EQ(rt::read_folder(t.work()), rt::on_disk(kWorkedDone)) << "fd " << fd;
+    std::vector<std::string> words = rt::command;
+    words.insert(words.end(), row.args.begin(), row.args.end());
+    const int fd = row.fd;
+    rt::Outcome r = rt::finish(t, rt::start(t, row.answers, words, [fd] { close(fd); }));
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(rt::read_folder(t.work()), rt::on_disk(row.after));
     if (fd == 1) {
-      EXPECT_EQ(r.err, rt::cp949("renumber: 표준 출력에 쓸 수 없습니다: 닫혀 있습니다\n"));
+      EXPECT_EQ(r.err, rt::cp949(row.err));
     }
   }
 }

@@ -190,8 +190,9 @@ TEST(ProgramOnWindowsConsole, KoreanShowsOnTheConsole) {
 
 // Answers from a file, screen on a terminal: nothing echoes the answers, so
 // the program ends the last question's line itself, before anything else
-// it writes; the plan follows without an empty line. Quiet, it writes no
-// question and no line end.
+// it writes; the plan follows without an empty line, and the closing line
+// ends the run. Quiet, it writes no question, no line end and no closing
+// line.
 TEST(ProgramOnTerminalWithAnswersFromAFile, EndsTheLastQuestionsLine) {
   if (rt::under_wine()) GTEST_SKIP() << "Wine gives the program no POSIX terminal to test";
   const std::string asked = [] {
@@ -201,17 +202,21 @@ TEST(ProgramOnTerminalWithAnswersFromAFile, EndsTheLastQuestionsLine) {
   }();
   const std::string first_four = asked.substr(0, asked.find(rt::kPrompts[4]));
   const std::string plan = "01-01.txt -> .1.in\r\n01-02.txt -> .2.in\r\n02-01.txt -> .3.in\r\n";
+  const std::string renamed =
+      "이름을 바꾼 파일 3개 (.1.in ~ .3.in), 바꾸지 못한 파일 0개, 답에 들지 않아 그대로 둔 파일 0개\r\n";
+  const std::string would =
+      "이름을 바꿀 파일 3개 (.1.in ~ .3.in), 바꾸지 못할 파일 0개, 답에 들지 않아 그대로 둘 파일 0개\r\n";
   struct Row {
     const char* name;
     const char* answers;
     std::vector<std::string> args;
     std::string screen;
   } rows[] = {
-      {"run", rt::kWorkedAnswers, {}, asked + rt::task_prompt(1) + rt::task_prompt(2) + "\r\n"},
+      {"run", rt::kWorkedAnswers, {}, asked + rt::task_prompt(1) + rt::task_prompt(2) + "\r\n" + renamed},
       {"dry_run",
        rt::kWorkedAnswers,
        {"-n"},
-       asked + rt::task_prompt(1) + rt::task_prompt(2) + "\r\n" + plan},
+       asked + rt::task_prompt(1) + rt::task_prompt(2) + "\r\n" + plan + would},
       {"refused",
        "1 3 2 99",
        {},
@@ -272,6 +277,69 @@ TEST(ProgramCheckOnTerminal, ClosingLineOnlyOnAWholeFolder) {
     close(master);
     EXPECT_EQ(screen, row.screen);
     EXPECT_EQ(WEXITSTATUS(st), row.status);
+  }
+}
+
+// Typed answers: the echo of a line end typed after the last question ends
+// its line; where none came after it (Ctrl-D, a typo that stops the reading,
+// every answer on the first line), the program ends it, so that a message or
+// the closing line never starts after a question. The closing line says
+// what the run did.
+TEST(ProgramOnTerminalWithTypedAnswers, TheLastQuestionsLineIsEnded) {
+  if (rt::under_wine()) GTEST_SKIP() << "Wine gives the program no POSIX terminal to test";
+  const std::string eof = "\x04";
+  struct Row {
+    const char* name;
+    std::vector<std::string> keys;  // each typed once the question before it is shown
+    std::string screen_end;         // what the screen ends with
+    int status;
+  } rows[] = {
+      {"one_by_one",
+       {"1\n", "1\n", "1\n", "1\n", "1\n"},
+       rt::task_prompt(1) +
+           "1\r\n이름을 바꾼 파일 1개 (.1.in), 바꾸지 못한 파일 0개, 답에 들지 않아 그대로 둔 파일 0개\r\n",
+       0},
+      {"all_on_one_line",
+       {"1 1 1 1 1\n"},
+       rt::task_prompt(1) +
+           "\r\n이름을 바꾼 파일 1개 (.1.in), 바꾸지 못한 파일 0개, 답에 들지 않아 그대로 둔 파일 0개\r\n",
+       0},
+      {"ctrl_d",
+       {"1\n", "1\n", eof},
+       std::string(rt::kPrompts[4]) +
+           "\r\nrenumber: 3번째 답 앞에서 입력이 끝나, 이 답과 뒤의 답을 0으로 두었습니다\r\n"
+           "renumber: 01-01.txt, 1개: 답에 들지 않아 그대로 두었습니다\r\n"
+           "이름을 바꾼 파일 0개, 바꾸지 못한 파일 0개, 답에 들지 않아 그대로 둔 파일 1개\r\n",
+       1},
+      {"typo",
+       {"1\n", "1\n", "l2\n"},
+       std::string(rt::kPrompts[2]) + "l2\r\n" + rt::kPrompts[3] + rt::kPrompts[4] +
+           "\r\nrenumber: 3번째 답을 숫자로 읽을 수 없어, 이 답과 뒤의 답을 0으로 두었습니다\r\n"
+           "renumber: 01-01.txt, 1개: 답에 들지 않아 그대로 두었습니다\r\n"
+           "이름을 바꾼 파일 0개, 바꾸지 못한 파일 0개, 답에 들지 않아 그대로 둔 파일 1개\r\n",
+       1},
+  };
+  const std::vector<std::string> asked = questions();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    rt::TempDir t;
+    rt::write_files(t.work(), {{"01-01.txt", "01-01.txt"}});
+    int master = -1;
+    pid_t pid = start_on_terminal(t, "C.UTF-8", nullptr, nullptr, master);
+    ASSERT_GE(pid, 0);
+    Screen screen{master, false};
+    for (std::size_t i = 0; i < row.keys.size(); ++i) {
+      ASSERT_TRUE(screen.wait_for(asked[i])) << screen.text();
+      ASSERT_EQ(write(master, row.keys[i].data(), row.keys[i].size()),
+                static_cast<ssize_t>(row.keys[i].size()));
+    }
+    const std::string shown = screen.raw + read_to_end(master);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    close(master);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == row.status) << st;
+    ASSERT_GE(shown.size(), row.screen_end.size()) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - row.screen_end.size()), row.screen_end) << shown;
   }
 }
 

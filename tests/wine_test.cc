@@ -194,26 +194,32 @@ TEST(ProgramOnWindows, MinttyPipeGetsUtf8) {
 }
 
 // A program started without one of its standard handles says which one it
-// could not use, and still does what it can.
+// could not use, and still does what it can; a missing handle that nothing
+// has to be written to is no failure.
 TEST(ProgramOnWindows, MissingStandardHandle) {
   SKIP_WITHOUT_HELPER();
   const Files worked = {{"01-01.txt", "01-01.txt"}};
   const Files done = rt::on_disk({{".1.in", "01-01.txt"}, {".info", rt::summary(1)}});
   struct Row {
     const char* handle;
+    std::vector<std::string> args;
     int status;
     std::string err;
     Files after;
   } rows[] = {
-      {"0", 2, "renumber: 표준 입력을 읽을 수 없습니다: 닫혀 있습니다\n", worked},
-      {"1", 1, "renumber: 표준 출력에 쓸 수 없습니다: 닫혀 있습니다\n", done},
-      {"2", 1, "", done},
+      {"0", {}, 2, "renumber: 표준 입력을 읽을 수 없습니다: 닫혀 있습니다\n", worked},
+      {"1", {}, 1, "renumber: 표준 출력에 쓸 수 없습니다: 닫혀 있습니다\n", done},
+      {"1", {"-q"}, 0, "", done},
+      {"2", {}, 0, "", done},
+      {"2", {"-q"}, 0, "", done},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::string("without handle ") + row.handle);
+    SCOPED_TRACE(std::string("without handle ") + row.handle + (row.args.empty() ? "" : " -q"));
     rt::TempDir t;
     rt::write_files(t.work(), worked);
-    rt::Outcome r = rt::finish(t, rt::start(t, "1 1 1 1 1", through_helper({"closed", row.handle})));
+    std::vector<std::string> words = through_helper({"closed", row.handle});
+    words.insert(words.end(), row.args.begin(), row.args.end());
+    rt::Outcome r = rt::finish(t, rt::start(t, "1 1 1 1 1", words));
     EXPECT_EQ(r.status, row.status);
     EXPECT_EQ(r.err, rt::cp949(rt::text_file(row.err)));
     EXPECT_EQ(rt::read_folder(t.work()), row.after);

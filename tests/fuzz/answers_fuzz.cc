@@ -11,7 +11,10 @@
 // - the renames tried follow the files present, never the counts;
 // - the source files present, as the pass names them, that the answers leave
 //   out are named, one line per task, exactly when the folder was listed;
-// - exit 0 exactly when no failure was reported.
+// - the first answer that could not be read where its value is used is
+//   named, and no other;
+// - exit 0 exactly when no failure was reported, the unread answer's among
+//   them.
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -211,7 +214,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Discard dropped;
   Out quiet(dropped, Encoding::utf8);
   std::istringstream in1(answers);
-  const Asked asked = ask(in1, quiet, p);
+  Unread unread;
+  const Asked asked = ask(in1, quiet, p, unread);
 
   MemoryFolder folder(p, listing, failures);
   std::istringstream in2(answers);
@@ -234,9 +238,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::map<long long, long long> reported;  // per task, files in messages
   std::set<std::pair<long long, long long>> starts;
   std::map<int, LeftOut> left_out;
-  bool failure_reported = false;
+  bool failure_reported = false, unread_reported = false;
+  const std::string unread_line = "renumber: " + std::to_string(unread.answer) + "번째 답";
   std::istringstream lines(err_text.text);
   for (std::string line; std::getline(lines, line);) {
+    if (line.find("번째 답") != std::string::npos) {
+      check(!unread_reported && unread.why != Unread::none && line.rfind(unread_line, 0) == 0,
+            "the first unread answer, named once");
+      unread_reported = true;
+      continue;
+    }
+    if (line.find("-u") != std::string::npos) {
+      check(folder.renamed_.empty(), "a folder that renamed files looked renamed already");
+      continue;
+    }
     int left_task;
     LeftOut left;
     if (parse_left_out(line, left_task, left)) {
@@ -285,7 +300,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto it = left_out.find(t);
     check(it == left_out.end() ? want.count == 0 : it->second == want, "the files left out, named");
   }
-  check((status == kDone) == !failure_reported, "exit 0 exactly when no failure was reported");
+  check(unread_reported == (unread.why != Unread::none), "an unread answer is named");
+  check((status == kDone) == !(failure_reported || unread_reported),
+        "exit 0 exactly when no failure was reported");
   check(status == kDone || status == kFailed, "exit status of a run");
   return 0;
 }
