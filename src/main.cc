@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   StreamWriter stdout_stream(1), stderr_stream(2);
   Out out(stdout_stream, sys::stream_encoding(1));
   Out err(stderr_stream, sys::stream_encoding(2));
-  const Options o = parse_options(argc, argv);
+  const Options o = parse_options(sys::arguments(argc, argv));
   switch (o.action) {
     case Options::help:
       out << text::help;
@@ -65,10 +65,10 @@ int main(int argc, char** argv) {
       return finish_output(out, err, kDone);
     case Options::bad_usage:
       err << "renumber: " << (o.bad_is_operand ? text::no_operands : text::unknown_option)
-          << quoted(o.bad_argument) << ". " << text::usage << '\n';
+          << quoted(o.bad_argument) << ". " << text::see_help << '\n';
       return finish_output(out, err, kRefused);
     case Options::auto_with_undo:
-      err << "renumber: " << text::auto_with_undo << ". " << text::usage << '\n';
+      err << "renumber: " << text::not_together << "-a, -u. " << text::see_help << '\n';
       return finish_output(out, err, kRefused);
     case Options::run:
       break;

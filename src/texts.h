@@ -52,8 +52,8 @@ struct Text {
   X(left_out)              \
   X(nothing_to_rename)     \
   X(auto_unlisted)         \
-  X(auto_with_undo)        \
-  X(usage)                 \
+  X(not_together)          \
+  X(see_help)              \
   X(unknown_option)        \
   X(no_operands)           \
   X(closing_renamed)       \
