@@ -1,3 +1,4 @@
+// The command line, read by hand: whole option names only, ASCII only.
 #include "options.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Every text the program shows, in both of its forms.
 // The CP949 form is what the program has always written and what redirected
 // output still gets byte for byte; the UTF-8 form is for consoles that would
 // show CP949 as garbage. The tests check that each pair is the same text.
