@@ -482,11 +482,13 @@ TEST(ProgramArguments, LookAlikesAreNeverOptions) {
         if (c < 0x80)
           shown += static_cast<char>(c);
         else
-          shown += std::string("\\x") + hex[c >> 4] + hex[c & 0xF];
+          shown += {'\\', 'x', hex[c >> 4], hex[c & 0xF]};
       }
-      const std::string err = std::string("renumber: ") +
-                              (row.operand ? "인자는 받지 않습니다: " : "알 수 없는 옵션입니다: ") + shown +
-                              "'. " + kUsage;
+      std::string err = "renumber: ";
+      err += row.operand ? "인자는 받지 않습니다: " : "알 수 없는 옵션입니다: ";
+      err += shown;
+      err += "'. ";
+      err += kUsage;
       rt::TempDir t;
       rt::write_files(t.work(), rt::kWorkedBefore);
       std::vector<std::string> words = rt::command;
