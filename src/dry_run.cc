@@ -1,3 +1,4 @@
+// The dry run's folder: each change looked at, then written into the plan.
 #include "dry_run.h"
 
 #include "names.h"

@@ -1,3 +1,4 @@
+// The real folder: its renames, its listing and its summary, done by the OS seam.
 #include "folder.h"
 
 #include "names.h"

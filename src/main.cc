@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   Out err(stderr_stream, sys::stream_encoding(2));
   // Failures and refusals start on a line of their own on the screen.
   if (sys::is_terminal(1)) err.share_screen_with(out);
-  const Options o = parse_options(argc, argv);
+  const Options o = parse_options(sys::arguments(argc, argv));
   switch (o.action) {
     case Options::help:
       out << text::help;
@@ -66,13 +66,18 @@ int main(int argc, char** argv) {
       return finish_output(out, err, kDone);
     case Options::bad_usage:
       err << "renumber: " << (o.bad_is_operand ? text::no_operands : text::unknown_option)
-          << quoted(o.bad_argument) << ". " << text::usage << '\n';
+          << quoted(o.bad_argument) << ". " << text::see_help << '\n';
       return finish_output(out, err, kRefused);
     case Options::auto_with_undo:
-      err << "renumber: " << text::auto_with_undo << ". " << text::usage << '\n';
+      err << "renumber: " << text::not_together << "-a, -u. " << text::see_help << '\n';
       return finish_output(out, err, kRefused);
     case Options::check_with_other:
-      err << "renumber: " << text::check_with_other << ". " << text::usage << '\n';
+      // The option that renames, named beside -c as the -au refusal names its pair.
+      err << "renumber: " << text::not_together << "-c, "
+          << (o.dry_run ? "-n"
+              : o.undo  ? "-u"
+                        : "-a")
+          << ". " << text::see_help << '\n';
       return finish_output(out, err, kRefused);
     case Options::check_series:
       return finish_output(out, err, check_folder(out, err, sys::is_terminal(1) && !o.quiet));

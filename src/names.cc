@@ -1,3 +1,4 @@
+// The names of the files, built and read back.
 #include "names.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The command line, read by hand: whole option names only, ASCII only.
 #include "options.h"
 
 #include <array>
@@ -90,11 +91,10 @@ class Reading {
 
 }  // namespace
 
-Options parse_options(int argc, const char* const* argv) {
+Options parse_options(const std::vector<std::string>& args) {
   Reading r;
   bool options_end = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view a = argv[i];
+  for (std::string_view a : args) {
     if (options_end || a.size() < 2 || a[0] != '-')
       r.bad(a, true);
     else if (a == "--")

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace renumber {
 
@@ -21,7 +22,9 @@ struct Options {
   bool bad_is_operand = false;
 };
 
-Options parse_options(int argc, const char* const* argv);
+// `args` are the words after the program's name. Only ASCII letters name
+// options, so an argument that is not plain ASCII is never taken for one.
+Options parse_options(const std::vector<std::string>& args);
 
 // `arg` as a message shows it: in '...', with \' and \\ for a quote and a
 // backslash, and every byte that is not printable ASCII as \xHH, so that

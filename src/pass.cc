@@ -1,3 +1,4 @@
+// The rename pass: each task's files in order, their failures in runs.
 #include "pass.h"
 
 #include <algorithm>

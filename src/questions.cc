@@ -1,3 +1,4 @@
+// The questions and their answers, typed or counted from the folder.
 #include "questions.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The reason each kind of failure is reported with.
 #include "reasons.h"
 
 #include <cstddef>

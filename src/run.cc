@@ -1,3 +1,4 @@
+// One run: the questions, the refusals, the pass, the summary, the status.
 #include "run.h"
 
 #include <climits>

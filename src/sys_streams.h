@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "sys_result.h"
 #include "texts.h"
@@ -14,6 +16,11 @@ namespace sys {
 // signal, and a standard descriptor that was closed at start is opened on the
 // null device, so that no file the program opens can take its place.
 void init();
+
+// The arguments after the program's name as they were typed: on POSIX the
+// bytes of `argv`; on Windows the wide command line in UTF-8, since the
+// ANSI `argv` maps look-alike letters such as a fullwidth 'ｑ' to ASCII.
+std::vector<std::string> arguments(int argc, char** argv);
 
 // Whether standard descriptor fd (0, 1 or 2) was closed when the program
 // started.

@@ -90,6 +90,8 @@ void init() {
   }
 }
 
+std::vector<std::string> arguments(int argc, char** argv) { return {argv + (argc > 0 ? 1 : 0), argv + argc}; }
+
 bool was_closed(int fd) { return fd >= 0 && fd <= 2 && closed_at_start[fd]; }
 
 // Terminals, pipes and files alike: on POSIX the locale's codeset is what

@@ -7,6 +7,8 @@
 
 #include "sys_streams.h"
 #include "sys_win32.h"
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 namespace renumber {
 namespace sys {
@@ -84,6 +86,15 @@ std::wstring widen_utf8(std::string_view s) {
   return w;
 }
 
+std::string narrow_utf8(const wchar_t* w) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 1) return std::string();
+  std::string s(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w, -1, &s[0], n, nullptr, nullptr);
+  s.pop_back();  // the terminating NUL
+  return s;
+}
+
 Result write_console(HANDLE h, std::string_view bytes) {
   const std::wstring w = widen_utf8(bytes);
   const wchar_t* p = w.data();
@@ -134,6 +145,16 @@ void init() {
     closed_at_start[fd] = missing_handle(GetStdHandle(std_id(fd)));
     kinds[fd] = Stream::unknown;
   }
+}
+
+std::vector<std::string> arguments(int argc, char** argv) {
+  int n = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
+  if (!wide) return {argv + (argc > 0 ? 1 : 0), argv + argc};
+  std::vector<std::string> args;
+  for (int i = 1; i < n; ++i) args.push_back(narrow_utf8(wide[i]));
+  LocalFree(wide);
+  return args;
 }
 
 bool was_closed(int fd) { return fd >= 0 && fd <= 2 && closed_at_start[fd]; }

@@ -1,3 +1,4 @@
+// The run's text in and out: the collected output and standard input.
 #include "text_io.h"
 
 #include <charconv>

@@ -52,8 +52,8 @@ struct Text {
   X(left_out)              \
   X(nothing_to_rename)     \
   X(auto_unlisted)         \
-  X(auto_with_undo)        \
-  X(usage)                 \
+  X(not_together)          \
+  X(see_help)              \
   X(unknown_option)        \
   X(no_operands)           \
   X(unread_letters)        \
@@ -73,7 +73,6 @@ struct Text {
   X(closing_would_leave)   \
   X(closing_unit)          \
   X(press_enter)           \
-  X(check_with_other)      \
   X(check_unlisted)        \
   X(check_gap)             \
   X(check_unpaired)        \

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <clocale>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "harness.h"
@@ -81,9 +83,8 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const std::string kInfo = ".info";
-const std::string kUsage =
-    "사용법: renumber [-a|--auto] [-c|--check] [-n|--dry-run] [-q|--quiet] [-u|--undo] [-h|--help] "
-    "[--version]\n";
+// What ends every line that refuses the command line.
+const std::string kUsage = "renumber --help 를 보십시오\n";
 
 std::vector<Case> cases() {
   const Files& worked = rt::kWorkedBefore;
@@ -473,9 +474,7 @@ std::vector<Case> cases() {
        "",
        worked_after,
        2,
-       "renumber: -a(--auto)와 -u(--undo)는 함께 쓸 수 없습니다: 되돌리려면 그 실행에서 입력한 개수가 "
-       "필요합니다. " +
-           usage,
+       "renumber: 함께 쓸 수 없는 옵션입니다: -a, -u. " + usage,
        {"-u", "--auto"}},
       {"undo_names_nothing_left_out",
        with(rt::kWorkedRenamed, {{"05-01.txt", "05-01.txt"}}),
@@ -550,7 +549,7 @@ TEST(ProgramArguments, BadOnesAreQuoted) {
   struct Row {
     std::vector<std::string> args;
     const char* shown;  // after "renumber: "
-    bool ascii;         // Wine hands the program other bytes for the rest
+    bool ascii;         // Wine, under the C locale, does not read the rest as UTF-8
   } rows[] = {
       {{"-\x1b[31m"}, "알 수 없는 옵션입니다: '-\\x1b'", true},
       {{"-n\x7f"}, "알 수 없는 옵션입니다: '-\\x7f'", true},
@@ -570,6 +569,100 @@ TEST(ProgramArguments, BadOnesAreQuoted) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, rt::text_file(rt::cp949(std::string("renumber: ") + row.shown + ". " + kUsage)));
     EXPECT_EQ(rt::read_folder(t.work()), rt::kWorkedBefore);
+  }
+}
+
+// A folder for LOCPATH that holds ko_KR.UTF-8, made by localedef where the
+// system lacks that locale: "" where it has it, nullptr where it cannot be
+// made.
+const char* korean_locale_path() {
+  static const std::string path = [] {
+    if (locale_t l = newlocale(LC_ALL_MASK, "ko_KR.UTF-8", nullptr)) {
+      freelocale(l);
+      return std::string();
+    }
+    static rt::TempDir made;
+    const std::string dir = made.root().string();
+    const std::string command = "localedef -i ko_KR -f UTF-8 '" + dir + "/ko_KR.UTF-8' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0 ? dir : std::string("-");
+  }();
+  return path == "-" ? nullptr : path.c_str();
+}
+
+// Letters that only look like ASCII ones are not options, whatever the code
+// page: the ANSI command line of Windows would map the fullwidth '－ｑ' to
+// -q by best fit, and CP949 would split '한'. Each is named as typed, its
+// UTF-8 bytes escaped, and nothing changes.
+TEST(ProgramArguments, LookAlikesAreNeverOptions) {
+  struct Row {
+    const char* arg;
+    bool operand;  // no ASCII '-' in front
+  } rows[] = {
+      {"－ｑ", true}, {"-ⁿ", false}, {"-ｎ", false}, {"－ｈ", true}, {"－－ｖｅｒｓｉｏｎ", true},
+      {"-한", false},
+  };
+  for (const char* locale : {"C.UTF-8", "ko_KR.UTF-8"}) {
+    const bool korean = std::string_view(locale) == "ko_KR.UTF-8";
+    const char* locales = korean ? korean_locale_path() : "";
+    if (!locales) GTEST_SKIP() << "ko_KR.UTF-8 is not installed, and localedef cannot make it";
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(locale) + " " + row.arg);
+      std::string shown = "'";
+      for (unsigned char c : std::string_view(row.arg)) {
+        static const char hex[] = "0123456789abcdef";
+        if (c < 0x80)
+          shown += static_cast<char>(c);
+        else
+          shown += {'\\', 'x', hex[c >> 4], hex[c & 0xF]};
+      }
+      std::string err = "renumber: ";
+      err += row.operand ? "인자는 받지 않습니다: " : "알 수 없는 옵션입니다: ";
+      err += shown;
+      err += "'. ";
+      err += kUsage;
+      rt::TempDir t;
+      rt::write_files(t.work(), rt::kWorkedBefore);
+      std::vector<std::string> words = rt::command;
+      words.emplace_back(row.arg);
+      rt::Outcome r = rt::finish(t, rt::start(t, rt::kWorkedAnswers, words, [&] {
+                                   setenv("LC_ALL", locale, 1);
+                                   if (*locales) setenv("LOCPATH", locales, 1);
+                                 }));
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.out, "");
+      // A Windows file gets CP949; Linux writes the locale's UTF-8.
+      EXPECT_EQ(r.err, rt::under_wine() ? rt::text_file(rt::cp949(err)) : err);
+      EXPECT_EQ(rt::read_folder(t.work()), rt::kWorkedBefore);
+    }
+  }
+}
+
+// After a bad command line, one short line names the argument and points to
+// --help: within 80 columns but for the argument, however long that is. In
+// CP949, which these runs write, a Hangul syllable takes two bytes as it
+// takes two columns.
+TEST(ProgramArguments, UsageLinesFitEightyColumns) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"-x"},
+      {"--dry"},
+      {"plan.txt"},
+      {"--", "-n"},
+      {"-au"},
+      {"-n", "--undo", "--auto"},
+      {std::string(200, 'z')},
+  };
+  for (const auto& args : bad) {
+    SCOPED_TRACE(args.back());
+    rt::TempDir t;
+    rt::Outcome r = rt::run(t, rt::kWorkedAnswers, args);
+    EXPECT_EQ(r.status, 2);
+    std::string line = r.err;
+    ASSERT_EQ(line.find('\n'), line.size() - 1) << "one line";
+    line.erase(line.find_last_not_of("\r\n") + 1);
+    const std::size_t open = line.find('\''), close = line.rfind('\'');
+    if (open != std::string::npos && close > open) line.erase(open, close - open + 1);
+    EXPECT_LE(line.size(), 80u) << r.err;
+    EXPECT_NE(line.find("renumber --help"), std::string::npos) << r.err;
   }
 }
 

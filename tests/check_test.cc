@@ -183,7 +183,11 @@ INSTANTIATE_TEST_SUITE_P(States, ProgramCheck, testing::ValuesIn(states()),
 
 // -c renames nothing, so nothing that renames goes with it.
 TEST(ProgramCheckOptions, WithARenamingOptionIsAUsageError) {
-  for (const char* option : {"-cn", "-cu", "-ca", "--check", "-c"}) {
+  const struct {
+    const char* option;
+    const char* other;
+  } rows[] = {{"-cn", "-n"}, {"-cu", "-u"}, {"-ca", "-a"}, {"--check", "-n"}, {"-c", "-n"}};
+  for (const auto& [option, other] : rows) {
     SCOPED_TRACE(option);
     rt::TempDir t;
     rt::write_files(t.work(), rt::kWorkedBefore);
@@ -193,10 +197,8 @@ TEST(ProgramCheckOptions, WithARenamingOptionIsAUsageError) {
     const rt::Outcome r = rt::run(t, rt::kWorkedAnswers, args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(
-        r.err.find(rt::cp949("-c(--check)는 -n(--dry-run), -u(--undo), -a(--auto)와 함께 쓸 수 없습니다")),
-        std::string::npos)
-        << r.err;
+    EXPECT_EQ(r.err, rt::cp949("renumber: 함께 쓸 수 없는 옵션입니다: -c, " + std::string(other) +
+                               ". renumber --help 를 보십시오\n"));
     EXPECT_EQ(rt::read_folder(t.work()), rt::kWorkedBefore);
   }
 }
