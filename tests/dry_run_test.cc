@@ -260,21 +260,13 @@ class ProgramDryRunForesees : public testing::TestWithParam<State> {
     for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) (*it)();
   }
 
-  // The command for `s`, reachable by the runner (the build may live under a
-  // private home).
+  // The command for `s`, run as the user it names.
   std::vector<std::string> words(const State& s, const rt::TempDir& t) {
     std::vector<std::string> w =
         s.link_fallback ? std::vector<std::string>{RENUMBER_LINK_PATH_CMD} : rt::command;
     if (s.as == As::root) return w;
-    const rt::fs::path bin = t.root() / "renumber";
-    rt::fs::copy_file(w.back(), bin);
-    chmod(bin.c_str(), 0755);
-    chmod(t.root().c_str(), 0755);
-    w.back() = bin.string();
-    const std::string id = std::to_string(kRunner);
     if (s.as == As::namespace_root) w.insert(w.begin(), {"unshare", "--user", "--map-root-user"});
-    w.insert(w.begin(), {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"});
-    return w;
+    return rt::as_user(t, w, kRunner);
   }
 
   rt::TempDir dry_, real_;
