@@ -56,6 +56,28 @@ std::vector<Path> paths() {
   return v;
 }
 
+// Every file, named in renumber's order, is there exactly once after a kill:
+// under its old name or its new one, with what it held. Sets `renamed` to
+// how many have their new one.
+void expect_each_once(Files killed, const std::vector<std::string>& order, const std::string& where,
+                      long& renamed) {
+  killed.erase(".info");
+  long seq = 1, both = 0;
+  renamed = 0;
+  for (const std::string& name : order) {
+    const std::string target = "." + std::to_string(seq++) + ".in";
+    const bool old_name = killed.count(name) != 0, new_name = killed.count(target) != 0;
+    ASSERT_TRUE(old_name || new_name) << name << " lost; " << where;
+    // Down the link fallback, the one file in flight may have both names
+    // for a moment; the next run finishes that rename.
+    both += old_name && new_name;
+    ASSERT_LE(both, 1) << name << "; " << where;
+    ASSERT_EQ(killed[new_name ? target : name], name) << where;
+    renamed += new_name;
+  }
+  ASSERT_EQ(killed.size(), order.size() + both) << where;
+}
+
 // Killed at any moment, a run leaves every file exactly once: under its old
 // name or its new one, with what it held. The next run with the same
 // answers then leaves the folder as one run would have. That says nothing
@@ -90,21 +112,9 @@ TEST(ProgramConverges, KilledRunKeepsEveryFileOnceAndTheNextOneFinishes) {
       rt::write_files(t.work(), before);
       rt::kill_after_first_rename(t, answers, path.command, delay_ms * scale);
 
-      Files killed = without_summary_leftover(rt::read_folder(t.work()));
-      killed.erase(".info");
-      long seq = 1, renamed = 0, both = 0;
-      for (const std::string& name : order) {
-        const std::string target = "." + std::to_string(seq++) + ".in";
-        const bool old_name = killed.count(name) != 0, new_name = killed.count(target) != 0;
-        ASSERT_TRUE(old_name || new_name) << name << " lost; " << where;
-        // Down the link fallback, the one file in flight may have both names
-        // for a moment; the next run finishes that rename.
-        both += old_name && new_name;
-        ASSERT_LE(both, 1) << name << "; " << where;
-        ASSERT_EQ(killed[new_name ? target : name], name) << where;
-        renamed += new_name;
-      }
-      ASSERT_EQ(killed.size(), before.size() + both) << where;
+      long renamed = 0;
+      ASSERT_NO_FATAL_FAILURE(
+          expect_each_once(without_summary_leftover(rt::read_folder(t.work())), order, where, renamed));
       mid_pass += renamed > 0 && renamed < static_cast<long>(order.size());
       std::printf("%s: %ld of %zu files renamed\n", where.c_str(), renamed, order.size());
 
