@@ -4,6 +4,7 @@
 #include "check.h"
 #include "dry_run.h"
 #include "options.h"
+#include "program.h"
 #include "run.h"
 #include "sys.h"
 
@@ -49,7 +50,7 @@ int run_in_folder(const Options& o, Out& out, Out& err) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int renumber::program(int argc, char** argv) {
   sys::init();
   StreamWriter stdout_stream(1), stderr_stream(2);
   Out out(stdout_stream, sys::stream_encoding(1));

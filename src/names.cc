@@ -5,6 +5,7 @@
 #include <charconv>
 #include <climits>
 
+#include "ascii.h"
 #include "sys.h"
 
 namespace renumber {
@@ -37,9 +38,7 @@ bool read_number(std::string_view& s, long long& v) {
 bool lower_equals(std::string_view s, std::string_view lower) {
   if (s.size() != lower.size()) return false;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
+    if (ascii_lower(s[i]) != lower[i]) return false;
   }
   return true;
 }

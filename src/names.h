@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
+#include <cstdlib>
 #include <limits>
 #include <string_view>
 
@@ -24,19 +25,21 @@ class Name {
   const char* c_str() const { return text_; }
   std::string_view view() const { return {text_, size_}; }
 
-  // The parts of a name, in order; what would not fit is left off. Here,
-  // so that the pass's two names a file inline into it.
+  // The parts of a name, in order. A part that did not fit would leave
+  // another valid name, so the program stops instead. Defined here, as the
+  // pass builds two names for every file.
   Name& add(std::string_view s) {
-    const std::size_t n = std::min(s.size(), kCapacity - 1 - size_);
-    std::copy(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n), text_ + size_);
-    size_ += n;
+    if (s.size() >= kCapacity - size_) std::abort();
+    std::copy(s.begin(), s.end(), text_ + size_);
+    size_ += s.size();
     text_[size_] = '\0';
     return *this;
   }
   Name& add(long long v) {
     // The last byte stays for the terminating zero.
     const auto r = std::to_chars(text_ + size_, text_ + kCapacity - 1, v);
-    if (r.ec == std::errc()) size_ = static_cast<std::size_t>(r.ptr - text_);
+    if (r.ec != std::errc()) std::abort();
+    size_ = static_cast<std::size_t>(r.ptr - text_);
     text_[size_] = '\0';
     return *this;
   }
@@ -47,10 +50,13 @@ class Name {
   }
 
  private:
-  // Room for the longest name built: two numbers of a long long's full
-  // width, sign included, and the text around them.
+  // Room for the widest name built: two numbers of a long long's full
+  // width, sign included, each after the zero that add_two_digits gives
+  // every number below 10, and the text around them.
   static constexpr std::size_t kNumberWidth = std::numeric_limits<long long>::digits10 + 2;
-  static constexpr std::size_t kCapacity = 2 * kNumberWidth + sizeof "-.txt";
+  static constexpr std::size_t kCapacity = 2 * (1 + kNumberWidth) + sizeof "-.txt";
+  static_assert(kCapacity == sizeof "0-9223372036854775808-0-9223372036854775808.txt",
+                "kCapacity holds source_name(LLONG_MIN, LLONG_MIN) and its terminating zero");
 
   char text_[kCapacity];
   std::size_t size_ = 0;

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "ascii.h"
+
 namespace renumber {
 
 namespace {
@@ -108,7 +110,6 @@ Options parse_options(const std::vector<std::string>& args) {
 }
 
 std::string quoted(std::string_view arg) {
-  static const char hex[] = "0123456789abcdef";
   std::string q = "'";
   for (char ch : arg) {
     const auto c = static_cast<unsigned char>(ch);
@@ -119,8 +120,8 @@ std::string quoted(std::string_view arg) {
       q += ch;
     } else {
       q += "\\x";
-      q += hex[c >> 4];
-      q += hex[c & 0xF];
+      q += kHexDigits[c >> 4];
+      q += kHexDigits[c & 0xF];
     }
   }
   return q + "'";

@@ -2,6 +2,11 @@
 // The CP949 form is what the program has always written and what redirected
 // output still gets byte for byte; the UTF-8 form is for consoles that would
 // show CP949 as garbage. The tests check that each pair is the same text.
+//
+// To add a text, name it in RENUMBER_TEXTS (texts.h) and define it below:
+// the CP949 bytes as \x escapes, which
+//   printf '%s' '텍스트' | iconv -f UTF-8 -t CP949 | xxd -p
+// prints in hex, then the UTF-8 text as it reads.
 #include "texts.h"
 
 namespace renumber {

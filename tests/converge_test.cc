@@ -56,16 +56,45 @@ std::vector<Path> paths() {
   return v;
 }
 
-TEST(ProgramConverges, KilledRunFinishedByTheNextOne) {
+// Every file, named in renumber's order, is there exactly once after a kill:
+// under its old name or its new one, with what it held. Sets `renamed` to
+// how many have their new one.
+void expect_each_once(Files killed, const std::vector<std::string>& order, const std::string& where,
+                      long& renamed) {
+  killed.erase(".info");
+  long seq = 1, both = 0;
+  renamed = 0;
+  for (const std::string& name : order) {
+    const std::string target = "." + std::to_string(seq++) + ".in";
+    const bool old_name = killed.count(name) != 0, new_name = killed.count(target) != 0;
+    ASSERT_TRUE(old_name || new_name) << name << " lost; " << where;
+    // Down the link fallback, the one file in flight may have both names
+    // for a moment; the next run finishes that rename.
+    both += old_name && new_name;
+    ASSERT_LE(both, 1) << name << "; " << where;
+    ASSERT_EQ(killed[new_name ? target : name], name) << where;
+    renamed += new_name;
+  }
+  ASSERT_EQ(killed.size(), order.size() + both) << where;
+}
+
+// Killed at any moment, a run leaves every file exactly once: under its old
+// name or its new one, with what it held. The next run with the same
+// answers then leaves the folder as one run would have. That says nothing
+// unless some kill came while files were being renamed, so at least one
+// must have.
+TEST(ProgramConverges, KilledRunKeepsEveryFileOnceAndTheNextOneFinishes) {
   // Wine renames a file in milliseconds, not microseconds: fewer files there.
   const int tasks = 3, per_task = rt::under_wine() ? 100 : 1000;
   std::string answers = "1 " + std::to_string(tasks * per_task) + " 3 1";
   for (int i = 0; i < tasks; ++i) answers += " " + std::to_string(per_task);
+  std::vector<std::string> order;  // renumber's: task by task, index by index
   Files before;
   for (int task = 1; task <= tasks; ++task)
     for (int f = 1; f <= per_task; ++f) {
       char name[32];
       std::snprintf(name, sizeof name, "%02d-%02d.txt", task, f);
+      order.push_back(name);
       before[name] = name;
     }
   const int scale = rt::under_wine() ? 10 : 1;
@@ -78,19 +107,19 @@ TEST(ProgramConverges, KilledRunFinishedByTheNextOne) {
     int mid_pass = 0;
     // Each kill comes that long after the first rename.
     for (int delay_ms : {0, 1, 2, 4, 8, 30}) {
+      const std::string where = std::string(path.name) + ", killed after " + std::to_string(delay_ms) + " ms";
       rt::TempDir t;
       rt::write_files(t.work(), before);
       rt::kill_after_first_rename(t, answers, path.command, delay_ms * scale);
-      const Files killed = rt::read_folder(t.work());
-      std::size_t left = 0;
-      for (auto& [name, content] : killed) left += before.count(name);
-      if (left > 0 && left < before.size()) ++mid_pass;
-      std::printf("%s, killed %d ms after the first rename: %zu of %zu files renamed\n", path.name,
-                  delay_ms * scale, before.size() - left, before.size());
+
+      long renamed = 0;
+      ASSERT_NO_FATAL_FAILURE(
+          expect_each_once(without_summary_leftover(rt::read_folder(t.work())), order, where, renamed));
+      mid_pass += renamed > 0 && renamed < static_cast<long>(order.size());
+      std::printf("%s: %ld of %zu files renamed\n", where.c_str(), renamed, order.size());
 
       rt::finish(t, rt::start(t, answers, path.command));
-      ASSERT_EQ(without_summary_leftover(rt::read_folder(t.work())), want)
-          << path.name << ", killed after " << delay_ms << " ms";
+      ASSERT_EQ(without_summary_leftover(rt::read_folder(t.work())), want) << where;
     }
     EXPECT_GT(mid_pass, 0) << path.name << ": no kill landed in the middle of the pass";
   }

@@ -19,10 +19,16 @@
 
 #include "harness.h"
 #include "sys_posix.h"
+#include "test_data.h"
 
 namespace {
 
 using rt::Files;
+using rt::kBusy;
+using rt::kCrossDevice;
+using rt::kDenied;
+using rt::kNoSpace;
+using rt::kReadOnly;
 
 // The users a state is made for: the one who runs the program, and someone
 // else who owns some of its entries.
@@ -116,8 +122,6 @@ struct State {
 
 void PrintTo(const State& s, std::ostream* os) { *os << s.name; }
 
-const char* const kDenied = "권한이 없습니다";
-
 // Every state is one of two files of task 1 and an old summary, with these
 // answers.
 const char* const kAnswers = "1 2 1 1 2";
@@ -152,14 +156,14 @@ const State kStates[] = {
        rt::write_files(m.work(), {{"other", "c"}});
        return m.mount(m.at("other"), m.at("01-01.txt"), nullptr, MS_BIND) ? "" : "cannot bind-mount";
      },
-     As::root, false, "사용 중입니다", "다른 장치로는 옮길 수 없습니다"},
+     As::root, false, kBusy, kCrossDevice},
     {"file_bind_mounted_on_the_summary",
      [](Making& m) -> std::string {
        sources(m);
        rt::write_files(m.work(), {{"other", "c"}});
        return m.mount(m.at("other"), m.at(".info"), nullptr, MS_BIND) ? "" : "cannot bind-mount";
      },
-     As::root, false, "사용 중입니다"},
+     As::root, false, kBusy},
     // The kernel says read-only before it looks at the names.
     {"read_only_mount_with_a_taken_target",
      [](Making& m) -> std::string {
@@ -167,21 +171,21 @@ const State kStates[] = {
        rt::write_files(m.work(), {{".1.in", "taken"}});
        return m.read_only() ? "" : "cannot bind-mount read-only";
      },
-     As::root, false, "읽기 전용 파일 시스템입니다"},
+     As::root, false, kReadOnly},
     {"no_free_blocks",
      [](Making& m) -> std::string {
        std::string why = small_tmpfs(m, "size=64k");
        m.fill();
        return why;
      },
-     As::root, false, "디스크 공간이 부족합니다"},
+     As::root, false, kNoSpace},
     {"no_free_inodes",
      [](Making& m) -> std::string {
        std::string why = small_tmpfs(m, "nr_inodes=8");
        for (int i = 0; i < 8; ++i) rt::write_files(m.work(), {{"f" + std::to_string(i), ""}});
        return why;
      },
-     As::root, false, "디스크 공간이 부족합니다"},
+     As::root, false, kNoSpace},
     // Another user's entries in a sticky folder: a source, and a summary
     // that the runner may write to but not replace.
     {"sticky_folder_with_entries_of_another_user",
@@ -218,7 +222,7 @@ const State kStates[] = {
        m.fill();
        return "";
      },
-     As::root, false, "디스크 공간이 부족합니다"},
+     As::root, false, kNoSpace},
     {"summary_read_only_to_its_owner",
      [](Making& m) -> std::string {
        sources(m);
@@ -260,21 +264,13 @@ class ProgramDryRunForesees : public testing::TestWithParam<State> {
     for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) (*it)();
   }
 
-  // The command for `s`, reachable by the runner (the build may live under a
-  // private home).
+  // The command for `s`, run as the user it names.
   std::vector<std::string> words(const State& s, const rt::TempDir& t) {
     std::vector<std::string> w =
         s.link_fallback ? std::vector<std::string>{RENUMBER_LINK_PATH_CMD} : rt::command;
     if (s.as == As::root) return w;
-    const rt::fs::path bin = t.root() / "renumber";
-    rt::fs::copy_file(w.back(), bin);
-    chmod(bin.c_str(), 0755);
-    chmod(t.root().c_str(), 0755);
-    w.back() = bin.string();
-    const std::string id = std::to_string(kRunner);
     if (s.as == As::namespace_root) w.insert(w.begin(), {"unshare", "--user", "--map-root-user"});
-    w.insert(w.begin(), {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"});
-    return w;
+    return rt::as_user(t, w, kRunner);
   }
 
   rt::TempDir dry_, real_;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "harness.h"
+#include "test_data.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ TEST(ProgramDryRunForeseesOnWindows, SameStatusAndStderrAsTheRealRun) {
          rt::write_files(w, {{".info", "9\n2000\n"}});
          fs::permissions(w / ".info", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
        },
-       "1 1 1 1 1", false, 1, kSummaryFailed + "권한이 없습니다\n", with(renamed, {{".info", "9\n2000\n"}})},
+       "1 1 1 1 1", false, 1, kSummaryFailed + rt::kDenied + "\n", with(renamed, {{".info", "9\n2000\n"}})},
       // Wine cannot move a FIFO; a folder and a symlink move.
       {"fifo_source",
        [](const fs::path& w) {
@@ -125,7 +126,9 @@ TEST(ProgramDryRunForeseesOnWindows, SameStatusAndStderrAsTheRealRun) {
                          fs::perm_options::remove);
        },
        "1 1 1 1 1", false, 1,
-       "renumber: 01-01.txt -> .1.in: 권한이 없습니다\n" + kSummaryFailed + "권한이 없습니다\n", source},
+       "renumber: 01-01.txt -> .1.in: " + std::string(rt::kDenied) + "\n" + kSummaryFailed + rt::kDenied +
+           "\n",
+       source},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

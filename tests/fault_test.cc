@@ -1,6 +1,5 @@
 // Faults around the run: a folder the user may not change, a summary that
-// cannot be written, odd entries where files are expected, and a run killed
-// half way.
+// cannot be written, and odd entries where files are expected.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,20 +13,10 @@ using rt::kWorkedAnswers;
 using rt::kWorkedBefore;
 
 // The command, run as someone the folder's permissions hold back: root may
-// write anywhere, so root runs it as nobody, from a copy of the program that
-// nobody can reach (the build may live under a private home).
+// write anywhere, so root runs it as nobody.
 std::vector<std::string> held_back(const rt::TempDir& t) {
-  std::vector<std::string> words = rt::command;
-  if (geteuid() != 0) return words;
-  const rt::fs::path bin = t.root() / "renumber";
-  rt::fs::copy_file(rt::command.back(), bin);
-  rt::fs::permissions(bin, rt::fs::perms::all & ~rt::fs::perms::others_write & ~rt::fs::perms::group_write);
-  rt::fs::permissions(t.root(), rt::fs::perms::owner_all | rt::fs::perms::group_read |
-                                    rt::fs::perms::group_exec | rt::fs::perms::others_read |
-                                    rt::fs::perms::others_exec);
-  words.back() = bin.string();
-  words.insert(words.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-  return words;
+  if (geteuid() != 0) return rt::command;
+  return rt::as_user(t, rt::command, 65534);
 }
 
 TEST(ProgramFaults, ReadOnlyFolderChangesNothingAndSaysWhy) {
@@ -145,55 +134,6 @@ TEST(ProgramFaults, SourceThatIsAFolderMovesWithItsContents) {
       rt::on_disk(
           {{".1.in", "01-01.txt"}, {".2.in", "<dir>"}, {".3.in", "01-03.txt"}, {".info", rt::summary(3)}}));
   EXPECT_EQ(rt::read_folder(t.work() / ".2.in"), (Files{{"inside", "kept"}}));
-}
-
-// Killed at any moment, every file is still there exactly once: under its
-// old name or its new one, with what it held. That says nothing unless some
-// kill came while files were being renamed, so at least one must have.
-TEST(ProgramFaults, KilledMidPassEveryFileStaysExactlyOnce) {
-  const int tasks = 20, per_task = 1000;
-  std::string answers = "1 20000 20 1";
-  for (int i = 0; i < tasks; ++i) answers += " 1000";
-  // Wine takes longer to start the program and to rename each file.
-  // Each kill comes that long after the first rename, so that the early ones
-  // land in the middle of the pass however slow the machine is.
-  const int scale = rt::under_wine() ? 10 : 1;
-  int mid_pass = 0;
-  for (int delay_ms : {0, 1 * scale, 4 * scale, 10 * scale, 40 * scale, 160 * scale}) {
-    rt::TempDir t;
-    std::vector<std::string> order;  // renumber's: task by task, index by index
-    Files before;
-    for (int task = 1; task <= tasks; ++task)
-      for (int f = 1; f <= per_task; ++f) {
-        char name[32];
-        std::snprintf(name, sizeof name, "%02d-%02d.txt", task, f);
-        order.push_back(name);
-        before[name] = name;
-      }
-    rt::write_files(t.work(), before);
-    rt::kill_after_first_rename(t, answers, rt::command, delay_ms);
-
-    Files after = rt::read_folder(t.work());
-    after.erase(".info");
-    long seq = 1;
-    long renamed = 0, both = 0;
-    for (const std::string& name : order) {
-      const std::string target = "." + std::to_string(seq++) + ".in";
-      const bool old_name = after.count(name) != 0, new_name = after.count(target) != 0;
-      ASSERT_TRUE(old_name || new_name) << name << " lost after " << delay_ms << " ms";
-      // Down the link fallback, the one file in flight may have both names
-      // for a moment; the next run finishes that rename.
-      both += old_name && new_name;
-      ASSERT_LE(both, 1) << name << " after " << delay_ms << " ms";
-      ASSERT_EQ(after[new_name ? target : name], name);
-      renamed += new_name;
-    }
-    ASSERT_EQ(after.size(), before.size() + both) << "after " << delay_ms << " ms";
-    std::printf("killed %d ms after the first rename: %ld of %zu files renamed\n", delay_ms, renamed,
-                order.size());
-    mid_pass += renamed > 0 && renamed < static_cast<long>(order.size());
-  }
-  EXPECT_GT(mid_pass, 0) << "no kill came after the first rename and before the last";
 }
 
 }  // namespace

@@ -37,19 +37,10 @@ TEST(ProgramOnFuse, LinkRefusedByTheProtectionKeepsTheName) {
   ASSERT_EQ(chmod(under.c_str(), 0777), 0);
   ASSERT_EQ(chown((under / "01-01.txt").c_str(), other, other), 0);
   ASSERT_EQ(chown((under / "01-02.txt").c_str(), runner, runner), 0);
-  // The runner must reach the program; the build may live under a private
-  // home.
-  const rt::fs::path bin = t.root() / "renumber";
-  rt::fs::copy_file(rt::command.back(), bin);
-  ASSERT_EQ(chmod(bin.c_str(), 0755), 0);
-  ASSERT_EQ(chmod(t.root().c_str(), 0755), 0);
   const std::string mount_cmd = "bindfs '" + under.string() + "' '" + t.work().string() + "'";
   ASSERT_EQ(std::system(mount_cmd.c_str()), 0);
 
-  const std::string id = std::to_string(runner);
-  rt::Outcome r =
-      rt::finish(t, rt::start(t, "1 2 1 1 2",
-                              {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", bin.string()}));
+  rt::Outcome r = rt::finish(t, rt::start(t, "1 2 1 1 2", rt::as_user(t, rt::command, runner)));
   const Files after = rt::read_folder(t.work());
   umount2(t.work().c_str(), MNT_DETACH);
 

@@ -11,6 +11,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "ascii.h"
+#include "names.h"
+
 namespace rt {
 
 std::vector<std::string> command;
@@ -114,10 +117,23 @@ bool wait_for_entry(const fs::path& p, int timeout_ms) {
 
 }  // namespace
 
+std::vector<std::string> as_user(const TempDir& t, std::vector<std::string> words, unsigned uid) {
+  const fs::path bin = t.root() / "renumber";
+  fs::copy_file(words.back(), bin, fs::copy_options::overwrite_existing);
+  fs::permissions(bin, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(t.root(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+  words.back() = bin.string();
+  const std::string id = std::to_string(uid);
+  words.insert(words.begin(), {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"});
+  return words;
+}
+
 void kill_after_first_rename(const TempDir& t, const std::string& input,
                              const std::vector<std::string>& words, int delay_ms) {
   int pid = start(t, input, words);
-  wait_for_entry(t.work() / ".1.in", 10000);
+  wait_for_entry(t.work() / renumber::target_name(1, renumber::target_suffix(1)).c_str(), 10000);
   usleep(static_cast<useconds_t>(delay_ms) * 1000);
   kill(pid, SIGKILL);
   finish(t, pid);
@@ -155,7 +171,7 @@ bool summary_leftover(std::string_view name) {
   if (name.size() != head.size() + 8 + tail.size() || name.substr(0, head.size()) != head ||
       name.substr(head.size() + 8) != tail)
     return false;
-  return name.substr(head.size(), 8).find_first_not_of("0123456789abcdef") == std::string_view::npos;
+  return name.substr(head.size(), 8).find_first_not_of(renumber::kHexDigits) == std::string_view::npos;
 }
 
 std::string summary(long long n) { return std::to_string(n) + "\n2000\n"; }

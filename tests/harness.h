@@ -67,6 +67,11 @@ Outcome run(const TempDir& t, const std::string& input, const std::vector<std::s
 // for it.
 Outcome run_arranged(const TempDir& t, const std::string& input, const std::function<void()>& arrange);
 
+// `words` run as user and group `uid`, from a copy of the program (the last
+// word) in t.root(), which that user can reach although the build may live
+// under a private home. Only root may change user.
+std::vector<std::string> as_user(const TempDir& t, std::vector<std::string> words, unsigned uid);
+
 // Starts `words` as start() does, and kills it with SIGKILL `delay_ms` after
 // its first rename (.1.in) has appeared, or after 10 s if none does.
 void kill_after_first_rename(const TempDir& t, const std::string& input,

@@ -88,6 +88,15 @@ TEST(Names, ReadBackAsTheyWereBuilt) {
   EXPECT_EQ(renumber::target_name(LLONG_MIN, ".out").view(), ".-9223372036854775808.out");
 }
 
+// A name never comes out cut short, which could make it another valid name:
+// the widest fits whole, and one wider stops the program.
+TEST(Names, NoneIsCutShort) {
+  EXPECT_EQ(renumber::source_name(LLONG_MIN, LLONG_MIN).view(),
+            "0-9223372036854775808-0-9223372036854775808.txt");
+  EXPECT_DEATH(renumber::target_name(1, std::string(64, 'x')), "");
+  EXPECT_DEATH(renumber::Name().add(LLONG_MIN).add(LLONG_MIN).add(LLONG_MIN), "");
+}
+
 // The names that count for the user are the built ones, not every name a
 // rename could meet.
 TEST(Names, OnlyTheBuiltNameCounts) {

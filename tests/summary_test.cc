@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "harness.h"
+#include "test_data.h"
 
 namespace {
 
@@ -31,14 +32,14 @@ TEST(ProgramSummary, OnlyARegularFileIsReplaced) {
   } rows[] = {
       {"symlink_to_a_file_outside",
        [](const rt::fs::path& info, const rt::fs::path& outside) { rt::fs::create_symlink(outside, info); },
-       "일반 파일이 아닙니다"},
+       rt::kNotRegular},
       {"dangling_symlink",
        [](const rt::fs::path& info, const rt::fs::path& outside) {
          rt::fs::create_symlink(outside.string() + ".missing", info);
        },
-       "일반 파일이 아닙니다"},
+       rt::kNotRegular},
       {"fifo", [](const rt::fs::path& info, const rt::fs::path&) { mkfifo(info.c_str(), 0644); },
-       "일반 파일이 아닙니다"},
+       rt::kNotRegular},
   };
   for (const Row& row : rows) {
     rt::TempDir t;

@@ -26,4 +26,12 @@ inline const Files kWorkedBefore = {
 // The folder afterwards, but for .info.
 inline const Files kWorkedRenamed = {{".1.in", "01-01.txt"}, {".2.in", "01-02.txt"}, {".3.in", "02-01.txt"}};
 
+// The reasons that several cases expect a run to give, in UTF-8.
+inline const char* const kDenied = "권한이 없습니다";
+inline const char* const kNoSpace = "디스크 공간이 부족합니다";
+inline const char* const kBusy = "사용 중입니다";
+inline const char* const kReadOnly = "읽기 전용 파일 시스템입니다";
+inline const char* const kCrossDevice = "다른 장치로는 옮길 수 없습니다";
+inline const char* const kNotRegular = "일반 파일이 아닙니다";
+
 }  // namespace rt

@@ -1,0 +1,81 @@
+// What the benchmark's parts share: the options, scratch folders of task
+// files, a timed run of renumber, and medians.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct Options {
+  std::string renumber = RENUMBER_PATH;
+  int tasks = 100;
+  int per_task = 1000;
+  int rounds = 9;
+  int shell_files = 1000;
+  int auto_files = 100000;   // one task of them, counts typed against --auto
+  int check_files = 100000;  // half .N.in, half .N.out, for --check
+};
+
+// Says what went wrong; the benchmark then exits non-zero.
+void fail(const std::string& what);
+bool any_failed();
+
+// tmpfs where there is one, so that the disk does not time itself.
+std::string scratch_root();
+
+// Task numbers stop at 99, so a hundred tasks are 0..99.
+constexpr int kFirstTask = 0;
+
+// Answers of the benchmark's runs start "1": input files.
+std::string source(int task, int index);
+std::string target(long seq);
+std::string answers_for(int tasks, int per_task);
+
+// A fresh folder with `per_task` files in each of `tasks` tasks.
+std::string make_folder(const std::string& root, int tasks, int per_task);
+void remove_folder(const std::string& dir);
+// Every file renamed in order and nothing else left.
+void check_renamed(const std::string& dir, int tasks, int per_task, bool with_info);
+
+struct Child {
+  double seconds;
+  long max_rss_kib;
+  int status;
+  double user, sys;
+  long stderr_bytes;
+};
+
+// How a run is started: by default as ourselves, with stderr thrown away.
+struct How {
+  bool as_nobody = false;  // root may write anywhere; nobody may not
+  bool count_stderr = false;
+  const char* option = nullptr;  // one option for renumber
+};
+
+Child run_renumber(const Options& o, const std::string& dir, const std::string& answers, How how = {});
+// renumber over a fresh folder, checked and removed afterwards. With
+// `option` "-a", the counts come from the folder and only the kind of files
+// is answered.
+Child renumber_pass(const Options& o, const std::string& root, int tasks, int per_task,
+                    const char* option = nullptr);
+
+double median(std::vector<double> v);
+const char* verdict(bool ok);
+
+// The measures, each printing its figures and how they stand against their
+// targets.
+// The pass against the bare renames and a shell per file, and its memory.
+void measure_pass(const Options& o, const std::string& root, const char* self);
+// The bare loop itself, run as `renumber_bench --floor TASKS PER_TASK`.
+int floor_loop(int tasks, int per_task);
+// --auto against the counts typed.
+void measure_auto(const Options& o, const std::string& root);
+// Counts far beyond the files present.
+void measure_huge_counts(const Options& o, const std::string& root);
+// --check against a bare readdir loop over the same folder.
+void measure_check(const Options& o, const std::string& root, const char* self);
+// That loop, run as `renumber_bench --readdir` in the folder.
+int readdir_loop();
+
+}  // namespace bench
