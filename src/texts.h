@@ -56,6 +56,7 @@ struct Text {
   X(usage)                 \
   X(unknown_option)        \
   X(no_operands)           \
+  X(dry_run_cannot_see)    \
   X(closing_renamed)       \
   X(closing_would_rename)  \
   X(closing_not_renamed)   \
