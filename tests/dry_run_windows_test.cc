@@ -211,4 +211,32 @@ TEST(ProgramDryRunForeseesOnWindows, SummaryHeldByAnotherProgram) {
   }
 }
 
+// On a network drive the server decides each change on its own, past what
+// the looks can see: every dry run there says so first, once, and else
+// finds what it finds on a fixed drive; a real run says nothing of it.
+TEST(ProgramDryRunForeseesOnWindows, SaysWhereANetworkDriveDecides) {
+  const char* network = std::getenv("RENUMBER_NETWORK_DRIVE");
+  if (!rt::under_wine() || !network)
+    GTEST_SKIP() << "needs Wine and its network drive (RENUMBER_NETWORK_DRIVE)";
+  const std::string line =
+      "renumber: 이 폴더의 파일 시스템은 서버가 정하므로, 실제 실행은 이 미리 보기가 볼 수 없는 거부를 만날 "
+      "수 "
+      "있습니다\n";
+  const Files source = {{"01-01.txt", "01-01.txt"}, {"01-02.txt", "01-02.txt"}};
+  const std::vector<std::string> runs[] = {{"-n"}, {"-nq"}, {"-nu"}, {"-nuq"}, {}, {"-q"}};
+  for (const std::vector<std::string>& args : runs) {
+    const bool dry = !args.empty() && args[0].compare(0, 2, "-n") == 0;
+    SCOPED_TRACE(args.empty() ? "real run" : args[0]);
+    rt::TempDir fixed, remote(network);
+    rt::write_files(fixed.work(), source);
+    rt::write_files(remote.work(), source);
+    const rt::Outcome there = rt::run(fixed, "1 2 1 1 2", args);
+    const rt::Outcome here = rt::run(remote, "1 2 1 1 2", args);
+    EXPECT_EQ(here.status, there.status);
+    EXPECT_EQ(here.out, there.out);
+    EXPECT_EQ(here.err, (dry ? rt::cp949(rt::text_file(line)) : "") + there.err);
+    EXPECT_EQ(rt::read_folder(remote.work()), rt::read_folder(fixed.work()));
+  }
+}
+
 }  // namespace
