@@ -35,7 +35,7 @@ int run_in_folder(const Options& o, Out& out, Out& err) {
   Tally tally;
   int status;
   if (o.dry_run) {
-    // Before the questions, and so before the plan, whatever reads it.
+    // First of all, so that it comes before the plan wherever stderr goes.
     if (sys::folder_is_remote()) {
       err << "renumber: " << text::dry_run_cannot_see << '\n';
       err.flush();

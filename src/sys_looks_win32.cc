@@ -10,21 +10,21 @@ namespace renumber {
 namespace sys {
 
 using win32::calls;
-using win32::Entry;
 using win32::failure;
 
 namespace {
 
 constexpr DWORD kEveryShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-}  // namespace
+enum class Entry { absent, present, unreadable, failed };
 
-// What stands under a name. FindFirstFileW sees what GetFileAttributesW
-// cannot: under Wine, a symlink that dangles or loops is reported as missing
-// by every call that follows it, while a search for its name still finds an
-// entry it cannot describe (ERROR_NO_MORE_FILES). On Windows such a link is
-// a reparse point, which is found like any file.
-Entry win32::look(const wchar_t* name, DWORD& attrs, DWORD& err) {
+// What stands under a name, found without opening it. FindFirstFileW sees
+// what GetFileAttributesW cannot: under Wine, a symlink that dangles or
+// loops is reported as missing by every call that follows it, while a
+// search for its name still finds an entry it cannot describe
+// (ERROR_NO_MORE_FILES). On Windows such a link is a reparse point, which is
+// found like any file.
+Entry look(const wchar_t* name, DWORD& attrs, DWORD& err) {
   WIN32_FIND_DATAW fd;
   HANDLE h = calls.find_first(name, &fd);
   if (h != INVALID_HANDLE_VALUE) {
@@ -37,8 +37,6 @@ Entry win32::look(const wchar_t* name, DWORD& attrs, DWORD& err) {
   if (err == ERROR_NO_MORE_FILES || err == ERROR_CANT_RESOLVE_FILENAME) return Entry::unreadable;
   return Entry::failed;
 }
-
-namespace {
 
 // Whether the folder takes new names. Windows checks the folder's rights,
 // and a write-protected medium, when the folder is opened for adding a file.

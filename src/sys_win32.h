@@ -39,10 +39,6 @@ inline std::wstring widen_ascii(const char* s) {
   return w;
 }
 
-// What stands under `name`, found without opening it (sys_looks_win32.cc).
-enum class Entry { absent, present, unreadable, failed };
-Entry look(const wchar_t* name, DWORD& attrs, DWORD& err);
-
 // Whether the rename from `from` to `to` finds the target's name free
 // (sys_looks_win32.cc).
 Result target_free(const std::wstring& from, const std::wstring& to);
