@@ -30,6 +30,7 @@ start)
     wineserver -k </dev/null >/dev/null 2>&1 || true
     wineserver -w </dev/null >/dev/null 2>&1 || true
     serve
+    wineboot </dev/null >/dev/null 2>&1
   fi
   echo "wine prefix ready: $WINEPREFIX"
   ;;
