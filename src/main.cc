@@ -33,6 +33,11 @@ int run_in_folder(const Options& o, Out& out, Out& err) {
   s.dry_run = o.dry_run;
   int status;
   if (o.dry_run) {
+    // First of all, so that it comes before the plan wherever stderr goes.
+    if (sys::folder_is_remote()) {
+      err << "renumber: " << text::dry_run_cannot_see << '\n';
+      err.flush();
+    }
     LookingFolder folder(out);
     status = run(in, out, err, folder, s);
   } else {

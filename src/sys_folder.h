@@ -21,6 +21,11 @@ Result check_rename(const char* from, const char* to);
 // What replace_text_file(name, ...) would answer, found by looking only.
 Result check_replace(const char* name);
 
+// Whether the current folder lies where a server decides each change on its
+// own (a network drive, or on POSIX a FUSE or network filesystem), so that
+// the looks above cannot foresee every refusal.
+bool folder_is_remote();
+
 // What an entry of the folder is, as the listing tells it.
 enum class EntryType { file, folder, symlink, other };
 

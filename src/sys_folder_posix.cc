@@ -551,5 +551,8 @@ Result replace_text_file(const char* name, std::string_view text) {
   return sync_folder();
 }
 
+// Until the POSIX looks read the folder's filesystem.
+bool folder_is_remote() { return false; }
+
 }  // namespace sys
 }  // namespace renumber

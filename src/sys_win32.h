@@ -1,7 +1,8 @@
 // The Windows seam's internals shared between its files: the calls that its
-// checks (tests/win/sys_check.cc) replace, a search that the folder's rights
-// refuse and a wait that costs no time, and the helpers that the folder and
-// the streams both use.
+// checks (tests/win/sys_check.cc) replace, such as a search that the
+// folder's rights refuse, a wait that costs no time or a network drive, the
+// looks that the folder's changes make first, and the helpers that the
+// folder and the streams both use.
 #pragma once
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -22,10 +23,38 @@ namespace win32 {
 struct Calls {
   HANDLE(WINAPI* find_first)(const wchar_t* name, WIN32_FIND_DATAW* found);
   void(WINAPI* sleep)(DWORD ms);
+  BOOL(WINAPI* move)(const wchar_t* from, const wchar_t* to, DWORD flags);
+  BOOL(WINAPI* flush)(HANDLE file);
+  UINT(WINAPI* drive_type)(const wchar_t* root);
 };
 
 extern Calls calls;
 extern const Calls real_calls;
+
+// The names the program makes and looks for are ASCII, so that widening
+// them needs no code page.
+inline std::wstring widen_ascii(const char* s) {
+  std::wstring w;
+  for (; *s; ++s) w += static_cast<wchar_t>(static_cast<unsigned char>(*s));
+  return w;
+}
+
+// Whether the rename from `from` to `to` finds the target's name free
+// (sys_looks_win32.cc).
+Result target_free(const std::wstring& from, const std::wstring& to);
+
+// What stands under `name` now, if anything, and whether it may be
+// replaced; a file that another program holds is waited for
+// (sys_looks_win32.cc).
+Result may_replace(const wchar_t* name, bool& exists, DWORD& attrs);
+
+// Whether `err` says that another program holds the file (sys_folder_win32.cc).
+bool held_by_another(DWORD err);
+
+// Waits, if the run may still wait, before try `attempt` + 1 at a file that
+// another program holds; false once that file has had its tries or the
+// run's waits for held files are spent (sys_folder_win32.cc).
+bool wait_for_held(int attempt);
 
 // Whether the run ends by waiting for Enter, so that the window Windows made
 // for it alone stays open to be read: its console counts `console_processes`

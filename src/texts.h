@@ -65,6 +65,7 @@ struct Text {
   X(auto_out_of_range)     \
   X(auto_renamed_already)  \
   X(renamed_already)       \
+  X(dry_run_cannot_see)    \
   X(closing_renamed)       \
   X(closing_would_rename)  \
   X(closing_not_renamed)   \

@@ -156,4 +156,90 @@ TEST(ProgramDryRunForeseesOnWindows, SameStatusAndStderrAsTheRealRun) {
   }
 }
 
+// The words that start the program with `args` through the helper, which
+// holds `files` open without FILE_SHARE_DELETE until `ms` ms after the
+// program's first output on stdout, or until it ends.
+std::vector<std::string> holding(const char* files, const char* ms, std::vector<std::string> args) {
+  std::vector<std::string> words = rt::command;
+  std::string exe = "Z:" + words.back();
+  for (char& c : exe)
+    if (c == '/') c = '\\';
+  words.back() = std::getenv("RENUMBER_HELPER");
+  words.insert(words.end(), {"hold", files, ms, exe});
+  words.insert(words.end(), args.begin(), args.end());
+  return words;
+}
+
+// A .info that another program holds open (an editor, a scanner) is waited
+// for, as a held source is; one held for good is reported as held, by the
+// dry run as by the real run.
+TEST(ProgramDryRunForeseesOnWindows, SummaryHeldByAnotherProgram) {
+  if (!rt::under_wine() || !std::getenv("RENUMBER_HELPER"))
+    GTEST_SKIP() << "needs Wine and the Windows-side helper (RENUMBER_HELPER)";
+  const Files source = {{"01-01.txt", "01-01.txt"}, {".info", rt::text_file(rt::summary(9))}};
+  struct Row {
+    const char* name;
+    const char* held_ms;
+    // -q: with nothing on stdout, the helper holds .info until the end.
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    Files after;
+  } rows[] = {
+      {"for_a_moment", "300", {}, 0, "", {{".1.in", "01-01.txt"}, {".info", rt::text_file(rt::summary(1))}}},
+      {"for_good",
+       "600000",
+       {"-q"},
+       1,
+       kSummaryFailed + "다른 프로그램이 파일을 사용하고 있습니다\n",
+       {{".1.in", "01-01.txt"}, {".info", rt::text_file(rt::summary(9))}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    rt::TempDir dry, real;
+    rt::write_files(dry.work(), source);
+    rt::write_files(real.work(), source);
+    std::vector<std::string> dry_args = row.args;
+    dry_args.push_back("-n");
+    const rt::Outcome looked =
+        rt::finish(dry, rt::start(dry, "1 1 1 1 1", holding(".info", row.held_ms, dry_args)));
+    const rt::Outcome done =
+        rt::finish(real, rt::start(real, "1 1 1 1 1", holding(".info", row.held_ms, row.args)));
+    EXPECT_EQ(looked.status, row.status);
+    EXPECT_EQ(looked.err, rt::cp949(rt::text_file(row.err)));
+    EXPECT_EQ(done.status, row.status);
+    EXPECT_EQ(done.err, rt::cp949(rt::text_file(row.err)));
+    EXPECT_EQ(rt::read_folder(dry.work()), source);
+    EXPECT_EQ(rt::read_folder(real.work()), row.after);
+  }
+}
+
+// On a network drive the server decides each change on its own, past what
+// the looks can see: every dry run there says so first, once, and else
+// finds what it finds on a fixed drive; a real run says nothing of it.
+TEST(ProgramDryRunForeseesOnWindows, SaysWhereANetworkDriveDecides) {
+  const char* network = std::getenv("RENUMBER_NETWORK_DRIVE");
+  if (!rt::under_wine() || !network)
+    GTEST_SKIP() << "needs Wine and its network drive (RENUMBER_NETWORK_DRIVE)";
+  const std::string line =
+      "renumber: 이 폴더의 파일 시스템은 서버가 정하므로, 실제 실행은 이 미리 보기가 볼 수 없는 거부를 만날 "
+      "수 "
+      "있습니다\n";
+  const Files source = {{"01-01.txt", "01-01.txt"}, {"01-02.txt", "01-02.txt"}};
+  const std::vector<std::string> runs[] = {{"-n"}, {"-nq"}, {"-nu"}, {"-nuq"}, {}, {"-q"}};
+  for (const std::vector<std::string>& args : runs) {
+    const bool dry = !args.empty() && args[0].compare(0, 2, "-n") == 0;
+    SCOPED_TRACE(args.empty() ? "real run" : args[0]);
+    rt::TempDir fixed, remote(network);
+    rt::write_files(fixed.work(), source);
+    rt::write_files(remote.work(), source);
+    const rt::Outcome there = rt::run(fixed, "1 2 1 1 2", args);
+    const rt::Outcome here = rt::run(remote, "1 2 1 1 2", args);
+    EXPECT_EQ(here.status, there.status);
+    EXPECT_EQ(here.out, there.out);
+    EXPECT_EQ(here.err, (dry ? rt::cp949(rt::text_file(line)) : "") + there.err);
+    EXPECT_EQ(rt::read_folder(remote.work()), rt::read_folder(fixed.work()));
+  }
+}
+
 }  // namespace

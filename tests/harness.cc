@@ -41,8 +41,8 @@ std::string cp949(std::string_view utf8) {
   return out;
 }
 
-TempDir::TempDir() {
-  std::string tmpl = (fs::temp_directory_path() / "renumber-test.XXXXXX").string();
+TempDir::TempDir(const fs::path& parent) {
+  std::string tmpl = (parent / "renumber-test.XXXXXX").string();
   if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
   root_ = tmpl;
   fs::create_directory(work());

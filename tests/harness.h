@@ -26,7 +26,8 @@ std::string cp949(std::string_view utf8);
 
 class TempDir {
  public:
-  TempDir();
+  // A folder of its own under `parent`.
+  explicit TempDir(const fs::path& parent = fs::temp_directory_path());
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

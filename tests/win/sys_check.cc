@@ -5,6 +5,9 @@
 //   renumber_sys_check reasons  under Wine's French (LC_ALL=fr_FR.UTF-8)
 //   renumber_sys_check rename   the no-replace rename's answers, and its
 //                               waits for files that others hold
+//   renumber_sys_check summary  how the summary is moved into place, a
+//                               failed temporary file, a held .info
+//   renumber_sys_check remote   which drives the dry run cannot foresee
 //   renumber_sys_check window   whether a run waits for Enter at its end
 // Prints each failed check and exits 1 if there was one.
 #ifndef WIN32_LEAN_AND_MEAN
@@ -13,6 +16,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -130,6 +134,144 @@ void held_files_share_one_budget() {
   win32::calls = win32::real_calls;
 }
 
+std::vector<DWORD> moves;
+BOOL WINAPI note_move(const wchar_t* from, const wchar_t* to, DWORD flags) {
+  moves.push_back(flags);
+  return ::MoveFileExW(from, to, flags);
+}
+
+// The summary's move into place is written through, as the folder is synced
+// on POSIX; a rename never replaces.
+void summary_is_moved_through() {
+  win32::calls.move = note_move;
+  const DWORD through = MOVEFILE_WRITE_THROUGH;
+  check(sys::replace_text_file(".info", "1\n2000\n").ok(), "new summary");
+  check(moves.size() == 1 && moves.back() == through, "flags of a new summary's move");
+  check(sys::replace_text_file(".info", "2\n2000\n").ok(), "summary replaced");
+  check(moves.size() == 2 && moves.back() == (through | MOVEFILE_REPLACE_EXISTING),
+        "flags of the summary's move over the old one");
+  make_file(L"a");
+  check(sys::rename_noreplace("a", "b").ok(), "rename");
+  check(moves.size() == 3 && moves.back() == 0, "flags of a rename");
+  win32::calls = win32::real_calls;
+  moves.clear();
+}
+
+DWORD flush_error;
+BOOL WINAPI failed_flush(HANDLE) {
+  SetLastError(flush_error);
+  return FALSE;
+}
+
+// Whether `name` is one the summary's temporary file is given: ".info.", 8
+// hex digits, ".tmp".
+bool temp_name(const std::string& name) {
+  if (name.size() != 18 || name.compare(0, 6, ".info.") != 0 || name.compare(14, 4, ".tmp") != 0)
+    return false;
+  for (std::size_t i = 6; i < 14; ++i)
+    if (!std::iswxdigit(static_cast<wint_t>(name[i]))) return false;
+  return true;
+}
+
+// A failure of the temporary file itself (the device) names that file; a
+// refusal of the filesystem (a full disk) is the summary's. Either way the
+// temporary file is gone and the old summary is whole.
+void failed_temp_file_is_named() {
+  const struct {
+    DWORD error;
+    sys::Fail fail;
+    bool named;
+  } rows[] = {{ERROR_IO_DEVICE, sys::Fail::io, true}, {ERROR_DISK_FULL, sys::Fail::no_space, false}};
+  check(sys::replace_text_file(".info", "9\n2000\n").ok(), "old summary");
+  win32::calls.flush = failed_flush;
+  for (const auto& row : rows) {
+    flush_error = row.error;
+    const std::string what = std::to_string(row.error);
+    const sys::Result r = sys::replace_text_file(".info", "1\n2000\n");
+    check(r.fail == row.fail, "failed flush's kind:", what);
+    check(row.named ? r.entry && temp_name(r.entry) : !r.entry, "entry named:", r.entry ? r.entry : "none");
+    std::vector<std::string> names;
+    sys::list_folder([&](std::string_view n) { names.emplace_back(n); });
+    for (const std::string& n : names) check(!temp_name(n), "temporary file left:", n);
+  }
+  win32::calls = win32::real_calls;
+  HANDLE h = CreateFileW(L".info", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  char text[16] = {};
+  DWORD got = 0;
+  ReadFile(h, text, sizeof text - 1, &got, nullptr);
+  CloseHandle(h);
+  check(std::string(text) == "9\r\n2000\r\n", "old summary kept:", text);
+}
+
+// A .info that another program holds without FILE_SHARE_DELETE is told from
+// a read-only one, waited for by the look and by the replacement alike, from
+// the run's one budget for held files, and then reported as held.
+void held_summary_is_waited_for_then_reported() {
+  win32::calls.sleep = note_wait;
+  auto waited = [] {
+    DWORD total = 0;
+    for (DWORD w : waits) total += w;
+    waits.clear();
+    return total;
+  };
+  check(sys::replace_text_file(".info", "9\n2000\n").ok(), "old summary");
+  SetFileAttributesW(L".info", FILE_ATTRIBUTE_READONLY);
+  check(sys::check_replace(".info").fail == sys::Fail::denied, "read-only summary looked at");
+  check(waited() == 0, "waited for a read-only summary");
+  SetFileAttributesW(L".info", FILE_ATTRIBUTE_NORMAL);
+
+  HANDLE held = CreateFileW(L".info", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  check(held != INVALID_HANDLE_VALUE, "summary held");
+  check(sys::check_replace(".info").fail == sys::Fail::in_use, "held summary looked at");
+  const DWORD looked = waited();
+  check(looked >= 500 && looked <= 1000, "look waited (ms):", std::to_string(looked));
+  check(sys::replace_text_file(".info", "1\n2000\n").fail == sys::Fail::in_use, "held summary replaced");
+  const DWORD replaced = waited();
+  check(replaced == looked, "replacement waited (ms):", std::to_string(replaced));
+  // What the summary's waits left of the budget is all a held source gets.
+  make_file(L"source");
+  HANDLE source = CreateFileW(L"source", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  check(sys::rename_noreplace("source", "target").fail == sys::Fail::in_use, "held source");
+  const DWORD left = waited();
+  check(left == 2000 - looked - replaced, "held source waited (ms):", std::to_string(left));
+  CloseHandle(source);
+  CloseHandle(held);
+  check(sys::replace_text_file(".info", "1\n2000\n").ok(), "summary let go");
+  win32::calls = win32::real_calls;
+}
+
+std::vector<std::wstring> roots;
+UINT drive_type_is;
+UINT WINAPI fake_drive_type(const wchar_t* root) {
+  roots.emplace_back(root ? root : L"");
+  return drive_type_is;
+}
+
+// Only a network drive is one whose server decides past the looks; it is
+// asked of the drive the current folder is on.
+void only_network_drives_are_remote() {
+  win32::calls.drive_type = fake_drive_type;
+  const struct {
+    UINT type;
+    bool remote;
+  } rows[] = {{DRIVE_REMOTE, true},   {DRIVE_FIXED, false},   {DRIVE_REMOVABLE, false},  {DRIVE_CDROM, false},
+              {DRIVE_RAMDISK, false}, {DRIVE_UNKNOWN, false}, {DRIVE_NO_ROOT_DIR, false}};
+  for (const auto& row : rows) {
+    drive_type_is = row.type;
+    check(sys::folder_is_remote() == row.remote, "remote for drive type", std::to_string(row.type));
+  }
+  wchar_t here[MAX_PATH];
+  const std::wstring cwd(here, GetCurrentDirectoryW(MAX_PATH, here));
+  for (const std::wstring& root : roots) {
+    const bool under = !root.empty() && root.back() == L'\\' && root.size() <= cwd.size() + 1 &&
+                       CompareStringOrdinal(root.c_str(), static_cast<int>(root.size() - 1), cwd.c_str(),
+                                            static_cast<int>(root.size() - 1), TRUE) == CSTR_EQUAL;
+    check(under, "drive asked is not the current folder's:", std::string(root.begin(), root.end()));
+  }
+  check(roots.size() == std::size(rows), "drive asked per look:", std::to_string(roots.size()));
+  win32::calls = win32::real_calls;
+}
+
 // Only a console that Windows made for the program alone (Explorer's), with
 // someone typing into it, is kept open; Wine's console never is.
 void window_waits_only_when_its_own() {
@@ -150,8 +292,9 @@ void window_waits_only_when_its_own() {
 
 int wmain(int argc, wchar_t** argv) {
   const std::wstring what = argc > 1 ? argv[1] : L"";
-  if (what != L"listing" && what != L"reasons" && what != L"rename" && what != L"window") {
-    std::printf("usage: renumber_sys_check listing | reasons | rename | window\n");
+  if (what != L"listing" && what != L"reasons" && what != L"rename" && what != L"summary" &&
+      what != L"remote" && what != L"window") {
+    std::printf("usage: renumber_sys_check listing | reasons | rename | summary | remote | window\n");
     return 2;
   }
   wchar_t temp[MAX_PATH];
@@ -169,6 +312,12 @@ int wmain(int argc, wchar_t** argv) {
     refused_look_leaves_it_to_the_rename();
     held_files_share_one_budget();
   }
+  if (what == L"summary") {
+    summary_is_moved_through();
+    failed_temp_file_is_named();
+    held_summary_is_waited_for_then_reported();
+  }
+  if (what == L"remote") only_network_drives_are_remote();
   if (what == L"window") window_waits_only_when_its_own();
 
   WIN32_FIND_DATAW fd;
