@@ -191,7 +191,7 @@ void failed_temp_file_is_named() {
     check(r.fail == row.fail, "failed flush's kind:", what);
     check(row.named ? r.entry && temp_name(r.entry) : !r.entry, "entry named:", r.entry ? r.entry : "none");
     std::vector<std::string> names;
-    sys::list_folder([&](std::string_view n) { names.emplace_back(n); });
+    sys::list_folder([&](const sys::ListedEntry& e) { names.emplace_back(e.name); });
     for (const std::string& n : names) check(!temp_name(n), "temporary file left:", n);
   }
   win32::calls = win32::real_calls;
