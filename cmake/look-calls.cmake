@@ -1,8 +1,7 @@
 # What the POSIX build can ask the system about a file without changing it,
 # for the dry run's foresight: statx's attributes (immutable, append-only,
-# mount root), the inode flags of an open folder, and Linux's statfs, which
-# tells tmpfs apart. Sets look_calls to the
-# compile definitions for them.
+# mount root), and Linux's statfs, which tells tmpfs and the filesystems of a
+# server apart. Sets look_calls to the compile definitions for them.
 include(CheckCXXSourceCompiles)
 include(CMakePushCheckState)
 
@@ -19,14 +18,6 @@ int main() {
 }
 ]] RENUMBER_CHECK_STATX)
 check_cxx_source_compiles([[
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-int main() {
-  int flags = 0;
-  return ioctl(0, FS_IOC_GETFLAGS, &flags) + (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL));
-}
-]] RENUMBER_CHECK_FS_IOC_GETFLAGS)
-check_cxx_source_compiles([[
 #include <linux/magic.h>
 #include <sys/vfs.h>
 int main() {
@@ -38,9 +29,6 @@ cmake_pop_check_state()
 
 if(RENUMBER_CHECK_STATX)
   list(APPEND look_calls RENUMBER_HAVE_STATX=1)
-endif()
-if(RENUMBER_CHECK_FS_IOC_GETFLAGS)
-  list(APPEND look_calls RENUMBER_HAVE_FS_IOC_GETFLAGS=1)
 endif()
 if(RENUMBER_CHECK_LINUX_STATFS)
   list(APPEND look_calls RENUMBER_HAVE_LINUX_STATFS=1)

@@ -35,6 +35,10 @@ int run_in_folder(const Options& o, Out& out, Out& err) {
   Tally tally;
   int status;
   if (o.dry_run) {
+    if (sys::folder_is_remote()) {
+      err << "renumber: " << text::dry_run_cannot_see << '\n';
+      err.flush();
+    }
     LookingFolder folder(out, line_open);
     status = run(in, out, err, folder, dir, prompts, counts, &tally);
   } else {

@@ -20,6 +20,11 @@ Result check_rename(const char* from, const char* to);
 // What replace_text_file(name, ...) would answer, found by looking only.
 Result check_replace(const char* name);
 
+// Whether the current folder lies on a filesystem whose server decides on
+// its own (FUSE, NFS, SMB, 9p; a network drive), so that the real run may
+// meet refusals that no look foresees.
+bool folder_is_remote();
+
 // Calls each(name) for every entry of the current folder, with the names the
 // OS would also answer to (Windows short names); false when the folder could
 // not be listed to its end.

@@ -270,6 +270,9 @@ Result check_replace(const char* name) {
   return folder_takes_changes();
 }
 
+// Until a network drive is told apart, no folder is taken for one.
+bool folder_is_remote() { return false; }
+
 // CreateFileW with CREATE_ALWAYS refuses (ERROR_ACCESS_DENIED) to overwrite
 // a hidden or system file unless given the same attributes, and would leave
 // a half-written file on a failed write; so the summary is written beside
