@@ -101,8 +101,9 @@ Attributes attributes(const char* name) {
 // The sticky rule: in a sticky folder (`dir`) only the owner of an entry, or
 // of the folder, or root, may take the entry's name away.
 bool sticky_refuses(const struct stat& dir, const struct stat& entry) {
+  if (!(dir.st_mode & S_ISVTX)) return false;
   const uid_t me = calls.geteuid();
-  return (dir.st_mode & S_ISVTX) && entry.st_uid != me && dir.st_uid != me && !overrides_owner(me, entry);
+  return entry.st_uid != me && dir.st_uid != me && !overrides_owner(me, entry);
 }
 
 // The current folder, as the dry run sees it once.
