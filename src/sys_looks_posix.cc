@@ -131,11 +131,15 @@ Folder folder() {
   if (::statvfs(".", &vfs) == 0) {
     f.read_only = (vfs.f_flag & ST_RDONLY) != 0;
     // A filesystem that counts none at all (f_blocks or f_files 0) sets no
-    // limit here.
-    const Powers p = powers();
-    const bool root = p.whole_system && (calls.geteuid() == 0 || p.sys_resource);
-    f.no_inodes = vfs.f_files != 0 && (root ? vfs.f_ffree : vfs.f_favail) == 0;
-    f.full = f.no_inodes || (vfs.f_blocks != 0 && (vfs.f_bfree == 0 || (!root && vfs.f_bavail == 0)));
+    // limit here. What is kept back from users is root's, and that of a
+    // holder of CAP_SYS_RESOURCE; /proc is read only where that matters.
+    bool reserve = false;
+    if ((vfs.f_blocks != 0 && vfs.f_bavail == 0) || (vfs.f_files != 0 && vfs.f_favail == 0)) {
+      const Powers p = powers();
+      reserve = p.whole_system && (calls.geteuid() == 0 || p.sys_resource);
+    }
+    f.no_inodes = vfs.f_files != 0 && (reserve ? vfs.f_ffree : vfs.f_favail) == 0;
+    f.full = f.no_inodes || (vfs.f_blocks != 0 && (vfs.f_bfree == 0 || (!reserve && vfs.f_bavail == 0)));
   }
 #if defined(RENUMBER_HAVE_LINUX_STATFS)
   struct statfs fs;
