@@ -107,9 +107,9 @@ bool sticky_refuses(const struct stat& dir, const struct stat& entry) {
 }
 
 // The current folder, as the dry run sees it once.
-struct Folder {
+struct FolderSeen {
   struct stat st {};
-  Result reach;            // whether the user may write it (faccessat)
+  Result writable;         // whether the user may write it (faccessat)
   bool read_only = false;  // the mount (statvfs)
   bool locked = false;     // immutable or append-only (statx)
   // No free space: no free inodes, or no free blocks for this user. Root
@@ -122,10 +122,11 @@ struct Folder {
   bool names_take_inodes = false;
 };
 
-Folder folder() {
-  Folder f;
-  if (::lstat(".", &f.st) != 0) f.reach = failure(errno);
-  if (f.reach.ok() && calls.faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) f.reach = failure(errno);
+FolderSeen folder() {
+  FolderSeen f;
+  if (::lstat(".", &f.st) != 0) f.writable = failure(errno);
+  if (f.writable.ok() && calls.faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0)
+    f.writable = failure(errno);
   f.locked = attributes(".").locked;
   struct statvfs vfs;
   if (::statvfs(".", &vfs) == 0) {
@@ -151,7 +152,7 @@ Folder folder() {
 // Something mounted on the entry `name`: statx says so where it can;
 // elsewhere a device other than the folder's is the sign (blind to a bind
 // mount from the same filesystem).
-bool mounted_on(const Folder& f, const struct stat& entry, const Attributes& a) {
+bool mounted_on(const FolderSeen& f, const struct stat& entry, const Attributes& a) {
   if (a.mount_known) return a.mount_root;
   return entry.st_dev != f.st.st_dev && !S_ISLNK(entry.st_mode);
 }
@@ -160,7 +161,7 @@ bool mounted_on(const Folder& f, const struct stat& entry, const Attributes& a) 
 // no-replace rename, the dry run takes it that the mount understands it.
 bool links() { return calls.rename_exclusive == nullptr; }
 
-Result rename(const Folder& f, const char* from, const char* to) {
+Result rename(const FolderSeen& f, const char* from, const char* to) {
   // The source and the target; a target that is the source under a second
   // name is a rename cut in two, which the real run finishes.
   struct stat a, b;
@@ -173,7 +174,7 @@ Result rename(const Folder& f, const char* from, const char* to) {
     return failure(errno);
   }
   if (f.read_only) return failure(EROFS);
-  if (!f.reach.ok()) return f.reach;
+  if (!f.writable.ok()) return f.writable;
   if (sticky_refuses(f.st, a)) return failure(EPERM);
   const Attributes at = attributes(from);
   if (at.locked || f.locked) return failure(EPERM);
@@ -190,9 +191,9 @@ Result rename(const Folder& f, const char* from, const char* to) {
 
 // The summary: a new file made in the folder and renamed over `name` (found
 // as `old`, if it exists).
-Result replace(const Folder& f, const char* name, const struct stat* old) {
+Result replace(const FolderSeen& f, const char* name, const struct stat* old) {
   if (f.read_only) return failure(EROFS);
-  if (!f.reach.ok()) return f.reach;
+  if (!f.writable.ok()) return f.writable;
   if (f.full) return failure(ENOSPC);
   if (f.locked) return failure(EPERM);
   if (old) {
@@ -248,7 +249,7 @@ Result unlink_refused(const struct stat& source) {
 // A dry run changes nothing, so the folder stays as it was first seen: it is
 // looked at once, not again for every file.
 Result check_rename(const char* from, const char* to) {
-  static const Folder f = folder();
+  static const FolderSeen f = folder();
   return rename(f, from, to);
 }
 
