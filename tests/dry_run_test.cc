@@ -266,7 +266,7 @@ const State kStates[] = {
     // from root, and counts them as free: a miss the documents name.
     {"full_ext4_as_root",
      [](Making& m) -> std::string {
-       const std::string why = loop_ext4(m, 16);
+       std::string why = loop_ext4(m, 16);
        if (!why.empty()) return why;
        sources(m);
        m.fill();
@@ -277,7 +277,7 @@ const State kStates[] = {
     // CAP_SYS_RESOURCE, may use ext4's reserve (resuid).
     {"ext4_full_for_users_as_root_without_sys_resource",
      [](Making& m) -> std::string {
-       const std::string why = loop_ext4(m, 8);
+       std::string why = loop_ext4(m, 8);
        if (!why.empty()) return why;
        sources(m);
        m.own(".", kRunner, 0755);
