@@ -3,8 +3,8 @@
 # - the no-replace rename (renameat2 on Linux, renamex_np on macOS); without
 #   one the program renames through link then unlink, or check then rename;
 # - what the dry run can ask about a file without changing it: statx's
-#   attributes (immutable, append-only, mount root), the inode flags of an
-#   open folder, and Linux's statfs, which tells tmpfs apart.
+#   attributes (immutable, append-only, mount root), and Linux's statfs,
+#   which tells tmpfs and the filesystems of a server apart.
 include(CheckCXXSourceCompiles)
 include(CMakePushCheckState)
 
@@ -33,14 +33,6 @@ int main() {
 }
 ]] RENUMBER_CHECK_STATX)
 check_cxx_source_compiles([[
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-int main() {
-  int flags = 0;
-  return ioctl(0, FS_IOC_GETFLAGS, &flags) + (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL));
-}
-]] RENUMBER_CHECK_FS_IOC_GETFLAGS)
-check_cxx_source_compiles([[
 #include <linux/magic.h>
 #include <sys/vfs.h>
 int main() {
@@ -51,7 +43,7 @@ int main() {
 cmake_pop_check_state()
 
 set(system_calls "")
-foreach(call RENAMEAT2 RENAMEX_NP STATX FS_IOC_GETFLAGS LINUX_STATFS)
+foreach(call RENAMEAT2 RENAMEX_NP STATX LINUX_STATFS)
   if(RENUMBER_CHECK_${call})
     list(APPEND system_calls RENUMBER_HAVE_${call}=1)
   endif()

@@ -39,7 +39,7 @@ Next next_to_try(const std::optional<Listing>& listing, long long task, long lon
 }
 
 bool same_reason(const sys::Result& a, const sys::Result& b) {
-  return a.fail == b.fail && (a.fail != sys::Fail::other || a.code == b.code);
+  return a.fail == b.fail && a.both_names == b.both_names && (a.fail != sys::Fail::other || a.code == b.code);
 }
 
 // Takes the results of a task's files in order and writes each run of

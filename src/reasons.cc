@@ -54,10 +54,16 @@ static_assert(std::size(kReasons) == kFailKinds && each_kind_in_its_place(),
 
 std::string describe(const sys::Result& r, Encoding e) {
   const auto kind = static_cast<std::size_t>(r.fail);
-  if (kind < kFailKinds && kReasons[kind].text) return kReasons[kind].text->in(e);
-  // The OS's words where it has some, and its code in any case.
-  const std::string words = sys::reason(r, e), code = text::os_code.in(e) + std::to_string(r.code) + ")";
-  return words.empty() ? code.substr(1) : words + code;
+  std::string said;
+  if (kind < kFailKinds && kReasons[kind].text) {
+    said = kReasons[kind].text->in(e);
+  } else {
+    // The OS's words where it has some, and its code in any case.
+    const std::string words = sys::reason(r, e), code = text::os_code.in(e) + std::to_string(r.code) + ")";
+    said = words.empty() ? code.substr(1) : words + code;
+  }
+  if (r.both_names) said += std::string(", ") + text::both_names.in(e);
+  return said;
 }
 
 }  // namespace renumber

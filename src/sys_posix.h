@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <string>
 #include <string_view>
 
 #include "sys_result.h"
@@ -32,6 +33,9 @@ struct Calls {
   int (*faccessat)(int dirfd, const char* name, int mode, int flags);
   ssize_t (*write)(int, const void*, size_t);
   int (*fsync)(int);
+  // A file of /proc or /sys, whole; empty where it cannot be read. Root's
+  // powers are read through it, so that a test can give them any value.
+  std::string (*read_system_file)(const char* path);
 };
 
 extern Calls calls;
@@ -43,6 +47,28 @@ Result failure(int err);
 // Writes all of `bytes` to `fd`, waiting where the descriptor is
 // non-blocking (sys_streams_posix.cc); the summary is written by it too.
 Result write_all(int fd, std::string_view bytes);
+
+// The looks that the real run asks too (sys_looks_posix.cc).
+namespace looks {
+
+// Whether the kernel's hard-link protection is what refused to link `from`.
+bool link_protected(const char* from);
+
+// Whether `name` itself (the folder: ".") is immutable or append-only, as
+// statx tells it; a filesystem that reports no flags shows none.
+bool locked(const char* name);
+
+// What would refuse to take the name `from` (found as `source`) out of the
+// folder, which the link fallback asks before it links: a locked folder, or
+// the sticky rule.
+Result unlink_refused(const struct stat& source);
+
+}  // namespace looks
+
+// Whether the summary may replace what stands under `name` (found as `st`,
+// if `exists`): the replacement's own rule, which the dry run applies too
+// (sys_folder_posix.cc).
+Result may_replace(const char* name, struct stat& st, bool& exists);
 
 }  // namespace posix
 }  // namespace sys

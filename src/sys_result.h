@@ -35,6 +35,9 @@ struct Result {
   // was asked about (the temporary file of replace_text_file); it stays
   // valid until the next such call.
   const char* entry = nullptr;
+  // A rename that failed half way and could not be undone: the file is now
+  // under both of its names.
+  bool both_names = false;
 
   bool ok() const { return fail == Fail::none; }
 };

@@ -41,6 +41,7 @@ struct Text {
   X(reason_not_ready)      \
   X(reason_not_tried)      \
   X(reason_closed)         \
+  X(both_names)            \
   X(range_before)          \
   X(range_after)           \
   X(total_before)          \

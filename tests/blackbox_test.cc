@@ -210,6 +210,15 @@ std::vector<Case> cases() {
        1,
        "renumber: 01-02.txt ~ 01-99.txt -> .2.in ~ .99.in: 파일이 없습니다\n"},
       {"tasks_past_99_refused", worked, "1 3 2 99 1 1", dialogue(4), worked, 2, range("99 ~ 100")},
+      // A negative count renames nothing and takes no numbers from the
+      // tasks after it.
+      {"negative_count_then_another_task",
+       sources({"01-01.txt", "02-01.txt", "02-02.txt"}),
+       "1 3 2 1 -1 2",
+       dialogue(5, {1, 2}),
+       {{"01-01.txt", "01-01.txt"}, {".1.in", "02-01.txt"}, {".2.in", "02-02.txt"}, {kInfo, rt::summary(3)}},
+       0,
+       left_out("01-01.txt, 1")},
       {"negative_task_refused", worked, "1 3 1 -1 1", dialogue(4), worked, 2, range("-1 ~ -1")},
       {"largest_start_refused", worked, "1 3 2 2147483647 1 1", dialogue(4), worked, 2,
        range("2147483647 ~ 2147483648")},

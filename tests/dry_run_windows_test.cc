@@ -221,10 +221,7 @@ TEST(ProgramDryRunForeseesOnWindows, SaysWhereANetworkDriveDecides) {
   const char* network = std::getenv("RENUMBER_NETWORK_DRIVE");
   if (!rt::under_wine() || !network)
     GTEST_SKIP() << "needs Wine and its network drive (RENUMBER_NETWORK_DRIVE)";
-  const std::string line =
-      "renumber: 이 폴더의 파일 시스템은 서버가 정하므로, 실제 실행은 이 미리 보기가 볼 수 없는 거부를 만날 "
-      "수 "
-      "있습니다\n";
+  const std::string line = rt::kCannotSee;
   const Files source = {{"01-01.txt", "01-01.txt"}, {"01-02.txt", "01-02.txt"}};
   const std::vector<std::string> runs[] = {{"-n"}, {"-nq"}, {"-nu"}, {"-nuq"}, {}, {"-q"}};
   for (const std::vector<std::string>& args : runs) {

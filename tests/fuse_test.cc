@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "harness.h"
+#include "test_data.h"
 
 namespace {
 
@@ -47,6 +48,39 @@ TEST(ProgramOnFuse, LinkRefusedByTheProtectionKeepsTheName) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, rt::cp949("renumber: 01-01.txt -> .1.in: 권한이 없습니다\n"));
   EXPECT_EQ(after, (Files{{"01-01.txt", "a"}, {".2.in", "b"}, {".info", rt::summary(2)}}));
+}
+
+// On a FUSE mount the server decides on its own: every dry run says so on
+// stderr, once and before the plan, and is otherwise what it is on the
+// folder beneath, status and all.
+TEST(ProgramOnFuse, DryRunSaysWhatItCannotSee) {
+  if (rt::under_wine()) GTEST_SKIP() << "a FUSE mount of the Linux side";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount";
+  if (std::system("command -v bindfs >/dev/null") != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
+    GTEST_SKIP() << "needs bindfs and /dev/fuse";
+  ASSERT_EQ(unshare(CLONE_NEWNS), 0);
+  ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+
+  rt::TempDir fuse, plain;
+  const rt::fs::path under = fuse.root() / "under";
+  rt::fs::create_directory(under);
+  const Files files = {{"01-01.txt", "a"}, {"01-02.txt", "b"}, {".1.out", "c"}};
+  rt::write_files(under, files);
+  rt::write_files(plain.work(), files);
+  const std::string mount_cmd = "bindfs '" + under.string() + "' '" + fuse.work().string() + "'";
+  ASSERT_EQ(std::system(mount_cmd.c_str()), 0);
+  const std::string warning = rt::cp949(rt::kCannotSee);
+  for (const char* option : {"-n", "-nq", "-nu", "-nqu"}) {
+    for (const char* answers : {"1 2 1 1 2", "2 1 1 1 1", "x"}) {
+      const rt::Outcome seen = rt::run(plain, answers, {option});
+      const rt::Outcome r = rt::run(fuse, answers, {option});
+      EXPECT_EQ(r.err, warning + seen.err) << option << " " << answers;
+      EXPECT_EQ(r.out, seen.out) << option << " " << answers;
+      EXPECT_EQ(r.status, seen.status) << option << " " << answers;
+    }
+  }
+  EXPECT_EQ(rt::read_folder(fuse.work()), files);
+  umount2(fuse.work().c_str(), MNT_DETACH);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the same, and the exit status tells that something went wrong.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "harness.h"
@@ -130,8 +132,9 @@ TEST(ProgramStreams, MessagesNeverReachTheSummary) {
   EXPECT_EQ(rt::read_folder(t.work()), (Files{{".info", "2\n2000\n"}}));
 }
 
-// Refused before anything changes; end of input and letters still read as
-// zeros (the table's cases).
+// Refused before anything changes, whether the answers are asked or --auto
+// reads only the first; end of input and letters still read as zeros (the
+// table's cases).
 TEST(ProgramStreams, UnreadableStdinIsRefused) {
   if (rt::under_wine()) GTEST_SKIP() << "Wine reads a folder on stdin as an empty input";
   struct Row {
@@ -141,15 +144,30 @@ TEST(ProgramStreams, UnreadableStdinIsRefused) {
   } rows[] = {
       {"folder", [] { dup2(open(".", O_RDONLY | O_DIRECTORY), 0); }, "폴더입니다"},
       {"closed", [] { close(0); }, "닫혀 있습니다"},
+      // The master side of a terminal whose last user has gone: an I/O
+      // error, not the end.
+      {"terminal_gone",
+       [] {
+         int master, slave;
+         if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) _exit(125);
+         close(slave);
+         dup2(master, 0);
+         close(master);
+       },
+       "입출력 오류입니다"},
   };
   for (const Row& row : rows) {
-    rt::TempDir t;
-    rt::write_files(t.work(), kWorked);
-    rt::Outcome r = rt::run_arranged(t, rt::kWorkedAnswers, row.arrange);
-    EXPECT_EQ(r.status, 2) << row.name;
-    EXPECT_EQ(r.err, rt::cp949(std::string("renumber: 표준 입력을 읽을 수 없습니다: ") + row.reason + "\n"))
-        << row.name;
-    EXPECT_EQ(rt::read_folder(t.work()), kWorked) << row.name;
+    for (const char* option : {"", "-a"}) {
+      rt::TempDir t;
+      rt::write_files(t.work(), kWorked);
+      std::vector<std::string> words = rt::command;
+      if (*option) words.push_back(option);
+      rt::Outcome r = rt::finish(t, rt::start(t, rt::kWorkedAnswers, words, row.arrange));
+      EXPECT_EQ(r.status, 2) << row.name << " " << option;
+      EXPECT_EQ(r.err, rt::cp949(std::string("renumber: 표준 입력을 읽을 수 없습니다: ") + row.reason + "\n"))
+          << row.name << " " << option;
+      EXPECT_EQ(rt::read_folder(t.work()), kWorked) << row.name << " " << option;
+    }
   }
 }
 

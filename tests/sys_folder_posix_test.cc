@@ -8,12 +8,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "harness.h"
+#include "reasons.h"
 #include "sys_folder.h"
 #include "sys_posix.h"
 #include "sys_posix_fixture.h"
@@ -82,16 +85,31 @@ int access_is(int, const char*, int, int) {
   errno = EACCES;
   return -1;
 }
+// Root's powers as /proc tells them: `caps` in effect, in the first user
+// namespace.
+unsigned long long caps;
+std::string proc_is(const char* path) {
+  if (std::strcmp(path, "/proc/self/status") == 0) {
+    char line[64];
+    std::snprintf(line, sizeof line, "Name:\tx\nCapEff:\t%016llx\n", caps);
+    return line;
+  }
+  if (std::strcmp(path, "/proc/self/uid_map") == 0) return "         0          0 4294967295\n";
+  return "65534\n";
+}
+constexpr unsigned long long kCapFowner = 1ULL << 3;
 
-void protect(int sysctl, uid_t as, bool read_write) {
+void protect(int sysctl, uid_t as, bool read_write, unsigned long long powers = ~0ULL) {
   protection = sysctl;
   owner = 777;
   user = as;
   may_read_write = read_write;
+  caps = powers;
   posix::calls.protected_hardlinks = protection_is;
   posix::calls.geteuid = user_is;
   posix::calls.lstat = lstat_owned;
   posix::calls.faccessat = access_is;
+  posix::calls.read_system_file = proc_is;
 }
 
 const Route kRoutes[] = {
@@ -204,6 +222,41 @@ TEST_F(InFolder, LinkIsUndoneWhenTheSourceCannotBeUnlinked) {
   EXPECT_EQ(rt::read_folder("."), (rt::Files{{"from", "a"}}));
 }
 
+// Where the link could not be undone, the result says that the file is
+// under both names, and the line says so beside them.
+TEST_F(InFolder, LinkThatCannotBeUndoneIsSaid) {
+  posix::calls.rename_exclusive = exclusive_einval;
+  posix::calls.unlink = [](const char*) {
+    errno = EPERM;
+    return -1;
+  };
+  rt::write_files(".", {{"from", "a"}});
+  const renumber::sys::Result r = renumber::sys::rename_noreplace("from", "to");
+  EXPECT_EQ(r.fail, Fail::denied);
+  EXPECT_TRUE(r.both_names);
+  EXPECT_EQ(renumber::describe(r, renumber::Encoding::utf8),
+            "권한이 없습니다, 파일이 두 이름으로 모두 남았습니다");
+}
+
+// An immutable source: link() refuses it, and so would the rename; the
+// check and the plain rename are not tried.
+TEST_F(InFolder, LinkEPERMOfAnImmutableSourceIsItsOwn) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to make a file immutable";
+  rt::write_files(".", {{"from", "a"}});
+  if (std::system("chattr +i from 2>/dev/null") != 0) GTEST_SKIP() << "the filesystem has no immutable flag";
+  static int renames;
+  renames = 0;
+  posix::calls.rename_exclusive = exclusive_einval;
+  posix::calls.rename = [](const char* a, const char* b) {
+    ++renames;
+    return ::rename(a, b);
+  };
+  const Fail fail = renumber::sys::rename_noreplace("from", "to").fail;
+  std::system("chattr -i from");
+  EXPECT_EQ(fail, Fail::denied);
+  EXPECT_EQ(renames, 0);
+}
+
 // link() said EPERM: the kernel's hard-link protection explains it, and the
 // file is left under its name, only when every part of its rule holds;
 // otherwise the filesystem has no hard links and the check and the plain
@@ -217,9 +270,11 @@ TEST_F(InFolder, LinkEPERMIsReadByTheKernelsRule) {
     mode_t mode;
     bool read_write;
     Fail fail;
+    unsigned long long caps = ~0ULL;  // root's, in effect
   } rows[] = {
       {"protection_off", 0, 4242, false, 0600, false, Fail::none},
       {"root", 1, 0, false, 0600, false, Fail::none},
+      {"root_without_CAP_FOWNER", 1, 0, false, 0600, false, Fail::denied, ~kCapFowner},
       {"owner", 1, 777, false, 0600, false, Fail::none},
       {"source_the_user_may_read_and_write", 1, 4242, false, 0666, true, Fail::none},
       {"source_the_user_may_not_write", 1, 4242, false, 0644, false, Fail::denied},
@@ -234,7 +289,7 @@ TEST_F(InFolder, LinkEPERMIsReadByTheKernelsRule) {
     posix::calls.rename_exclusive = exclusive_einval;
     link_errno = EPERM;
     posix::calls.link = link_refused;
-    protect(row.sysctl, row.user, row.read_write);
+    protect(row.sysctl, row.user, row.read_write, row.caps);
     if (row.fifo)
       ASSERT_EQ(mkfifo("from", 0666), 0);
     else
@@ -254,21 +309,27 @@ TEST_F(InFolder, LinkEPERMIsReadByTheKernelsRule) {
 // The new name then stays, as long as it is still the file that was linked;
 // anything else under it is not this run's to remove.
 TEST_F(InFolder, SourceGoneBeforeItsUnlink) {
-  static bool replaced_meanwhile;
+  static bool replaced_meanwhile, renamed_elsewhere;
   const struct {
     const char* name;
     bool replaced;
     Fail fail;
     const char* to;
+    const char* elsewhere = "nothing";  // the other run's name
   } rows[] = {
       {"finished_by_another_run", false, Fail::none, "file a"},
       {"target_replaced_meanwhile", true, Fail::missing, "file c"},
+      // Another run with other answers gave the file a name of its own: the
+      // file keeps that one, not both.
+      {"renamed_elsewhere_by_another_run", false, Fail::missing, "nothing", "file a"},
   };
   for (const auto& row : rows) {
     posix::calls.rename_exclusive = exclusive_einval;
     replaced_meanwhile = row.replaced;
+    renamed_elsewhere = std::strcmp(row.elsewhere, "nothing") != 0;
     posix::calls.unlink = [](const char* p) {
       if (std::strcmp(p, "from") != 0) return ::unlink(p);
+      if (renamed_elsewhere) ::link("from", "elsewhere");
       ::unlink("from");
       if (replaced_meanwhile) {
         rt::write_files(".", {{"other", "c"}});
@@ -281,7 +342,9 @@ TEST_F(InFolder, SourceGoneBeforeItsUnlink) {
     EXPECT_EQ(renumber::sys::rename_noreplace("from", "to").fail, row.fail) << row.name;
     EXPECT_EQ(entry("from"), "nothing") << row.name;
     EXPECT_EQ(entry("to"), row.to) << row.name;
+    EXPECT_EQ(entry("elsewhere"), row.elsewhere) << row.name;
     ::unlink("to");
+    ::unlink("elsewhere");
   }
 }
 

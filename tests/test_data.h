@@ -33,5 +33,9 @@ inline const char* const kBusy = "사용 중입니다";
 inline const char* const kReadOnly = "읽기 전용 파일 시스템입니다";
 inline const char* const kCrossDevice = "다른 장치로는 옮길 수 없습니다";
 inline const char* const kNotRegular = "일반 파일이 아닙니다";
+// What every dry run says first where a server decides each change.
+inline const char* const kCannotSee =
+    "renumber: 이 폴더의 파일 시스템은 서버가 정하므로, 실제 실행은 이 미리 보기가 볼 수 없는 거부를 만날 수 "
+    "있습니다\n";
 
 }  // namespace rt

@@ -1,0 +1,287 @@
+// POSIX: the looks. What the user's own process can see of the current
+// folder without changing anything, from which the dry run foresees each
+// rename and the summary. They do not model the kernel: where two refusals
+// would apply, either may be told, and what no look can see (a disk that
+// fills meanwhile, quotas, a server's own decisions) is left to the real run.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#if defined(RENUMBER_HAVE_LINUX_STATFS)
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "sys_folder.h"
+#include "sys_posix.h"
+
+namespace renumber {
+namespace sys {
+
+using posix::calls;
+using posix::failure;
+
+namespace {
+
+// Root's powers, which count only where the process holds them: root with
+// capabilities dropped holds fewer, and the root of a user namespace has
+// none over the files of users it does not map (shown as the overflow ids).
+// Linux tells them in /proc; elsewhere root holds every power.
+constexpr int CAP_FOWNER = 3;         // other users' files, the sticky rule
+constexpr int CAP_SYS_RESOURCE = 24;  // the blocks kept back for root
+
+struct Powers {
+  bool fowner = true;
+  bool sys_resource = true;
+  bool whole_system = true;  // the first user namespace, which maps every id
+  uid_t overflow_uid = 65534;
+  gid_t overflow_gid = 65534;
+};
+
+Powers powers() {
+  Powers p;
+  const std::string status = calls.read_system_file("/proc/self/status");
+  const std::size_t at = status.find("\nCapEff:");
+  if (at == std::string::npos) return p;
+  const unsigned long long caps = std::strtoull(status.c_str() + at + 8, nullptr, 16);
+  p.fowner = (caps >> CAP_FOWNER) & 1;
+  p.sys_resource = (caps >> CAP_SYS_RESOURCE) & 1;
+  // The first namespace maps all 2^32 ids onto themselves in one line.
+  unsigned long long inside = 1, outside = 1, count = 0;
+  std::sscanf(calls.read_system_file("/proc/self/uid_map").c_str(), "%llu %llu %llu", &inside, &outside,
+              &count);
+  p.whole_system = inside == 0 && outside == 0 && count == 4294967295ULL;
+  p.overflow_uid =
+      static_cast<uid_t>(std::atoi(calls.read_system_file("/proc/sys/kernel/overflowuid").c_str()));
+  p.overflow_gid =
+      static_cast<gid_t>(std::atoi(calls.read_system_file("/proc/sys/kernel/overflowgid").c_str()));
+  return p;
+}
+
+// Whether user `me` may act on `st` as its owner could, as root may.
+bool overrides_owner(uid_t me, const struct stat& st) {
+  if (me != 0) return false;
+  const Powers p = powers();
+  return p.fowner && (p.whole_system || (st.st_uid != p.overflow_uid && st.st_gid != p.overflow_gid));
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The flags of `name` itself, from statx with the symlink not followed:
+// opening it instead would block on a FIFO, or fail on a file (or a folder)
+// that the user may change but not read. A filesystem that reports no flags
+// (bindfs) shows none.
+struct Attributes {
+  bool locked = false;       // immutable or append-only
+  bool mount_known = false;  // whether the system says if it is a mount root
+  bool mount_root = false;
+};
+
+Attributes attributes(const char* name) {
+  Attributes a;
+#if defined(RENUMBER_HAVE_STATX)
+  struct statx sx;
+  if (::statx(AT_FDCWD, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE, &sx) != 0) return a;
+  a.locked = (sx.stx_attributes & sx.stx_attributes_mask & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0;
+  a.mount_known = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
+  a.mount_root = a.mount_known && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+#else
+  (void)name;
+#endif
+  return a;
+}
+
+// The sticky rule: in a sticky folder (`dir`) only the owner of an entry, or
+// of the folder, or root, may take the entry's name away.
+bool sticky_refuses(const struct stat& dir, const struct stat& entry) {
+  if (!(dir.st_mode & S_ISVTX)) return false;
+  const uid_t me = calls.geteuid();
+  return entry.st_uid != me && dir.st_uid != me && !overrides_owner(me, entry);
+}
+
+// The current folder, as the dry run sees it once.
+struct FolderSeen {
+  struct stat st {};
+  Result writable;         // whether the user may write it (faccessat)
+  bool read_only = false;  // the mount (statvfs)
+  bool locked = false;     // immutable or append-only (statx)
+  // No free space: no free inodes, or no free blocks for this user. Root
+  // finding only the blocks kept for it is not told: whether ext4 lets it
+  // have them is not to be seen.
+  bool full = false;
+  bool no_inodes = false;
+  // tmpfs counts every name of a file against its inodes, so that a link
+  // needs a free one.
+  bool names_take_inodes = false;
+};
+
+FolderSeen folder() {
+  FolderSeen f;
+  if (::lstat(".", &f.st) != 0) f.writable = failure(errno);
+  if (f.writable.ok() && calls.faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0)
+    f.writable = failure(errno);
+  f.locked = attributes(".").locked;
+  struct statvfs vfs;
+  if (::statvfs(".", &vfs) == 0) {
+    f.read_only = (vfs.f_flag & ST_RDONLY) != 0;
+    // A filesystem that counts none at all (f_blocks or f_files 0) sets no
+    // limit here. What is kept back from users is root's, and that of a
+    // holder of CAP_SYS_RESOURCE; /proc is read only where that matters.
+    bool reserve = false;
+    if ((vfs.f_blocks != 0 && vfs.f_bavail == 0) || (vfs.f_files != 0 && vfs.f_favail == 0)) {
+      const Powers p = powers();
+      reserve = p.whole_system && (calls.geteuid() == 0 || p.sys_resource);
+    }
+    f.no_inodes = vfs.f_files != 0 && (reserve ? vfs.f_ffree : vfs.f_favail) == 0;
+    f.full = f.no_inodes || (vfs.f_blocks != 0 && (vfs.f_bfree == 0 || (!reserve && vfs.f_bavail == 0)));
+  }
+#if defined(RENUMBER_HAVE_LINUX_STATFS)
+  struct statfs fs;
+  f.names_take_inodes = ::statfs(".", &fs) == 0 && fs.f_type == TMPFS_MAGIC;
+#endif
+  return f;
+}
+
+// Something mounted on the entry `name`: statx says so where it can;
+// elsewhere a device other than the folder's is the sign (blind to a bind
+// mount from the same filesystem).
+bool mounted_on(const FolderSeen& f, const struct stat& entry, const Attributes& a) {
+  if (a.mount_known) return a.mount_root;
+  return entry.st_dev != f.st.st_dev && !S_ISLNK(entry.st_mode);
+}
+
+// Whether renames go down the link fallback: where the kernel has a
+// no-replace rename, the dry run takes it that the mount understands it.
+bool links() { return calls.rename_exclusive == nullptr; }
+
+Result rename(const FolderSeen& f, const char* from, const char* to) {
+  // The source and the target; a target that is the source under a second
+  // name is a rename cut in two, which the real run finishes.
+  struct stat a, b;
+  if (calls.lstat(from, &a) != 0) return failure(errno);
+  bool half_done = false;
+  if (calls.lstat(to, &b) == 0) {
+    half_done = same_file(a, b) && !S_ISDIR(a.st_mode);
+    if (!half_done) return failure(EEXIST);
+  } else if (errno != ENOENT) {
+    return failure(errno);
+  }
+  if (f.read_only) return failure(EROFS);
+  if (!f.writable.ok()) return f.writable;
+  if (sticky_refuses(f.st, a)) return failure(EPERM);
+  const Attributes at = attributes(from);
+  if (at.locked || f.locked) return failure(EPERM);
+  // The link fallback's own refusals: link() cannot reach across mounts,
+  // the kernel's protection, and on tmpfs a link needs a free inode.
+  if (links() && !half_done) {
+    if (mounted_on(f, a, at)) return failure(EXDEV);
+    if (posix::looks::link_protected(from)) return failure(EPERM);
+    if (f.no_inodes && f.names_take_inodes) return failure(ENOSPC);
+  }
+  if (mounted_on(f, a, at)) return failure(EBUSY);
+  return {};
+}
+
+// The summary: a new file made in the folder and renamed over `name` (found
+// as `old`, if it exists).
+Result replace(const FolderSeen& f, const char* name, const struct stat* old) {
+  if (f.read_only) return failure(EROFS);
+  if (!f.writable.ok()) return f.writable;
+  if (f.full) return failure(ENOSPC);
+  if (f.locked) return failure(EPERM);
+  if (old) {
+    const Attributes a = attributes(name);
+    if (a.locked || sticky_refuses(f.st, *old)) return failure(EPERM);
+    if (mounted_on(f, *old, a)) return failure(EBUSY);
+  }
+  return {};
+}
+
+}  // namespace
+
+namespace posix {
+namespace looks {
+
+// The kernel's hard-link protection (fs.protected_hardlinks) refuses a user
+// who is not root and does not own the source, unless the source is a
+// regular file without set-ID bits that the user may read and write.
+bool link_protected(const char* from) {
+  if (calls.protected_hardlinks() != 1) return false;
+  const uid_t me = calls.geteuid();
+  struct stat st;
+  if (calls.lstat(from, &st) != 0 || st.st_uid == me || overrides_owner(me, st)) return false;
+  const bool set_id = (st.st_mode & S_ISUID) || (st.st_mode & (S_ISGID | S_IXGRP)) == (S_ISGID | S_IXGRP);
+  const bool safe =
+      S_ISREG(st.st_mode) && !set_id && calls.faccessat(AT_FDCWD, from, R_OK | W_OK, AT_EACCESS) == 0;
+  return !safe;
+}
+
+bool locked(const char* name) { return attributes(name).locked; }
+
+Result unlink_refused(const struct stat& source) {
+#if defined(RENUMBER_HAVE_STATX)
+  // The folder's owner, mode and flags in one call, for every file.
+  struct statx sx;
+  if (::statx(AT_FDCWD, ".", AT_SYMLINK_NOFOLLOW, STATX_MODE | STATX_UID, &sx) != 0) return {};
+  if (sx.stx_attributes & sx.stx_attributes_mask & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND))
+    return failure(EPERM);
+  struct stat dir {};
+  dir.st_mode = sx.stx_mode;
+  dir.st_uid = sx.stx_uid;
+#else
+  struct stat dir;
+  if (::lstat(".", &dir) != 0) return {};
+#endif
+  if (sticky_refuses(dir, source)) return failure(EPERM);
+  return {};
+}
+
+}  // namespace looks
+}  // namespace posix
+
+// A dry run changes nothing, so the folder stays as it was first seen: it is
+// looked at once, not again for every file.
+Result check_rename(const char* from, const char* to) {
+  static const FolderSeen f = folder();
+  return rename(f, from, to);
+}
+
+Result check_replace(const char* name) {
+  struct stat st;
+  bool exists;
+  Result r = posix::may_replace(name, st, exists);
+  if (r.ok()) r = replace(folder(), name, exists ? &st : nullptr);
+  return r;
+}
+
+// A folder on a filesystem whose server decides for itself (FUSE, NFS, SMB,
+// 9p) may refuse what every look allows.
+bool folder_is_remote() {
+#if defined(RENUMBER_HAVE_LINUX_STATFS)
+  struct statfs fs;
+  if (::statfs(".", &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type) & 0xFFFFFFFFUL) {
+    case 0x65735546UL:  // FUSE, fuseblk too
+    case 0x6969UL:      // NFS
+    case 0x517BUL:      // SMB
+    case 0xFF534D42UL:  // CIFS
+    case 0xFE534D42UL:  // SMB2
+    case 0x01021997UL:  // 9p
+      return true;
+    default:
+      return false;
+  }
+#else
+  return false;
+#endif
+}
+
+}  // namespace sys
+}  // namespace renumber
