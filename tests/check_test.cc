@@ -197,8 +197,8 @@ TEST(ProgramCheckOptions, WithARenamingOptionIsAUsageError) {
     const rt::Outcome r = rt::run(t, rt::kWorkedAnswers, args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, rt::cp949("renumber: 함께 쓸 수 없는 옵션입니다: -c, " + std::string(other) +
-                               ". renumber --help 를 보십시오\n"));
+    EXPECT_EQ(r.err, rt::text_file(rt::cp949("renumber: 함께 쓸 수 없는 옵션입니다: -c, " +
+                                             std::string(other) + ". renumber --help 를 보십시오\n")));
     EXPECT_EQ(rt::read_folder(t.work()), rt::kWorkedBefore);
   }
 }
