@@ -32,7 +32,7 @@ Files snapshot(const rt::fs::path& dir) {
   return f;
 }
 
-Files series(const char* suffix, std::vector<int> numbers) {
+Files series(const char* suffix, const std::vector<int>& numbers) {
   Files f;
   for (int n : numbers) f["." + std::to_string(n) + suffix] = suffix;
   return f;
