@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <string_view>
 
 #include "harness.h"
@@ -36,6 +39,26 @@ TEST(Texts, HelpFitsEightyColumns) {
     EXPECT_LE(columns(line), 80u) << line;
     if (end == std::string_view::npos) break;
     help.remove_prefix(end + 1);
+  }
+}
+
+// README's glossary gives every text in English, so a text added or
+// reworded in texts.cc and not there leaves readers without Korean behind.
+// The parts of a line are looked for without the blanks and punctuation at
+// their ends, which the glossary writes around what fills them in. --help
+// is translated as a whole, not quoted.
+TEST(Texts, EachIsInTheGlossary) {
+  std::ifstream file(RENUMBER_README, std::ios::binary);
+  ASSERT_TRUE(file) << RENUMBER_README;
+  const std::string readme{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  for (std::size_t i = 0; i < renumber::text::all_count; ++i) {
+    const renumber::Text& t = *renumber::text::all[i];
+    if (&t == &renumber::text::help) continue;
+    std::string_view words = t.utf8;
+    const std::size_t first = words.find_first_not_of(" ,.:");
+    if (first == std::string_view::npos) continue;
+    words = words.substr(first, words.find_last_not_of(" ,.:") - first + 1);
+    EXPECT_NE(readme.find(words), std::string::npos) << "not in README.md's glossary: " << t.utf8;
   }
 }
 
