@@ -88,7 +88,7 @@ Attributes attributes(const char* name) {
   Attributes a;
 #if defined(RENUMBER_HAVE_STATX)
   struct statx sx;
-  if (::statx(AT_FDCWD, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE, &sx) != 0) return a;
+  if (calls.statx(AT_FDCWD, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE, &sx) != 0) return a;
   a.locked = (sx.stx_attributes & sx.stx_attributes_mask & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0;
   a.mount_known = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
   a.mount_root = a.mount_known && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
@@ -124,12 +124,12 @@ struct FolderSeen {
 
 FolderSeen folder() {
   FolderSeen f;
-  if (::lstat(".", &f.st) != 0) f.writable = failure(errno);
+  if (calls.lstat(".", &f.st) != 0) f.writable = failure(errno);
   if (f.writable.ok() && calls.faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0)
     f.writable = failure(errno);
   f.locked = attributes(".").locked;
   struct statvfs vfs;
-  if (::statvfs(".", &vfs) == 0) {
+  if (calls.statvfs(".", &vfs) == 0) {
     f.read_only = (vfs.f_flag & ST_RDONLY) != 0;
     // A filesystem that counts none at all (f_blocks or f_files 0) sets no
     // limit here. What is kept back from users is root's, and that of a
@@ -144,7 +144,7 @@ FolderSeen folder() {
   }
 #if defined(RENUMBER_HAVE_LINUX_STATFS)
   struct statfs fs;
-  f.names_take_inodes = ::statfs(".", &fs) == 0 && fs.f_type == TMPFS_MAGIC;
+  f.names_take_inodes = calls.statfs(".", &fs) == 0 && fs.f_type == TMPFS_MAGIC;
 #endif
   return f;
 }
@@ -225,11 +225,13 @@ bool link_protected(const char* from) {
 
 bool locked(const char* name) { return attributes(name).locked; }
 
+Result check_rename_afresh(const char* from, const char* to) { return rename(folder(), from, to); }
+
 Result unlink_refused(const struct stat& source) {
 #if defined(RENUMBER_HAVE_STATX)
   // The folder's owner, mode and flags in one call, for every file.
   struct statx sx;
-  if (::statx(AT_FDCWD, ".", AT_SYMLINK_NOFOLLOW, STATX_MODE | STATX_UID, &sx) != 0) return {};
+  if (calls.statx(AT_FDCWD, ".", AT_SYMLINK_NOFOLLOW, STATX_MODE | STATX_UID, &sx) != 0) return {};
   if (sx.stx_attributes & sx.stx_attributes_mask & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND))
     return failure(EPERM);
   struct stat dir {};
@@ -237,7 +239,7 @@ Result unlink_refused(const struct stat& source) {
   dir.st_uid = sx.stx_uid;
 #else
   struct stat dir;
-  if (::lstat(".", &dir) != 0) return {};
+  if (calls.lstat(".", &dir) != 0) return {};
 #endif
   if (sticky_refuses(dir, source)) return failure(EPERM);
   return {};
@@ -266,7 +268,7 @@ Result check_replace(const char* name) {
 bool folder_is_remote() {
 #if defined(RENUMBER_HAVE_LINUX_STATFS)
   struct statfs fs;
-  if (::statfs(".", &fs) != 0) return false;
+  if (calls.statfs(".", &fs) != 0) return false;
   switch (static_cast<unsigned long>(fs.f_type) & 0xFFFFFFFFUL) {
     case 0x65735546UL:  // FUSE, fuseblk too
     case 0x6969UL:      // NFS

@@ -5,7 +5,11 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
+#if defined(RENUMBER_HAVE_LINUX_STATFS)
+#include <sys/vfs.h>
+#endif
 
 #include <string>
 #include <string_view>
@@ -36,6 +40,16 @@ struct Calls {
   // A file of /proc or /sys, whole; empty where it cannot be read. Root's
   // powers are read through it, so that a test can give them any value.
   std::string (*read_system_file)(const char* path);
+  // What the looks read of a name and of its mount, so that a test can show
+  // any flags, owner, mount or free space: statx, statvfs and Linux's statfs.
+  // Set here, where the system has them, and left out of real_calls' list.
+#if defined(RENUMBER_HAVE_STATX)
+  int (*statx)(int dirfd, const char* name, int flags, unsigned int mask, struct statx* sx) = ::statx;
+#endif
+  int (*statvfs)(const char*, struct statvfs*) = ::statvfs;
+#if defined(RENUMBER_HAVE_LINUX_STATFS)
+  int (*statfs)(const char*, struct statfs*) = ::statfs;
+#endif
 };
 
 extern Calls calls;
@@ -62,6 +76,10 @@ bool locked(const char* name);
 // folder, which the link fallback asks before it links: a locked folder, or
 // the sticky rule.
 Result unlink_refused(const struct stat& source);
+
+// What check_rename(from, to) answers with the folder looked at now: the
+// dry run looks at it once, and a test changes it between its cases.
+Result check_rename_afresh(const char* from, const char* to);
 
 }  // namespace looks
 
