@@ -27,7 +27,7 @@ int run_in_folder(const Options& o, Out& out, Out& err) {
   Settings s;
   s.dir = o.undo ? Direction::undo : Direction::forward;
   s.prompts = o.quiet ? Prompts::hidden : Prompts::shown;
-  s.counts = o.auto_counts ? Counts::from_folder : Counts::asked;
+  s.counts_from = o.auto_counts ? CountsFrom::folder : CountsFrom::answers;
   s.on_terminal = on_terminal;
   s.closing_line = (on_terminal && !o.quiet) || own_window;
   s.dry_run = o.dry_run;
