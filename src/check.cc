@@ -1,3 +1,4 @@
+// --check: the findings in the order they are written, and the closing line.
 #include "check.h"
 
 #include <algorithm>
@@ -38,10 +39,10 @@ void write_run(Out& out, std::int32_t first, std::int32_t last, std::string_view
   if (last != first) out << " ~ " << target_name(last, suffix).view();
 }
 
-void find_gaps(const Series& f, Findings& found) {
-  const std::vector<int> kinds = f.present_kinds();
+void find_gaps(const Series& series, Findings& found) {
+  const std::vector<int> kinds = series.present_kinds();
   std::vector<std::int32_t> all;
-  for (int k : kinds) all.insert(all.end(), f.kinds[k].seqs.begin(), f.kinds[k].seqs.end());
+  for (int k : kinds) all.insert(all.end(), series.kinds[k].seqs.begin(), series.kinds[k].seqs.end());
   std::sort(all.begin(), all.end());
   all.erase(std::unique(all.begin(), all.end()), all.end());
   std::int32_t prev = 0;
@@ -59,8 +60,8 @@ void find_gaps(const Series& f, Findings& found) {
 }
 
 // Runs of numbers that kind `k` has and the other kind lacks.
-void find_unpaired(const Series& f, int k, Findings& found) {
-  const Kind &mine = f.kinds[k], &other = f.kinds[1 - k];
+void find_unpaired(const Series& series, int k, Findings& found) {
+  const Kind &mine = series.kinds[k], &other = series.kinds[1 - k];
   const auto& seqs = mine.seqs;
   for (std::size_t i = 0; i < seqs.size();) {
     if (other.has(seqs[i])) {
@@ -100,14 +101,14 @@ const Text& form_text(Form form) {
 // A summary longer than this is not the program's, and its start says so.
 constexpr std::size_t kSummaryLimit = 64;
 
-void find_info(const Series& f, Findings& found, long long& stated) {
+void find_info(const Series& series, Findings& found, long long& stated) {
   const auto head = [&]() -> Out& { return found.line() << kSummaryName << ": "; };
-  if (!f.info) {
+  if (!series.info) {
     head() << text::reason_missing << '\n';
     return;
   }
-  if (*f.info != EntryType::file) {
-    head() << (*f.info == EntryType::folder ? text::reason_folder : text::reason_not_regular) << '\n';
+  if (*series.info != EntryType::file) {
+    head() << (*series.info == EntryType::folder ? text::reason_folder : text::reason_not_regular) << '\n';
     return;
   }
   std::string bytes;
@@ -123,19 +124,19 @@ void find_info(const Series& f, Findings& found, long long& stated) {
     head() << text::check_info_form << form_text(form) << '\n';
     return;
   }
-  for (int k : f.present_kinds())
-    if (stated != f.kinds[k].length())
+  for (int k : series.present_kinds())
+    if (stated != series.kinds[k].length())
       head() << text::check_length_before << stated << text::check_length_middle << kSuffixes[k]
-             << text::check_length_kind << f.kinds[k].length() << text::check_length_after << '\n';
+             << text::check_length_kind << series.kinds[k].length() << text::check_length_after << '\n';
   if (second != "2000") head() << text::check_not_2000 << '\n';
 }
 
-void find_sources_and_half_done(const Series& f, Findings& found) {
+void find_sources_and_half_done(const Series& series, Findings& found) {
   std::vector<std::string> half;
   for (int t = 0; t < kTasks; ++t) {
     std::vector<std::int32_t> left;
-    for (const Source& s : f.sources[t]) {
-      if (const Numbered* n = f.one_file_with(t, s))
+    for (const Source& s : series.sources[t]) {
+      if (const Numbered* n = series.one_file_with(t, s))
         half.push_back(std::string(source_name(t, s.index).view()) + " -> " +
                        std::string(target_name(n->seq, kSuffixes[n->kind]).view()));
       else
@@ -147,7 +148,7 @@ void find_sources_and_half_done(const Series& f, Findings& found) {
     if (left.size() > 1) out << " ~ " << source_name(t, left.back()).view();
     out << ", " << static_cast<long long>(left.size()) << text::check_sources_left << '\n';
   }
-  std::vector<std::string> temps = f.temps;
+  std::vector<std::string> temps = series.temps;
   std::sort(temps.begin(), temps.end());
   for (const std::string& name : temps)
     found.line() << name << ": " << text::check_temp << sys::remove_command() << ' ' << name << '\n';
@@ -155,8 +156,8 @@ void find_sources_and_half_done(const Series& f, Findings& found) {
   for (const std::string& pair : half) found.line() << pair << ": " << text::check_half_done << '\n';
 }
 
-void find_not_files(const Series& f, Findings& found) {
-  for (const Kind& k : f.kinds)
+void find_not_files(const Series& series, Findings& found) {
+  for (const Kind& k : series.kinds)
     for (const OddEntry& e : k.odd) {
       if (e.type == EntryType::file) continue;
       Out& out = found.line() << e.name << ": ";
@@ -168,9 +169,9 @@ void find_not_files(const Series& f, Findings& found) {
     }
 }
 
-void find_twice(const Series& f, Findings& found) {
+void find_twice(const Series& series, Findings& found) {
   for (int kind = 0; kind < 2; ++kind) {
-    const Kind& k = f.kinds[kind];
+    const Kind& k = series.kinds[kind];
     for (const auto& [seq, times] : k.twice) {
       std::vector<std::string> names;
       for (const OddEntry& e : k.odd)
@@ -186,10 +187,10 @@ void find_twice(const Series& f, Findings& found) {
   }
 }
 
-void write_whole(const Series& f, long long stated, Out& out) {
-  const std::vector<int> kinds = f.present_kinds();
+void write_whole(const Series& series, long long stated, Out& out) {
+  const std::vector<int> kinds = series.present_kinds();
   for (int k : kinds) {
-    write_run(out, 1, f.kinds[k].length(), kSuffixes[k]);
+    write_run(out, 1, series.kinds[k].length(), kSuffixes[k]);
     out << ", ";
   }
   out << kSummaryName << ' ' << stated << '\n';
@@ -204,22 +205,22 @@ int check_folder(Out& out, Out& err, bool closing_line) {
     err.flush();
     return kRefused;
   }
-  const Series& f = *listed;
+  const Series& series = *listed;
 
   Findings found(out);
-  const bool series = !f.present_kinds().empty();
+  const bool has_series = !series.present_kinds().empty();
   long long stated = 0;
-  if (series) {
-    find_gaps(f, found);
-    if (f.present_kinds().size() == 2)
-      for (int k = 0; k < 2; ++k) find_unpaired(f, k, found);
-    find_info(f, found, stated);
+  if (has_series) {
+    find_gaps(series, found);
+    if (series.present_kinds().size() == 2)
+      for (int k = 0; k < 2; ++k) find_unpaired(series, k, found);
+    find_info(series, found, stated);
   }
-  find_sources_and_half_done(f, found);
-  find_not_files(f, found);
-  find_twice(f, found);
-  if (!series) found.line() << text::check_no_series << '\n';
-  if (found.count() == 0 && closing_line) write_whole(f, stated, out);
+  find_sources_and_half_done(series, found);
+  find_not_files(series, found);
+  find_twice(series, found);
+  if (!has_series) found.line() << text::check_no_series << '\n';
+  if (found.count() == 0 && closing_line) write_whole(series, stated, out);
   out.flush();
   return found.count() == 0 ? kDone : kFailed;
 }

@@ -19,7 +19,7 @@ class Folder {
   virtual sys::Result write_summary(std::string_view text) = 0;
 };
 
-// The current working directory.
+// The current working directory, changed for real.
 class DiskFolder : public Folder {
  public:
   sys::Result rename(const char* from, const char* to) override;

@@ -1,3 +1,4 @@
+// What the folder holds of a run's files, and the answers --auto takes from it.
 #include "listing.h"
 
 #include <algorithm>
@@ -31,10 +32,10 @@ std::optional<Listing> Listing::of_sources(Folder& folder) {
     if (!name.empty() && name[0] == '.') return note_target(name, l.targets_);
     if (!parse_source_name(name, task, index)) return;
     l.present_[task].push_back(static_cast<std::int32_t>(index));
-    if (is_built_source_name(name, task, index)) l.exact_[task].push_back(static_cast<std::int32_t>(index));
+    if (is_built_source_name(name, task, index)) l.built_[task].push_back(static_cast<std::int32_t>(index));
   });
   if (!listed) return std::nullopt;
-  l.tidy();
+  l.sort_and_dedupe();
   return l;
 }
 
@@ -42,10 +43,10 @@ std::optional<Listing> Listing::of_targets(Folder& folder, const Answers& a, con
   Listing l;
   bool listed = folder.list([&](std::string_view name) {
     long long seq;
-    if (parse_target_name(name, naming.suffix(), seq)) l.locate(a, naming, seq);
+    if (parse_target_name(name, naming.suffix(), seq)) l.note_run_target(a, naming, seq);
   });
   if (!listed) return std::nullopt;
-  l.tidy();
+  l.sort_and_dedupe();
   return l;
 }
 
@@ -55,12 +56,12 @@ long long Listing::next_present(long long task, long long dealt_with) const {
   return it == v.end() ? 0 : *it;
 }
 
-void Listing::tidy() {
+void Listing::sort_and_dedupe() {
   auto sort_unique = [](std::vector<std::int32_t>& v) {
     std::sort(v.begin(), v.end());
     v.erase(std::unique(v.begin(), v.end()), v.end());
   };
-  for (auto* lists : {&present_, &exact_})
+  for (auto* lists : {&present_, &built_})
     for (auto& v : *lists) sort_unique(v);
   for (auto& v : targets_) sort_unique(v);
 }
@@ -78,7 +79,7 @@ bool Listing::looks_renamed(const Answers& a) const {
          total;
 }
 
-void Listing::locate(const Answers& a, const Naming& naming, long long seq) {
+void Listing::note_run_target(const Answers& a, const Naming& naming, long long seq) {
   for (long long t = a.first_task; t < a.end_task(); ++t)
     if (a.counts[t] > 0 && seq >= naming.seq(t, 1) && seq <= naming.seq(t, a.counts[t])) {
       present_[t].push_back(static_cast<std::int32_t>(seq - naming.seq(t, 1) + 1));
@@ -89,7 +90,7 @@ void Listing::locate(const Answers& a, const Naming& naming, long long seq) {
 bool answer_from_folder(const Listing& listing, Answers& a) {
   int lowest = -1, highest = -1;
   for (int t = 0; t < kTasks; ++t)
-    if (!listing.exact(t).empty()) {
+    if (!listing.built_indices(t).empty()) {
       if (lowest < 0) lowest = t;
       highest = t;
     }
@@ -97,7 +98,7 @@ bool answer_from_folder(const Listing& listing, Answers& a) {
   a.first_task = lowest;
   a.task_count = highest - lowest + 1;
   for (int t = lowest; t <= highest; ++t)
-    a.counts[t] = listing.exact(t).empty() ? 0 : listing.exact(t).back();
+    a.counts[t] = listing.built_indices(t).empty() ? 0 : listing.built_indices(t).back();
   // The last target's number, so that .info covers the whole series, gaps
   // included.
   a.stated_files = static_cast<int>(std::min<long long>(total_files(a), INT_MAX));

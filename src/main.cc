@@ -12,6 +12,20 @@ namespace {
 
 using namespace renumber;
 
+// How the run goes, as the options and the standard streams have it. A
+// window of the program's own closes when the program ends, and the run's
+// lines with it: such a run shows its closing line, then waits for Enter.
+Settings settings_for(const Options& o, bool on_terminal, bool own_window) {
+  Settings s;
+  s.dir = o.undo ? Direction::undo : Direction::forward;
+  s.prompts = o.quiet ? Prompts::hidden : Prompts::shown;
+  s.counts_from = o.auto_counts ? CountsFrom::folder : CountsFrom::answers;
+  s.on_terminal = on_terminal;
+  s.closing_line = (on_terminal && !o.quiet) || own_window;
+  s.dry_run = o.dry_run;
+  return s;
+}
+
 // The run on the folder, real or looked at; in a window of the program's
 // own, it then waits for Enter.
 int run_in_folder(const Options& o, Out& out, Out& err) {
@@ -21,16 +35,8 @@ int run_in_folder(const Options& o, Out& out, Out& err) {
   Out* echo = on_terminal && sys::is_terminal(0) ? &out : nullptr;
   InputBuffer input(o.auto_counts ? InputBuffer::Reads::byte_by_byte : InputBuffer::Reads::in_chunks, echo);
   std::istream in(&input);
-  // Asked before the run: a window of the program's own closes with it, and
-  // its lines with it, unless the run ends by waiting for Enter.
   const bool own_window = sys::window_closes_at_end();
-  Settings s;
-  s.dir = o.undo ? Direction::undo : Direction::forward;
-  s.prompts = o.quiet ? Prompts::hidden : Prompts::shown;
-  s.counts = o.auto_counts ? Counts::from_folder : Counts::asked;
-  s.on_terminal = on_terminal;
-  s.closing_line = (on_terminal && !o.quiet) || own_window;
-  s.dry_run = o.dry_run;
+  const Settings s = settings_for(o, on_terminal, own_window);
   int status;
   if (o.dry_run) {
     // First of all, so that it comes before the plan wherever stderr goes.

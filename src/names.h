@@ -25,9 +25,9 @@ class Name {
   const char* c_str() const { return text_; }
   std::string_view view() const { return {text_, size_}; }
 
-  // The parts of a name, in order. A part that did not fit would leave
-  // another valid name, so the program stops instead. Defined here, as the
-  // pass builds two names for every file.
+  // Appends the next part. A part cut short could leave another valid
+  // name, so the program aborts instead. Defined in the header so that it
+  // inlines: the pass builds two names for every file.
   Name& add(std::string_view s) {
     if (s.size() >= kCapacity - size_) std::abort();
     std::copy(s.begin(), s.end(), text_ + size_);
@@ -50,9 +50,8 @@ class Name {
   }
 
  private:
-  // Room for the widest name built: two numbers of a long long's full
-  // width, sign included, each after the zero that add_two_digits gives
-  // every number below 10, and the text around them.
+  // Holds the widest name built: source_name of two long longs at full
+  // width, each with a sign and add_two_digits's leading zero.
   static constexpr std::size_t kNumberWidth = std::numeric_limits<long long>::digits10 + 2;
   static constexpr std::size_t kCapacity = 2 * (1 + kNumberWidth) + sizeof "-.txt";
   static_assert(kCapacity == sizeof "0-9223372036854775808-0-9223372036854775808.txt",

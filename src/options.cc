@@ -52,7 +52,8 @@ class Reading {
     }
   }
 
-  // A bad usage before all; then help, then the version, over a run.
+  // Decides the action: a bad usage wins over help, help over the version,
+  // and either of them over a check or a run.
   Options result() const {
     Options o = o_;
     if (o.action == Options::bad_usage) return o;

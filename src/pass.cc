@@ -135,7 +135,7 @@ bool rename_all(const Answers& a, Direction dir, const std::optional<Listing>& l
 long long name_left_out(const Answers& a, const Listing& listing, Out& err) {
   long long named = 0;
   for (long long t = 0; t < kTasks; ++t) {
-    const auto& present = listing.exact(t);
+    const auto& present = listing.built_indices(t);
     const bool in_run = t >= a.first_task && t < a.end_task();
     const long long covered = in_run ? std::max(a.counts[t], 0) : 0;
     auto first = std::upper_bound(present.begin(), present.end(), covered);

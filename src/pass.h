@@ -12,32 +12,31 @@
 
 namespace renumber {
 
-// How many files of a run went through, and how many did not (missing ones
-// and those not tried included), as the failure lines count them; how many
-// the note names as left out; and, going forward, the lowest and highest
-// target that a file went to.
+// What a run came to, as its closing line tells it.
 struct Tally {
-  long long renamed = 0, not_renamed = 0, left_out = 0;
-  Name lowest, highest;
+  long long renamed = 0;
+  long long not_renamed = 0;  // as the failure lines count them, missing and untried files included
+  long long left_out = 0;     // as the note on the files the answers leave out counts them
+  Name lowest, highest;       // going forward, the lowest and highest target a file went to
 };
 
-// The listing the pass goes by, nothing if the folder could not be listed. A
-// forward run lists the folder even when the counts add up to nothing, to
-// name the files that the answers leave out; an undo lists it only when
-// there are files to rename back.
+// Lists the folder for the pass; nothing if it could not be listed. A
+// forward run lists it even when the counts add up to nothing, so that the
+// files the answers leave out can be named. An undo with nothing to rename
+// back does not list it.
 std::optional<Listing> listing_for(const Answers& a, Direction dir, Folder& folder);
 
-// Renames the files of every task in order, going by `listing` (or, without
-// one, trying each file in turn), reporting each failure on `err` and going
-// on, and counting them in `tally` if given; true when every rename
-// succeeded. Files the answers leave out are not named here.
+// Renames every task's files in order, reporting each failure on `err` and
+// going on; true when every rename succeeded. It goes by `listing`, or
+// without one tries each file in turn, and counts into `tally` if given.
+// The files the answers leave out are name_left_out's.
 bool rename_all(const Answers& a, Direction dir, const std::optional<Listing>& listing, Folder& folder,
                 Out& err, Tally* tally);
 
-// Where the answers leave source files out, whether by a count too small or
-// a task outside the run, they are named, one line per task, so that no
-// file stays behind without a word. Only the names the pass builds count,
-// as they do for --auto. Returns how many files it named.
+// Names the source files that the answers leave out, by a count too small
+// or a task outside the run, one line per task, so that no file stays
+// behind without a word. Only the names the pass builds count, as for
+// --auto. Returns how many files it named.
 long long name_left_out(const Answers& a, const Listing& listing, Out& err);
 
 }  // namespace renumber

@@ -25,13 +25,13 @@ void report_unread(const Unread& u, Out& err) {
   err.flush();
 }
 
-// Asks the questions, or with --auto only the first, on `asking`; false,
+// Asks the questions on `questions`, or with --auto only the first; false,
 // with the reason on `err`, when the answers refuse the run. `unread` says
 // whether they all could be read.
-bool take_answers(std::istream& in, Out& out, Out& asking, Out& err, const Settings& s, Answers& a,
+bool take_answers(std::istream& in, Out& out, Out& questions, Out& err, const Settings& s, Answers& a,
                   Unread& unread) {
-  const Asked asked =
-      s.counts == Counts::asked ? ask(in, asking, a, unread) : ask_kind(in, asking, a, unread);
+  const Asked asked = s.counts_from == CountsFrom::answers ? ask(in, questions, a, unread)
+                                                           : ask_kind(in, questions, a, unread);
   // Before any failure line or plan, so that neither starts after the last
   // question, and so that the shell's prompt does not either.
   if (s.on_terminal) {
@@ -39,7 +39,7 @@ bool take_answers(std::istream& in, Out& out, Out& asking, Out& err, const Setti
     out.flush();
   }
   // --auto has one answer, and nothing to go on without it.
-  if (s.counts == Counts::from_folder && unread.why != Unread::none) {
+  if (s.counts_from == CountsFrom::folder && unread.why != Unread::none) {
     const Text& why = unread.why == Unread::ended          ? text::auto_no_answer
                       : unread.why == Unread::out_of_range ? text::auto_out_of_range
                                                            : text::auto_unreadable;
@@ -63,10 +63,11 @@ bool take_answers(std::istream& in, Out& out, Out& asking, Out& err, const Setti
   return false;
 }
 
-// --auto: the answers after the first from the folder's source files, shown
-// on `asking`, and the listing they come from kept for the pass; false, with
+// --auto: takes the answers after the first from the folder's source files,
+// shows them on `questions` and keeps their listing for the pass; false, with
 // the reason on `err`, when the folder gives none.
-bool take_folder_answers(Folder& folder, Out& asking, Out& err, Answers& a, std::optional<Listing>& listing) {
+bool take_folder_answers(Folder& folder, Out& questions, Out& err, Answers& a,
+                         std::optional<Listing>& listing) {
   listing = Listing::of_sources(folder);
   if (!listing || !answer_from_folder(*listing, a)) {
     const Text& why = !listing                ? text::auto_unlisted
@@ -76,7 +77,7 @@ bool take_folder_answers(Folder& folder, Out& asking, Out& err, Answers& a, std:
     err.flush();
     return false;
   }
-  show_answers(a, asking);
+  show_answers(a, questions);
   return true;
 }
 
@@ -89,7 +90,7 @@ bool total_fits(const Answers& a, Out& err) {
   return false;
 }
 
-// The summary of a forward run: the stated number of files, then 2000.
+// Writes the summary of a forward run: the stated number of files, then 2000.
 bool write_summary(const Answers& a, Folder& folder, Out& err) {
   const sys::Result r = folder.write_summary(std::to_string(a.stated_files) + "\n2000\n");
   if (r.ok()) return true;
@@ -103,12 +104,12 @@ bool write_summary(const Answers& a, Folder& folder, Out& err) {
 int run_once(std::istream& in, Out& out, Out& err, Folder& folder, const Settings& s) {
   Answers a;
   Unread unread;
-  Discard dropped;
-  Out unheard(dropped, out.encoding());
-  Out& asking = s.prompts == Prompts::hidden ? unheard : out;
-  if (!take_answers(in, out, asking, err, s, a, unread)) return kRefused;
+  Discard nowhere;
+  Out silent(nowhere, out.encoding());
+  Out& questions = s.prompts == Prompts::hidden ? silent : out;
+  if (!take_answers(in, out, questions, err, s, a, unread)) return kRefused;
   std::optional<Listing> listing;
-  if (s.counts == Counts::from_folder && !take_folder_answers(folder, asking, err, a, listing))
+  if (s.counts_from == CountsFrom::folder && !take_folder_answers(folder, questions, err, a, listing))
     return kRefused;
   if (!total_fits(a, err)) return kRefused;
 
@@ -120,7 +121,7 @@ int run_once(std::istream& in, Out& out, Out& err, Folder& folder, const Setting
 
   if (s.dir == Direction::forward) {
     ok = write_summary(a, folder, err) && ok;
-    if (listing && s.counts == Counts::asked && listing->looks_renamed(a)) {
+    if (listing && s.counts_from == CountsFrom::answers && listing->looks_renamed(a)) {
       err << "renumber: " << text::renamed_already << '\n';
       err.flush();
     }

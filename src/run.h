@@ -18,14 +18,15 @@ enum class Prompts {
   hidden,  // none: the answers come from a pipe or a file (-q)
 };
 
-// Where a run's counts come from: the answers, or the source files present.
-enum class Counts { asked, from_folder };
+// Where a run takes each task's count of files from: the answers, or the
+// source files present (--auto).
+enum class CountsFrom { answers, folder };
 
 // How a run goes, as the options and the standard streams have it.
 struct Settings {
   Direction dir = Direction::forward;
   Prompts prompts = Prompts::shown;
-  Counts counts = Counts::asked;
+  CountsFrom counts_from = CountsFrom::answers;
   // Stdout is a terminal: no line of the questions is left open there.
   bool on_terminal = false;
   // A run that is not refused ends with the closing line; `dry_run` makes

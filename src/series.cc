@@ -1,3 +1,4 @@
+// What a folder holds of a finished series, found by listing it once.
 #include "series.h"
 
 #include <algorithm>
@@ -32,13 +33,13 @@ bool series_number(std::string_view name, int& kind, std::int32_t& seq) {
   return false;
 }
 
-void note(Series& f, const sys::ListedEntry& e) {
+void note(Series& series, const sys::ListedEntry& e) {
   int kind;
   std::int32_t seq;
   if (series_number(e.name, kind, seq)) {
-    Kind& k = f.kinds[kind];
+    Kind& k = series.kinds[kind];
     k.seqs.push_back(seq);
-    if (e.id != 0) f.numbered.push_back({e.id, kind, seq});
+    if (e.id != 0) series.numbered.push_back({e.id, kind, seq});
     std::optional<EntryType> type = e.type;
     if (type == EntryType::symlink) type = sys::followed_type(std::string(e.name).c_str());
     const bool exact_bytes = e.name == target_name(seq, kSuffixes[kind]).view();
@@ -50,15 +51,18 @@ void note(Series& f, const sys::ListedEntry& e) {
   long long index;
   if (parse_source_name(e.name, task, index)) {
     if (is_built_source_name(e.name, task, index))
-      f.sources[task].push_back({static_cast<std::int32_t>(index), e.id});
+      series.sources[task].push_back({static_cast<std::int32_t>(index), e.id});
   } else if (sys::same_name(e.name, kSummaryName)) {
-    f.info = e.type;
+    series.info = e.type;
   } else if (is_temp_name(e.name)) {
-    f.temps.emplace_back(e.name);
+    series.temps.emplace_back(e.name);
   }
 }
 
-void tidy(Kind& k) {
+// Sorts the numbers of one kind and keeps each once, noting those listed
+// more than once: where names compare without letter case, .1.in and .1.IN
+// both read as number 1.
+void sort_and_note_repeats(Kind& k) {
   std::sort(k.seqs.begin(), k.seqs.end());
   for (std::size_t i = 1; i < k.seqs.size(); ++i)
     if (k.seqs[i] == k.seqs[i - 1]) {
@@ -74,13 +78,13 @@ void tidy(Kind& k) {
 bool Kind::has(std::int32_t seq) const { return std::binary_search(seqs.begin(), seqs.end(), seq); }
 
 std::optional<Series> Series::list() {
-  Series f;
-  if (!sys::list_folder([&](const sys::ListedEntry& e) { note(f, e); })) return std::nullopt;
-  for (Kind& k : f.kinds) tidy(k);
+  Series series;
+  if (!sys::list_folder([&](const sys::ListedEntry& e) { note(series, e); })) return std::nullopt;
+  for (Kind& k : series.kinds) sort_and_note_repeats(k);
   // Only a source left needs the series by file number.
-  if (std::any_of(f.sources.begin(), f.sources.end(), [](const auto& v) { return !v.empty(); }))
-    std::sort(f.numbered.begin(), f.numbered.end());
-  return f;
+  if (std::any_of(series.sources.begin(), series.sources.end(), [](const auto& v) { return !v.empty(); }))
+    std::sort(series.numbered.begin(), series.numbered.end());
+  return series;
 }
 
 std::vector<int> Series::present_kinds() const {

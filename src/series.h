@@ -38,14 +38,15 @@ struct Kind {
   bool has(std::int32_t seq) const;
 };
 
-// A source named exactly as the pass builds it, with its file number.
+// A source named exactly as the pass builds it: its index, and its file's
+// number within the filesystem (ListedEntry::id).
 struct Source {
   std::int32_t index;
   std::uint64_t id;
 };
 
-// A series entry by its file number, to find a source that is one file with
-// a target.
+// A series entry by its file's number within the filesystem, to find a
+// source that is one file with a target.
 struct Numbered {
   std::uint64_t id;
   int kind;
@@ -53,11 +54,12 @@ struct Numbered {
   bool operator<(const Numbered& o) const { return id < o.id; }
 };
 
+// What --check reads of the folder, in one listing.
 struct Series {
   std::array<Kind, 2> kinds;
   std::array<std::vector<Source>, kTasks> sources;
-  std::vector<Numbered> numbered;  // by id once listed, where a source needs them
-  std::vector<std::string> temps;
+  std::vector<Numbered> numbered;      // by id once listed, where a source needs them
+  std::vector<std::string> temps;      // the summary's temporary files left behind
   std::optional<sys::EntryType> info;  // nothing: no .info
 
   // What the current folder holds; nothing when it could not be listed.

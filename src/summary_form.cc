@@ -1,3 +1,4 @@
+// How a summary stands to the form the program writes, line by line.
 #include "summary_form.h"
 
 #include <climits>

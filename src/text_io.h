@@ -37,6 +37,8 @@ class Discard : public Writer {
   sys::Result write(std::string_view) override { return {}; }
 };
 
+// One stream's text in its encoding, collected until flush() hands it to
+// the writer; it knows whether its last line is open.
 class Out {
  public:
   Out(Writer& to, Encoding enc) : to_(to), enc_(enc) {}
@@ -58,11 +60,11 @@ class Out {
   void end_line() {
     if (line_open_) *this << '\n';
   }
-  // The line was ended on the screen by something else: the echo of a
+  // Notes that something else ended the line on the screen: the echo of a
   // typed line end.
   void line_ended() { line_open_ = false; }
-  // `screen`'s open line is ended before this one's text is written, as
-  // both show on one terminal.
+  // Ends `screen`'s open line before this one's text is written, as both
+  // show on one terminal.
   void share_screen_with(Out& screen) { screen_ = &screen; }
 
   // Writes what was collected. Once a write has failed, nothing more goes to

@@ -152,7 +152,7 @@ TEST(ProgramConverges, KilledWhileReplacingTheSummary) {
 std::vector<std::pair<std::string, int>> calls_of(const std::string& trace) {
   std::vector<std::pair<std::string, int>> calls;
   std::map<std::string, int> seen;
-  bool asking = false;
+  bool reading_answers = false;
   std::istringstream lines(trace);
   for (std::string line; std::getline(lines, line);) {
     const std::size_t open = line.find('(');
@@ -161,8 +161,8 @@ std::vector<std::pair<std::string, int>> calls_of(const std::string& trace) {
       continue;
     const std::string name = line.substr(0, open);
     const int nth = ++seen[name];
-    asking = asking || line.rfind("read(0,", 0) == 0;
-    if (asking) calls.emplace_back(name, nth);
+    reading_answers = reading_answers || line.rfind("read(0,", 0) == 0;
+    if (reading_answers) calls.emplace_back(name, nth);
   }
   return calls;
 }
