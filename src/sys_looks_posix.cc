@@ -122,7 +122,7 @@ struct FolderSeen {
   bool names_take_inodes = false;
 };
 
-FolderSeen folder() {
+FolderSeen see_folder() {
   FolderSeen f;
   if (calls.lstat(".", &f.st) != 0) f.writable = failure(errno);
   if (f.writable.ok() && calls.faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0)
@@ -225,7 +225,7 @@ bool link_protected(const char* from) {
 
 bool locked(const char* name) { return attributes(name).locked; }
 
-Result check_rename_afresh(const char* from, const char* to) { return rename(folder(), from, to); }
+Result check_rename_afresh(const char* from, const char* to) { return rename(see_folder(), from, to); }
 
 Result unlink_refused(const struct stat& source) {
 #if defined(RENUMBER_HAVE_STATX)
@@ -251,7 +251,7 @@ Result unlink_refused(const struct stat& source) {
 // A dry run changes nothing, so the folder stays as it was first seen: it is
 // looked at once, not again for every file.
 Result check_rename(const char* from, const char* to) {
-  static const FolderSeen f = folder();
+  static const FolderSeen f = see_folder();
   return rename(f, from, to);
 }
 
@@ -259,7 +259,7 @@ Result check_replace(const char* name) {
   struct stat st;
   bool exists;
   Result r = posix::may_replace(name, st, exists);
-  if (r.ok()) r = replace(folder(), name, exists ? &st : nullptr);
+  if (r.ok()) r = replace(see_folder(), name, exists ? &st : nullptr);
   return r;
 }
 
