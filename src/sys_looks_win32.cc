@@ -89,7 +89,7 @@ Result win32::target_free(const std::wstring& wfrom, const std::wstring& wto) {
 // looks at it first.
 Result check_rename(const char* from, const char* to) {
   const std::wstring wfrom = win32::widen_ascii(from), wto = win32::widen_ascii(to);
-  const Result free = win32::target_free(wfrom, wto);
+  Result free = win32::target_free(wfrom, wto);
   if (!free.ok()) return free;
   HANDLE h = CreateFileW(wfrom.c_str(), DELETE, kEveryShare, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -155,7 +155,7 @@ Result check_replace(const char* name) {
   bool exists;
   DWORD attrs;
   const std::wstring wname = win32::widen_ascii(name);
-  const Result r = win32::may_replace(wname.c_str(), exists, attrs);
+  Result r = win32::may_replace(wname.c_str(), exists, attrs);
   if (!r.ok()) return r;
   return folder_takes_changes();
 }

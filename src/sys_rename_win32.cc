@@ -49,7 +49,7 @@ bool win32::wait_for_held(int attempt) {
 // parameter.
 Result rename_noreplace(const char* from, const char* to) {
   const std::wstring wfrom = widen_ascii(from), wto = widen_ascii(to);
-  const Result free = win32::target_free(wfrom, wto);
+  Result free = win32::target_free(wfrom, wto);
   if (!free.ok()) return free;
   for (int attempt = 1;; ++attempt) {
     if (calls.move(wfrom.c_str(), wto.c_str(), 0)) return {};
