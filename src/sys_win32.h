@@ -30,6 +30,10 @@ struct Calls {
 extern Calls calls;
 extern const Calls real_calls;
 
+// A look opens an entry with every sharing allowed, so that it stands in the
+// way of no other program.
+constexpr DWORD kEveryShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 // The names the program makes and looks for are ASCII, so that widening
 // them needs no code page.
 inline std::wstring widen_ascii(const char* s) {
