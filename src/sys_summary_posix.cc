@@ -35,10 +35,10 @@ std::uint32_t random_bits() {
   }
 }
 
-// The new text of `target`, written to a file that this run makes afresh
-// (O_EXCL), so that no other run or user holds it, and renamed over `target`
-// by commit(). Until then the old file stays whole. A file not committed is
-// removed, so only a run killed in between leaves one behind.
+// Writes the new text of `target` to a file that this run makes afresh
+// (O_EXCL), which no other run or user can hold, and renames it over `target`
+// on commit(); until then the old file stays whole. A file not committed is
+// removed, so only a killed run leaves one behind.
 class TempFile {
  public:
   explicit TempFile(const char* target) : target_(target) {}
@@ -51,7 +51,7 @@ class TempFile {
   // replaces, if there is one.
   Result write(std::string_view text, const struct stat* old);
   Result commit();
-  // False where the file stays behind.
+  // Returns false where the file stays behind.
   bool remove();
 
   const std::string& name() const { return name_; }

@@ -21,7 +21,7 @@ namespace {
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-// The seed of the temporary file's names: the clock and the process.
+// Seeds the temporary file's names from the clock and the process.
 unsigned long long name_seed() {
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
@@ -38,10 +38,10 @@ std::uint32_t next_bits(unsigned long long& x) {
   return static_cast<std::uint32_t>(z ^ (z >> 31));
 }
 
-// The new text of `target`, written to a file of this run's own made with
-// CREATE_NEW, so that nothing that is there is ever opened, let alone
-// replaced, and moved over `target` by commit(). A file not committed is
-// removed, so only a run killed in between leaves one behind.
+// Writes the new text of `target` to a file of this run's own, made with
+// CREATE_NEW so that nothing already there is opened, let alone replaced,
+// and moves it over `target` on commit(). A file not committed is removed,
+// so only a killed run leaves one behind.
 class TempFile {
  public:
   explicit TempFile(const char* target) : target_(target), wtarget_(widen_ascii(target)) {}
@@ -49,7 +49,7 @@ class TempFile {
   TempFile& operator=(const TempFile&) = delete;
   ~TempFile() { remove(); }
 
-  // Made with `attrs`, or none if 0.
+  // Gives the file `attrs`, or none if 0.
   Result create(DWORD attrs);
   Result write(std::string_view text);
   // Moves the file over the target, which `replace` says stands there.

@@ -13,8 +13,9 @@ namespace sys {
 // Fresh names tried for the temporary file before its failure counts.
 constexpr int kTempNameTries = 100;
 
-// `name`, a dot, `bits` as 8 lowercase hex digits and ".tmp": beside `name`,
-// so that the rename into place stays within one folder and one filesystem.
+// Names the temporary file of `name`: `name`, a dot, `bits` as 8 lowercase
+// hex digits and ".tmp". Beside `name`, the rename into place stays within
+// one folder and one filesystem.
 inline std::string temp_name(std::string_view name, std::uint32_t bits) {
   std::string temp(name);
   temp += '.';
