@@ -95,7 +95,7 @@ bool write_summary(const Answers& a, Folder& folder, Out& err) {
   const sys::Result r = folder.write_summary(std::to_string(a.stated_files) + "\n2000\n");
   if (r.ok()) return true;
   // The entry the failure was met on, if not the summary itself.
-  err << "renumber: " << (r.entry ? r.entry : kSummaryName) << ": " << text::summary_failed
+  err << "renumber: " << (r.entry.empty() ? kSummaryName : r.entry) << ": " << text::summary_failed
       << describe(r, err.encoding()) << '\n';
   err.flush();
   return false;

@@ -1,3 +1,4 @@
+// POSIX: what --check asks of an entry beyond the listing.
 #include <fcntl.h>
 #include <unistd.h>
 

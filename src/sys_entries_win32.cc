@@ -1,3 +1,4 @@
+// Windows: what --check asks of an entry beyond the listing.
 #include <algorithm>
 
 #include "sys_entries.h"
@@ -8,18 +9,11 @@ namespace sys {
 
 namespace {
 
-// The names asked about are the series' and the summary's, all ASCII.
-std::wstring widen(const char* s) {
-  std::wstring w;
-  for (; *s; ++s) w += static_cast<wchar_t>(static_cast<unsigned char>(*s));
-  return w;
-}
-
 // `name` opened for nothing but its attributes; `flags` says whether a
 // symlink is followed.
 HANDLE open_entry(const char* name, DWORD flags) {
-  return CreateFileW(widen(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+  return CreateFileW(win32::widen_ascii(name).c_str(), 0, win32::kEveryShare, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
 }
 
 bool info_of(const char* name, DWORD flags, BY_HANDLE_FILE_INFORMATION& info) {
@@ -47,9 +41,8 @@ bool same_file(const char* a, const char* b) {
 
 Result read_start(const char* name, std::string& text, std::size_t limit) {
   text.clear();
-  const HANDLE h =
-      CreateFileW(widen(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE h = CreateFileW(win32::widen_ascii(name).c_str(), GENERIC_READ, win32::kEveryShare, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return win32::failure(GetLastError());
   Result r;
   char buf[4096];

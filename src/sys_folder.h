@@ -1,4 +1,7 @@
-// The current folder: the no-replace rename, the looks that foresee it, listing, replacing the summary.
+// The current folder: the no-replace rename, the looks that foresee the
+// changes, the listing, and the summary replaced whole. Each part has a file
+// of its own per platform: sys_rename_, sys_looks_, sys_listing_ and
+// sys_summary_.
 #pragma once
 
 #include <cstdint>

@@ -14,8 +14,6 @@ using win32::failure;
 
 namespace {
 
-constexpr DWORD kEveryShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
 enum class Entry { absent, present, unreadable, failed };
 
 // What stands under a name, found without opening it. FindFirstFileW sees
@@ -46,7 +44,7 @@ Entry look(const wchar_t* name, DWORD& attrs, DWORD& err) {
 // read-only mount under Wine) only the change itself can tell.
 Result folder_takes_changes() {
   static const Result answer = [] {
-    HANDLE h = CreateFileW(L".", FILE_ADD_FILE, kEveryShare, nullptr, OPEN_EXISTING,
+    HANDLE h = CreateFileW(L".", FILE_ADD_FILE, win32::kEveryShare, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return failure(GetLastError());
     CloseHandle(h);
@@ -89,9 +87,9 @@ Result win32::target_free(const std::wstring& wfrom, const std::wstring& wto) {
 // looks at it first.
 Result check_rename(const char* from, const char* to) {
   const std::wstring wfrom = win32::widen_ascii(from), wto = win32::widen_ascii(to);
-  const Result free = win32::target_free(wfrom, wto);
+  Result free = win32::target_free(wfrom, wto);
   if (!free.ok()) return free;
-  HANDLE h = CreateFileW(wfrom.c_str(), DELETE, kEveryShare, nullptr, OPEN_EXISTING,
+  HANDLE h = CreateFileW(wfrom.c_str(), DELETE, win32::kEveryShare, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return failure(GetLastError());
   const DWORD type = GetFileType(h);
@@ -110,8 +108,8 @@ namespace {
 // budget.
 Result not_held(const wchar_t* name) {
   for (int attempt = 1;; ++attempt) {
-    HANDLE h =
-        CreateFileW(name, DELETE, kEveryShare, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE h = CreateFileW(name, DELETE, win32::kEveryShare, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       CloseHandle(h);
       return {};
@@ -149,13 +147,13 @@ Result win32::may_replace(const wchar_t* name, bool& exists, DWORD& attrs) {
   return not_held(name);
 }
 
-// The summary as replace_text_file would meet it, and the folder it makes
-// its temporary file in.
+// Looks at the summary as replace_text_file would meet it, and at the folder
+// that takes its temporary file.
 Result check_replace(const char* name) {
   bool exists;
   DWORD attrs;
   const std::wstring wname = win32::widen_ascii(name);
-  const Result r = win32::may_replace(wname.c_str(), exists, attrs);
+  Result r = win32::may_replace(wname.c_str(), exists, attrs);
   if (!r.ok()) return r;
   return folder_takes_changes();
 }

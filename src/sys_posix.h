@@ -1,6 +1,6 @@
-// The POSIX seam's internals shared between its files: the system calls that
-// the tests replace to drive the no-replace rename down each fallback, and
-// the helpers that the folder and the streams both use.
+// What the POSIX seam's files share: `calls`, the system calls that tests
+// replace to drive each path and fault, and the helpers that one file
+// defines and others use.
 #pragma once
 
 #include <dirent.h>
@@ -85,7 +85,7 @@ Result check_rename_afresh(const char* from, const char* to);
 
 // Whether the summary may replace what stands under `name` (found as `st`,
 // if `exists`): the replacement's own rule, which the dry run applies too
-// (sys_folder_posix.cc).
+// (sys_summary_posix.cc).
 Result may_replace(const char* name, struct stat& st, bool& exists);
 
 }  // namespace posix

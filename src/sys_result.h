@@ -1,6 +1,8 @@
 // What a call to the OS came to: the kinds of failure the program tells apart.
 #pragma once
 
+#include <string>
+
 namespace renumber {
 namespace sys {
 
@@ -32,9 +34,9 @@ struct Result {
   Fail fail = Fail::none;
   int code = 0;  // errno, or GetLastError() on Windows
   // The entry the failure was met on, where that is not the one the call
-  // was asked about (the temporary file of replace_text_file); it stays
-  // valid until the next such call.
-  const char* entry = nullptr;
+  // was asked about (the temporary file of replace_text_file); empty
+  // otherwise.
+  std::string entry{};
   // A rename that failed half way and could not be undone: the file is now
   // under both of its names.
   bool both_names = false;

@@ -12,9 +12,11 @@
 namespace renumber {
 namespace sys {
 
-// Once, before anything else. Broken pipes become write errors instead of a
-// signal, and a standard descriptor that was closed at start is opened on the
-// null device, so that no file the program opens can take its place.
+// Once, before anything else: notes which standard streams were closed at
+// start (was_closed). POSIX needs more: those are opened on the null device,
+// so that no file the program opens can take their place; a broken pipe
+// becomes a write error rather than a signal; and the locale picks the
+// texts' form.
 void init();
 
 // The arguments after the program's name as they were typed: on POSIX the

@@ -1,8 +1,7 @@
-// The Windows seam's internals shared between its files: the calls that its
-// checks (tests/win/sys_check.cc) replace, such as a search that the
-// folder's rights refuse, a wait that costs no time or a network drive, the
-// looks that the folder's changes make first, and the helpers that the
-// folder and the streams both use.
+// What the Windows seam's files share: `calls`, the calls that its checks
+// under Wine (tests/win/sys_check.cc) replace to fake a refused search, a
+// wait or a network drive, and the helpers that one file defines and others
+// use.
 #pragma once
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -31,6 +30,10 @@ struct Calls {
 extern Calls calls;
 extern const Calls real_calls;
 
+// A look opens an entry with every sharing allowed, so that it stands in the
+// way of no other program.
+constexpr DWORD kEveryShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 // The names the program makes and looks for are ASCII, so that widening
 // them needs no code page.
 inline std::wstring widen_ascii(const char* s) {
@@ -48,12 +51,12 @@ Result target_free(const std::wstring& from, const std::wstring& to);
 // (sys_looks_win32.cc).
 Result may_replace(const wchar_t* name, bool& exists, DWORD& attrs);
 
-// Whether `err` says that another program holds the file (sys_folder_win32.cc).
+// Whether `err` says that another program holds the file (sys_rename_win32.cc).
 bool held_by_another(DWORD err);
 
 // Waits, if the run may still wait, before try `attempt` + 1 at a file that
 // another program holds; false once that file has had its tries or the
-// run's waits for held files are spent (sys_folder_win32.cc).
+// run's waits for held files are spent (sys_rename_win32.cc).
 bool wait_for_held(int attempt);
 
 // Whether the run ends by waiting for Enter, so that the window Windows made

@@ -189,7 +189,8 @@ void failed_temp_file_is_named() {
     const std::string what = std::to_string(row.error);
     const sys::Result r = sys::replace_text_file(".info", "1\n2000\n");
     check(r.fail == row.fail, "failed flush's kind:", what);
-    check(row.named ? r.entry && temp_name(r.entry) : !r.entry, "entry named:", r.entry ? r.entry : "none");
+    check(row.named ? temp_name(r.entry) : r.entry.empty(),
+          "entry named:", r.entry.empty() ? "none" : r.entry);
     std::vector<std::string> names;
     sys::list_folder([&](const sys::ListedEntry& e) { names.emplace_back(e.name); });
     for (const std::string& n : names) check(!temp_name(n), "temporary file left:", n);
