@@ -77,7 +77,10 @@ Result link_then_unlink(const char* from, const char* to) {
       if (calls.lstat(to, &now) != 0 || !same_file(source, now) || now.st_size != source.st_size ||
           now.st_mtime != source.st_mtime)
         return r;
-      if (now.st_nlink == source.st_nlink) return {};
+      // A count above the names the file had before means that another
+      // name stands beside this run's; any other count leaves this run's
+      // name as perhaps the last one, which is never removed.
+      if (posix::looks::links_now(to, now.st_nlink) <= source.st_nlink) return {};
     }
     // The file must not end up under both names.
     if (calls.unlink(to) != 0) r.both_names = true;

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "harness.h"
 #include "test_data.h"
@@ -81,6 +83,54 @@ TEST(ProgramOnFuse, DryRunSaysWhatItCannotSee) {
   }
   EXPECT_EQ(rt::read_folder(fuse.work()), files);
   umount2(fuse.work().c_str(), MNT_DETACH);
+}
+
+// Two runs at once down the link fallback: the first is held between its
+// link and its unlink while the second renames the same file, with the same
+// answers (it finishes the first's rename) or with others (it gives the file
+// a name of its own). FUSE answers a stat from the kernel's cache, which
+// may still count the name that the second run removed; the file must end
+// under exactly one name all the same, never under none.
+TEST(ProgramOnFuse, TwoRunsAtOnceLeaveTheFileUnderOneName) {
+  if (rt::under_wine()) GTEST_SKIP() << "a FUSE mount of the Linux side";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount";
+  if (std::system("command -v bindfs >/dev/null") != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
+    GTEST_SKIP() << "needs bindfs and /dev/fuse";
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  ASSERT_EQ(unshare(CLONE_NEWNS), 0);
+  ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+  const struct {
+    const char* name;
+    const char* second_answers;
+    Files after;
+    int first_status;
+  } rows[] = {
+      {"same_answers", "1 1 1 1 1", {{".1.in", "a"}, {".info", rt::summary(1)}}, 0},
+      {"other_answers", "2 1 1 1 1", {{".1.out", "a"}, {".info", rt::summary(1)}}, 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    rt::TempDir t, other;
+    const rt::fs::path under = t.root() / "under";
+    rt::fs::create_directory(under);
+    rt::write_files(under, {{"01-01.txt", "a"}});
+    const std::string mount_cmd = "bindfs '" + under.string() + "' '" + t.work().string() + "'";
+    ASSERT_EQ(std::system(mount_cmd.c_str()), 0);
+    std::vector<std::string> held = {"strace",    "-qq", "-o",
+                                     "/dev/null", "-e",  "inject=unlink:delay_enter=500000:when=1"};
+    held.insert(held.end(), rt::command.begin(), rt::command.end());
+    std::vector<std::string> second = {"env", "-C", t.work().string()};
+    second.insert(second.end(), rt::command.begin(), rt::command.end());
+    const int first = rt::start(t, "1 1 1 1 1", held);
+    usleep(200000);
+    const rt::Outcome two = rt::finish(other, rt::start(other, row.second_answers, second));
+    const rt::Outcome one = rt::finish(t, first);
+    const Files after = rt::read_folder(t.work());
+    umount2(t.work().c_str(), MNT_DETACH);
+    EXPECT_EQ(two.status, 0) << two.err;
+    EXPECT_EQ(one.status, row.first_status) << one.err;
+    EXPECT_EQ(after, row.after);
+  }
 }
 
 }  // namespace

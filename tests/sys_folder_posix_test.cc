@@ -316,8 +316,11 @@ TEST_F(InFolder, SourceGoneBeforeItsUnlink) {
     Fail fail;
     const char* to;
     const char* elsewhere = "nothing";  // the other run's name
+    bool stale_count = false;           // lstat counts the name just removed, as FUSE's cache may
   } rows[] = {
       {"finished_by_another_run", false, Fail::none, "file a"},
+      // The file's last name is kept whatever a cached count says.
+      {"finished_by_another_run_seen_through_a_stale_count", false, Fail::none, "file a", "nothing", true},
       {"target_replaced_meanwhile", true, Fail::missing, "file c"},
       // Another run with other answers gave the file a name of its own: the
       // file keeps that one, not both.
@@ -325,6 +328,13 @@ TEST_F(InFolder, SourceGoneBeforeItsUnlink) {
   };
   for (const auto& row : rows) {
     posix::calls.rename_exclusive = exclusive_einval;
+    posix::calls.lstat = ::lstat;
+    if (row.stale_count)
+      posix::calls.lstat = [](const char* p, struct stat* st) {
+        const int r = ::lstat(p, st);
+        if (r == 0 && std::strcmp(p, "to") == 0) ++st->st_nlink;
+        return r;
+      };
     replaced_meanwhile = row.replaced;
     renamed_elsewhere = std::strcmp(row.elsewhere, "nothing") != 0;
     posix::calls.unlink = [](const char* p) {
@@ -346,6 +356,7 @@ TEST_F(InFolder, SourceGoneBeforeItsUnlink) {
     ::unlink("to");
     ::unlink("elsewhere");
   }
+  posix::calls.lstat = ::lstat;
 }
 
 // A listing that breaks off half way is a failure, whatever it passed on.
