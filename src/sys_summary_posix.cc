@@ -131,11 +131,11 @@ namespace posix {
 // a file the user may not write to is left alone, as opening it to write
 // would have been refused.
 Result may_replace(const char* name, struct stat& st, bool& exists) {
-  exists = ::lstat(name, &st) == 0;
+  exists = calls.lstat(name, &st) == 0;
   if (!exists) return errno == ENOENT ? Result{} : failure(errno);
   if (S_ISDIR(st.st_mode)) return {Fail::folder, EISDIR};
   if (!S_ISREG(st.st_mode)) return {Fail::not_regular, 0};
-  if (::faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0) return failure(errno);
+  if (calls.faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0) return failure(errno);
   return {};
 }
 

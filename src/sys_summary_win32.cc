@@ -54,6 +54,9 @@ class TempFile {
   Result write(std::string_view text);
   // Moves the file over the target, which `replace` says stands there.
   Result commit(bool replace);
+  // Closes and removes a file not committed; false where it stays behind.
+  bool remove();
+  const std::string& name() const { return name_; }
 
  private:
   // A refusal by the folder or its filesystem (denied, read-only, full) is
@@ -63,7 +66,6 @@ class TempFile {
     if (failed.fail == Fail::io || failed.fail == Fail::other) failed.entry = name_;
     return failed;
   }
-  void remove();
 
   const char* target_;
   std::wstring wtarget_;
@@ -111,11 +113,12 @@ Result TempFile::commit(bool replace) {
   return {};
 }
 
-void TempFile::remove() {
+bool TempFile::remove() {
   if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
   h_ = INVALID_HANDLE_VALUE;
-  if (made_) DeleteFileW(wname_.c_str());
+  if (!made_) return true;
   made_ = false;
+  return calls.remove(wname_.c_str()) != 0;
 }
 
 }  // namespace
@@ -133,6 +136,10 @@ Result replace_text_file(const char* name, std::string_view text) {
   r = temp.create(exists ? (old_attrs & kKeptAttributes) : 0);
   if (r.ok()) r = temp.write(text);
   if (r.ok()) r = temp.commit(exists);
+  if (r.ok()) return r;
+  // A temporary file that cannot be removed (a folder whose access list
+  // lets files be added but not deleted) is named, as it stays behind.
+  if (!temp.remove()) r.entry = temp.name();
   return r;
 }
 

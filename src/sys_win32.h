@@ -25,6 +25,7 @@ struct Calls {
   BOOL(WINAPI* move)(const wchar_t* from, const wchar_t* to, DWORD flags);
   BOOL(WINAPI* flush)(HANDLE file);
   UINT(WINAPI* drive_type)(const wchar_t* root);
+  BOOL(WINAPI* remove)(const wchar_t* name);
 };
 
 extern Calls calls;

@@ -173,19 +173,29 @@ bool temp_name(const std::string& name) {
   return true;
 }
 
+BOOL WINAPI refused_delete(const wchar_t*) {
+  SetLastError(ERROR_ACCESS_DENIED);
+  return FALSE;
+}
+
 // A failure of the temporary file itself (the device) names that file; a
 // refusal of the filesystem (a full disk) is the summary's. Either way the
-// temporary file is gone and the old summary is whole.
+// temporary file is gone and the old summary is whole. One that cannot be
+// removed is named whatever the failure, as it stays behind.
 void failed_temp_file_is_named() {
   const struct {
     DWORD error;
     sys::Fail fail;
     bool named;
-  } rows[] = {{ERROR_IO_DEVICE, sys::Fail::io, true}, {ERROR_DISK_FULL, sys::Fail::no_space, false}};
+    bool removable = true;
+  } rows[] = {{ERROR_IO_DEVICE, sys::Fail::io, true},
+              {ERROR_DISK_FULL, sys::Fail::no_space, false},
+              {ERROR_DISK_FULL, sys::Fail::no_space, true, false}};
   check(sys::replace_text_file(".info", "9\n2000\n").ok(), "old summary");
   win32::calls.flush = failed_flush;
   for (const auto& row : rows) {
     flush_error = row.error;
+    win32::calls.remove = row.removable ? win32::real_calls.remove : refused_delete;
     const std::string what = std::to_string(row.error);
     const sys::Result r = sys::replace_text_file(".info", "1\n2000\n");
     check(r.fail == row.fail, "failed flush's kind:", what);
@@ -193,7 +203,11 @@ void failed_temp_file_is_named() {
           "entry named:", r.entry.empty() ? "none" : r.entry);
     std::vector<std::string> names;
     sys::list_folder([&](const sys::ListedEntry& e) { names.emplace_back(e.name); });
-    for (const std::string& n : names) check(!temp_name(n), "temporary file left:", n);
+    for (const std::string& n : names)
+      if (temp_name(n)) {
+        check(!row.removable && n == r.entry, "temporary file left:", n);
+        DeleteFileW(win32::widen_ascii(n.c_str()).c_str());
+      }
   }
   win32::calls = win32::real_calls;
   HANDLE h = CreateFileW(L".info", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
