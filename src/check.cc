@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "names.h"
@@ -134,18 +135,16 @@ void find_info(const Series& series, Findings& found, long long& stated) {
 void find_sources_and_half_done(const Series& series, Findings& found) {
   std::vector<std::string> half;
   for (int t = 0; t < kTasks; ++t) {
-    std::vector<std::int32_t> left;
+    std::vector<const Source*> left;
     for (const Source& s : series.sources[t]) {
-      if (const Numbered* n = series.one_file_with(t, s))
-        half.push_back(std::string(source_name(t, s.index).view()) + " -> " +
-                       std::string(target_name(n->seq, kSuffixes[n->kind]).view()));
+      if (const Numbered* n = series.one_file_with(s))
+        half.push_back(s.name + " -> " + std::string(target_name(n->seq, kSuffixes[n->kind]).view()));
       else
-        left.push_back(s.index);
+        left.push_back(&s);
     }
     if (left.empty()) continue;
-    std::sort(left.begin(), left.end());
-    Out& out = found.line() << source_name(t, left.front()).view();
-    if (left.size() > 1) out << " ~ " << source_name(t, left.back()).view();
+    Out& out = found.line() << left.front()->name;
+    if (left.size() > 1) out << " ~ " << left.back()->name;
     out << ", " << static_cast<long long>(left.size()) << text::check_sources_left << '\n';
   }
   std::vector<std::string> temps = series.temps;
@@ -169,6 +168,13 @@ void find_not_files(const Series& series, Findings& found) {
     }
 }
 
+void write_names(std::vector<std::string> names, Findings& found) {
+  std::sort(names.begin(), names.end());
+  Out& out = found.line();
+  for (std::size_t i = 0; i < names.size(); ++i) out << (i ? ", " : "") << names[i];
+  out << ": " << text::check_same_number << '\n';
+}
+
 void find_twice(const Series& series, Findings& found) {
   for (int kind = 0; kind < 2; ++kind) {
     const Kind& k = series.kinds[kind];
@@ -179,12 +185,16 @@ void find_twice(const Series& series, Findings& found) {
       // The one name not among the odd ones is the name as built.
       if (names.size() < static_cast<std::size_t>(times))
         names.emplace_back(target_name(seq, kSuffixes[kind]).view());
-      std::sort(names.begin(), names.end());
-      Out& out = found.line();
-      for (std::size_t i = 0; i < names.size(); ++i) out << (i ? ", " : "") << names[i];
-      out << ": " << text::check_same_number << '\n';
+      write_names(std::move(names), found);
     }
   }
+  for (const auto& task : series.sources)
+    for (const Source& s : task)
+      if (!s.other.empty()) {
+        std::vector<std::string> names = s.other;
+        names.push_back(s.name);
+        write_names(std::move(names), found);
+      }
 }
 
 void write_whole(const Series& series, long long stated, Out& out) {

@@ -2,6 +2,7 @@
 #include "series.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "sys_entries.h"
 
@@ -51,7 +52,7 @@ void note(Series& series, const sys::ListedEntry& e) {
   long long index;
   if (parse_source_name(e.name, task, index)) {
     if (is_built_source_name(e.name, task, index))
-      series.sources[task].push_back({static_cast<std::int32_t>(index), e.id});
+      series.sources[task].push_back({static_cast<std::int32_t>(index), e.id, std::string(e.name), {}});
   } else if (sys::same_name(e.name, kSummaryName)) {
     series.info = e.type;
   } else if (is_temp_name(e.name)) {
@@ -73,6 +74,26 @@ void sort_and_note_repeats(Kind& k) {
   std::sort(k.odd.begin(), k.odd.end(), [](const OddEntry& a, const OddEntry& b) { return a.seq < b.seq; });
 }
 
+// Sorts the sources of one task by index and keeps each index once, with
+// its other names: where names compare without letter case, 01-01.txt and
+// 01-01.TXT are both source 1. The name the pass builds comes first, as the
+// one a run renames.
+void sort_and_merge(int task, std::vector<Source>& sources) {
+  const auto key = [task](const Source& s) {
+    return std::make_tuple(s.index, s.name != source_name(task, s.index).view(), std::string_view(s.name));
+  };
+  std::sort(sources.begin(), sources.end(),
+            [&](const Source& a, const Source& b) { return key(a) < key(b); });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    if (kept > 0 && sources[kept - 1].index == sources[i].index)
+      sources[kept - 1].other.push_back(std::move(sources[i].name));
+    else if (kept++ != i)
+      sources[kept - 1] = std::move(sources[i]);
+  }
+  sources.resize(kept);
+}
+
 }  // namespace
 
 bool Kind::has(std::int32_t seq) const { return std::binary_search(seqs.begin(), seqs.end(), seq); }
@@ -81,6 +102,7 @@ std::optional<Series> Series::list() {
   Series series;
   if (!sys::list_folder([&](const sys::ListedEntry& e) { note(series, e); })) return std::nullopt;
   for (Kind& k : series.kinds) sort_and_note_repeats(k);
+  for (int t = 0; t < kTasks; ++t) sort_and_merge(t, series.sources[t]);
   // Only a source left needs the series by file number.
   if (std::any_of(series.sources.begin(), series.sources.end(), [](const auto& v) { return !v.empty(); }))
     std::sort(series.numbered.begin(), series.numbered.end());
@@ -94,12 +116,11 @@ std::vector<int> Series::present_kinds() const {
   return v;
 }
 
-const Numbered* Series::one_file_with(int task, const Source& s) const {
+const Numbered* Series::one_file_with(const Source& s) const {
   if (s.id == 0) return nullptr;
   auto it = std::lower_bound(numbered.begin(), numbered.end(), Numbered{s.id, 0, 0});
   for (; it != numbered.end() && it->id == s.id; ++it)
-    if (sys::same_file(source_name(task, s.index).c_str(), target_name(it->seq, kSuffixes[it->kind]).c_str()))
-      return &*it;
+    if (sys::same_file(s.name.c_str(), target_name(it->seq, kSuffixes[it->kind]).c_str())) return &*it;
   return nullptr;
 }
 

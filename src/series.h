@@ -38,11 +38,14 @@ struct Kind {
   bool has(std::int32_t seq) const;
 };
 
-// A source named exactly as the pass builds it: its index, and its file's
-// number within the filesystem (ListedEntry::id).
+// A source named exactly as the pass builds it (Windows ignores letter
+// case): its index, its file's number within the filesystem
+// (ListedEntry::id), and its names as listed.
 struct Source {
   std::int32_t index;
   std::uint64_t id;
+  std::string name;                // the pass's own spelling where it is listed
+  std::vector<std::string> other;  // the same index in other letter cases (a Linux folder)
 };
 
 // A series entry by its file's number within the filesystem, to find a
@@ -57,10 +60,10 @@ struct Numbered {
 // What --check reads of the folder, in one listing.
 struct Series {
   std::array<Kind, 2> kinds;
-  std::array<std::vector<Source>, kTasks> sources;
-  std::vector<Numbered> numbered;      // by id once listed, where a source needs them
-  std::vector<std::string> temps;      // the summary's temporary files left behind
-  std::optional<sys::EntryType> info;  // nothing: no .info
+  std::array<std::vector<Source>, kTasks> sources;  // by index, each once
+  std::vector<Numbered> numbered;                   // by id once listed, where a source needs them
+  std::vector<std::string> temps;                   // the summary's temporary files left behind
+  std::optional<sys::EntryType> info;               // nothing: no .info
 
   // What the current folder holds; nothing when it could not be listed.
   static std::optional<Series> list();
@@ -68,9 +71,9 @@ struct Series {
   // The kinds present, in the order of kSuffixes.
   std::vector<int> present_kinds() const;
 
-  // The series entry that source `s` of `task` is one file with, if any: a
-  // rename killed between its link and its unlink.
-  const Numbered* one_file_with(int task, const Source& s) const;
+  // The series entry that source `s` is one file with, if any: a rename
+  // killed between its link and its unlink.
+  const Numbered* one_file_with(const Source& s) const;
 };
 
 }  // namespace renumber

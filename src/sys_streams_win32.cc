@@ -95,6 +95,13 @@ std::string narrow_utf8(const wchar_t* w) {
   return s;
 }
 
+// Wine hands a Unix descriptor closed at start on as a handle that looks
+// whole but refuses every call; the refusal is the closed stream's.
+Result stream_failure(Result r) {
+  if (r.code == ERROR_INVALID_HANDLE) r.fail = Fail::closed;
+  return r;
+}
+
 Result write_console(HANDLE h, std::string_view bytes) {
   const std::wstring w = widen_utf8(bytes);
   const wchar_t* p = w.data();
@@ -180,12 +187,12 @@ Result write_stream(int fd, std::string_view bytes) {
   HANDLE h = GetStdHandle(std_id(fd));
   // A terminal ends its lines itself; a file or a pipe is read by Windows
   // programs, which expect CR LF.
-  if (k == Stream::terminal_pipe) return win32::write_handle(h, bytes.data(), bytes.size());
+  if (k == Stream::terminal_pipe) return stream_failure(win32::write_handle(h, bytes.data(), bytes.size()));
   if (k == Stream::other) {
     const std::string crlf = win32::with_crlf(bytes);
-    return win32::write_handle(h, crlf.data(), crlf.size());
+    return stream_failure(win32::write_handle(h, crlf.data(), crlf.size()));
   }
-  return write_console(h, bytes);
+  return stream_failure(write_console(h, bytes));
 }
 
 long read_input(char* buf, std::size_t size, Result& r) {
@@ -200,7 +207,7 @@ long read_input(char* buf, std::size_t size, Result& r) {
   DWORD err = GetLastError();
   // The writing end of a pipe has been closed: that is the input's end.
   if (err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF) return 0;
-  r = failure(err);
+  r = stream_failure(failure(err));
   return -1;
 }
 

@@ -138,6 +138,17 @@ std::vector<State> states() {
       // pass's.
       {"same_number_in_two_letter_cases", kWhole + kInfo3 + Files{{".1.IN", ""}},
        wine ? ".1.IN, .1.in: 같은 번호가 두 번 있습니다\n" : "", wine ? 1 : 0},
+      // Windows opens 01-01.TXT as 01-01.txt: one source under two names,
+      // counted once and named as it stands. Here only the lowercase names
+      // are the pass's.
+      {"source_in_two_letter_cases",
+       series(".in", {1}) + Files{{".info", "1\n2000\n"}} +
+           Files{{"01-01.txt", ""}, {"01-01.TXT", ""}, {"01-02.TXT", ""}, {"02-01.TXT", ""}},
+       wine ? "01-01.txt ~ 01-02.TXT, 2개: 아직 이름을 바꾸지 않았습니다\n"
+              "02-01.TXT, 1개: 아직 이름을 바꾸지 않았습니다\n"
+              "01-01.TXT, 01-01.txt: 같은 번호가 두 번 있습니다\n"
+            : "01-01.txt, 1개: 아직 이름을 바꾸지 않았습니다\n",
+       1},
       {"half_done_link_pair", series(".in", {1, 3}) + Files{{".info", "3\n2000\n"}, {"01-02.txt", "b"}},
        "01-02.txt -> .2.in: 중단된 이름 바꾸기입니다. 같은 답으로 다시 실행하면 끝납니다\n", 1, true,
        [](const rt::fs::path& dir) { rt::fs::create_hard_link(dir / "01-02.txt", dir / ".2.in"); }},

@@ -73,9 +73,9 @@ TEST(ProgramStreams, FullStdoutIsReported) {
 
 // A descriptor closed at start must not be taken by the next file opened:
 // the messages meant for it would land there. It is a failure only where
-// something has to be written to it.
+// something has to be written to it. Wine hands the Windows build a handle
+// for it that refuses every write, and that reads as closed too.
 TEST(ProgramStreams, ClosedStdoutOrStderrFailsOnlyWhenWritten) {
-  if (rt::under_wine()) GTEST_SKIP() << "Wine opens a console or the null device for a closed descriptor";
   struct Row {
     const char* name;
     int fd;
@@ -114,7 +114,7 @@ TEST(ProgramStreams, ClosedStdoutOrStderrFailsOnlyWhenWritten) {
     EXPECT_EQ(r.status, row.status);
     EXPECT_EQ(rt::read_folder(t.work()), rt::on_disk(row.after));
     if (fd == 1) {
-      EXPECT_EQ(r.err, rt::cp949(row.err));
+      EXPECT_EQ(r.err, rt::text_file(rt::cp949(row.err)));
     }
   }
 }
