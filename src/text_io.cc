@@ -33,7 +33,9 @@ InputBuffer::int_type InputBuffer::underflow() {
     throw std::runtime_error("standard input");
   }
   if (k == 0) return traits_type::eof();
-  if (echo_ && std::char_traits<char>::find(buf_, static_cast<std::size_t>(k), '\n')) echo_->line_ended();
+  // The terminal echoes what was typed: its line is open unless the text
+  // read ends with a line end (text ended by Ctrl-D does not).
+  if (echo_) buf_[k - 1] == '\n' ? echo_->line_ended() : echo_->line_opened();
   setg(buf_, buf_, buf_ + k);
   return traits_type::to_int_type(buf_[0]);
 }

@@ -63,6 +63,9 @@ class Out {
   // Notes that something else ended the line on the screen: the echo of a
   // typed line end.
   void line_ended() { line_open_ = false; }
+  // Notes that something else left the line on the screen open: the echo
+  // of typed text without a line end.
+  void line_opened() { line_open_ = true; }
   // Ends `screen`'s open line before this one's text is written, as both
   // show on one terminal.
   void share_screen_with(Out& screen) { screen_ = &screen; }
@@ -91,7 +94,7 @@ class InputBuffer : public std::streambuf {
   // rest of stdin, even a pipe, is left for whatever reads it next.
   enum class Reads { in_chunks, byte_by_byte };
   // `echo`, if given, is the screen on which the terminal echoes what is
-  // typed: a line end read has ended its line.
+  // typed: what is read leaves its line open or ended.
   explicit InputBuffer(Reads reads = Reads::in_chunks, Out* echo = nullptr)
       : chunk_(reads == Reads::in_chunks ? kChunk : 1), echo_(echo) {}
   const sys::Result& failure() const { return failure_; }

@@ -293,6 +293,7 @@ TEST(ProgramOnTerminalWithTypedAnswers, TheLastQuestionsLineIsEnded) {
     std::vector<std::string> keys;  // each typed once the question before it is shown
     std::string screen_end;         // what the screen ends with
     int status;
+    std::vector<std::string> args = {};  // with -q no question is shown: typed at once
   } rows[] = {
       {"one_by_one",
        {"1\n", "1\n", "1\n", "1\n", "1\n"},
@@ -318,6 +319,13 @@ TEST(ProgramOnTerminalWithTypedAnswers, TheLastQuestionsLineIsEnded) {
            "renumber: 01-01.txt, 1개: 답에 들지 않아 그대로 두었습니다\r\n"
            "이름을 바꾼 파일 0개, 바꾸지 못한 파일 0개, 답에 들지 않아 그대로 둔 파일 1개\r\n",
        1},
+      // No question shows, but the typed answers stand on the screen's line.
+      {"quiet_ctrl_d",
+       {"1 1 1 1" + eof + eof},
+       "1 1 1 1\r\nrenumber: 5번째 답 앞에서 입력이 끝나, 이 답과 뒤의 답을 0으로 두었습니다\r\n"
+       "renumber: 01-01.txt, 1개: 답에 들지 않아 그대로 두었습니다\r\n",
+       1,
+       {"-q"}},
   };
   const std::vector<std::string> asked = questions();
   for (const Row& row : rows) {
@@ -325,11 +333,13 @@ TEST(ProgramOnTerminalWithTypedAnswers, TheLastQuestionsLineIsEnded) {
     rt::TempDir t;
     rt::write_files(t.work(), {{"01-01.txt", "01-01.txt"}});
     int master = -1;
-    pid_t pid = start_on_terminal(t, "C.UTF-8", nullptr, nullptr, master);
+    pid_t pid = start_on_terminal(t, "C.UTF-8", nullptr, nullptr, master, nullptr, row.args);
     ASSERT_GE(pid, 0);
     Screen screen{master, false};
     for (std::size_t i = 0; i < row.keys.size(); ++i) {
-      ASSERT_TRUE(screen.wait_for(asked[i])) << screen.text();
+      if (row.args.empty()) {
+        ASSERT_TRUE(screen.wait_for(asked[i])) << screen.text();
+      }
       ASSERT_EQ(write(master, row.keys[i].data(), row.keys[i].size()),
                 static_cast<ssize_t>(row.keys[i].size()));
     }
