@@ -125,6 +125,9 @@ struct FolderSeen {
 FolderSeen see_folder() {
   FolderSeen f;
   if (calls.lstat(".", &f.st) != 0) f.writable = failure(errno);
+  // A folder removed while a shell stands in it has no name left, and
+  // nothing can be made in it.
+  if (f.writable.ok() && f.st.st_nlink == 0) f.writable = failure(ENOENT);
   if (f.writable.ok() && calls.faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0)
     f.writable = failure(errno);
   f.locked = attributes(".").locked;

@@ -59,7 +59,8 @@ struct World {
   bool read_only;
   fsblkcnt_t blocks, bfree, bavail;
   fsfilcnt_t files, ffree, favail;
-  long type;  // statfs's f_type
+  long type;     // statfs's f_type
+  bool removed;  // the folder itself, while the run stands in it
 };
 
 World w;
@@ -86,6 +87,7 @@ int fake_lstat(const char* name, struct stat* st) {
     st->st_uid = w.folder_owner;
     if (w.sticky) st->st_mode |= S_ISVTX;
     if (w.other_device) ++st->st_dev;
+    if (w.removed) st->st_nlink = 0;
   } else if (is(name, "from") && w.own_source) {
     st->st_uid = w.user;
   }
@@ -213,6 +215,8 @@ const Row kRows[] = {
      Fail::read_only, Layout::taken_target},
     {"folder_the_user_may_not_write", [](World& v) { v.writable = false; }, Fail::denied, Fail::denied,
      Fail::denied},
+    // Removed by another shell: nothing can be made in it any more.
+    {"folder_removed", [](World& v) { v.removed = true; }, Fail::missing, Fail::missing, Fail::missing},
 
     // Flags, from statx.
     {"immutable_folder", [](World& v) { v.folder_attrs = kImmutable; }, Fail::denied, Fail::denied,
