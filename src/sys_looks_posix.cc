@@ -192,8 +192,9 @@ Result rename(const FolderSeen& f, const char* from, const char* to) {
   return {};
 }
 
-// The summary: a new file made in the folder and renamed over `name` (found
-// as `old`, if it exists).
+// What would refuse the summary's replacement (a new file made in the
+// folder, then renamed over `name`, found as `old` if it exists), found by
+// looking only.
 Result replace(const FolderSeen& f, const char* name, const struct stat* old) {
   if (f.read_only) return failure(EROFS);
   if (!f.writable.ok()) return f.writable;
