@@ -13,8 +13,6 @@
 #endif
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "sys_folder.h"
@@ -28,45 +26,10 @@ using posix::failure;
 
 namespace {
 
-// Root's powers, which count only where the process holds them: root with
-// capabilities dropped holds fewer, and the root of a user namespace has
-// none over the files of users it does not map (shown as the overflow ids).
-// Linux tells them in /proc; elsewhere root holds every power.
-constexpr int CAP_FOWNER = 3;         // other users' files, the sticky rule
-constexpr int CAP_SYS_RESOURCE = 24;  // the blocks kept back for root
-
-struct Powers {
-  bool fowner = true;
-  bool sys_resource = true;
-  bool whole_system = true;  // the first user namespace, which maps every id
-  uid_t overflow_uid = 65534;
-  gid_t overflow_gid = 65534;
-};
-
-Powers powers() {
-  Powers p;
-  const std::string status = calls.read_system_file("/proc/self/status");
-  const std::size_t at = status.find("\nCapEff:");
-  if (at == std::string::npos) return p;
-  const unsigned long long caps = std::strtoull(status.c_str() + at + 8, nullptr, 16);
-  p.fowner = (caps >> CAP_FOWNER) & 1;
-  p.sys_resource = (caps >> CAP_SYS_RESOURCE) & 1;
-  // The first namespace maps all 2^32 ids onto themselves in one line.
-  unsigned long long inside = 1, outside = 1, count = 0;
-  std::sscanf(calls.read_system_file("/proc/self/uid_map").c_str(), "%llu %llu %llu", &inside, &outside,
-              &count);
-  p.whole_system = inside == 0 && outside == 0 && count == 4294967295ULL;
-  p.overflow_uid =
-      static_cast<uid_t>(std::atoi(calls.read_system_file("/proc/sys/kernel/overflowuid").c_str()));
-  p.overflow_gid =
-      static_cast<gid_t>(std::atoi(calls.read_system_file("/proc/sys/kernel/overflowgid").c_str()));
-  return p;
-}
-
 // Whether user `me` may act on `st` as its owner could, as root may.
 bool overrides_owner(uid_t me, const struct stat& st) {
   if (me != 0) return false;
-  const Powers p = powers();
+  const posix::Powers p = posix::powers();
   return p.fowner && (p.whole_system || (st.st_uid != p.overflow_uid && st.st_gid != p.overflow_gid));
 }
 
@@ -139,7 +102,7 @@ FolderSeen see_folder() {
     // holder of CAP_SYS_RESOURCE; /proc is read only where that matters.
     bool reserve = false;
     if ((vfs.f_blocks != 0 && vfs.f_bavail == 0) || (vfs.f_files != 0 && vfs.f_favail == 0)) {
-      const Powers p = powers();
+      const posix::Powers p = posix::powers();
       reserve = p.whole_system && (calls.geteuid() == 0 || p.sys_resource);
     }
     f.no_inodes = vfs.f_files != 0 && (reserve ? vfs.f_ffree : vfs.f_favail) == 0;

@@ -62,6 +62,21 @@ Result failure(int err);
 // non-blocking (sys_streams_posix.cc); the summary is written by it too.
 Result write_all(int fd, std::string_view bytes);
 
+// Root's powers, which count only where the process holds them: root with
+// capabilities dropped holds fewer, and the root of a user namespace has
+// none over the files of users it does not map (shown as the overflow ids).
+// Linux tells them in /proc; elsewhere root holds every power.
+struct Powers {
+  bool fowner = true;
+  bool sys_resource = true;
+  bool whole_system = true;  // the first user namespace, which maps every id
+  uid_t overflow_uid = 65534;
+  gid_t overflow_gid = 65534;
+};
+
+// What this process holds of them (sys_powers_posix.cc).
+Powers powers();
+
 // The looks that the real run asks too (sys_looks_posix.cc).
 namespace looks {
 
