@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdint>
 
+#include "sys.h"
+
 namespace renumber {
 
 namespace {
@@ -17,7 +19,8 @@ void note_target(std::string_view name, std::array<std::vector<std::int32_t>, 2>
   for (int kind : {1, 2}) {
     const std::string_view suffix = target_suffix(kind);
     long long seq;
-    if (parse_target_name(name, suffix, seq) && seq <= INT32_MAX && target_name(seq, suffix).view() == name)
+    if (parse_target_name(name, suffix, seq) && seq <= INT32_MAX &&
+        sys::same_name(name, target_name(seq, suffix).view()))
       targets[target_kind(suffix)].push_back(static_cast<std::int32_t>(seq));
   }
 }
@@ -69,9 +72,11 @@ void Listing::sort_and_dedupe() {
 bool Listing::looks_renamed(const Answers& a) const {
   const long long total = total_files(a);
   if (total <= 0) return false;
+  // Only the sources as the pass builds them count, as for the targets: a
+  // stray 1-1.txt is none of the run's.
   for (long long t = a.first_task; t < a.end_task(); ++t) {
-    const long long next = next_present(t, 0);
-    if (next != 0 && next <= a.counts[t]) return false;
+    const auto& built = built_[t];
+    if (!built.empty() && built.front() <= a.counts[t]) return false;
   }
   // Numbers 1..total, each once: all of them are there when as many are.
   const auto& seqs = targets_[target_kind(target_suffix(a.kind))];

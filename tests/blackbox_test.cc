@@ -261,6 +261,9 @@ std::vector<Case> cases() {
        1,
        worked_missing + renamed_already,
        {"-n"}},
+      // A name the pass does not build is no source of the run.
+      {"renamed_already_beside_a_stray_name", with(worked_after, {{"1-1.txt", "x"}}), rt::kWorkedAnswers,
+       dialogue(5, {1, 2}), with(worked_after, {{"1-1.txt", "x"}}), 1, worked_missing + renamed_already},
       {"partly_renamed_is_not_renamed_already",
        {{".1.in", "01-01.txt"}, {".2.in", "01-02.txt"}},
        rt::kWorkedAnswers,
@@ -747,6 +750,21 @@ TEST(ProgramRenamedAlready, ToldByTheListingAlone) {
     for (int i = 1; i <= 50; ++i)
       EXPECT_EQ(traced.find("\"." + std::to_string(i) + ".in\""), std::string::npos) << i << "\n" << traced;
   }
+}
+
+// The targets count as the platform matches names: on Windows .1.IN is
+// .1.in, which an undo with the same answers takes back; elsewhere it is
+// another name, and the folder holds none of the run's targets.
+TEST(ProgramRenamedAlready, TargetsInAnotherLetterCase) {
+  const Files renamed = {{".1.IN", "01-01.txt"}, {".2.In", "01-02.txt"}};
+  rt::TempDir t;
+  rt::write_files(t.work(), renamed);
+  const rt::Outcome r = rt::run(t, "1 2 1 1 2", {"-nq"});
+  EXPECT_EQ(r.status, 1);
+  const std::string missing = "renumber: 01-01.txt ~ 01-02.txt -> .1.in ~ .2.in: 파일이 없습니다\n";
+  const std::string hint = "renumber: 이미 이름을 바꾼 폴더로 보입니다: 같은 답으로 -u를 주면 되돌립니다\n";
+  EXPECT_EQ(r.err, rt::text_file(rt::cp949(rt::under_wine() ? missing + hint : missing)));
+  EXPECT_EQ(rt::read_folder(t.work()), renamed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgramRun, testing::ValuesIn(cases()),

@@ -116,8 +116,11 @@ TEST(ProgramOnFuse, TwoRunsAtOnceLeaveTheFileUnderOneName) {
     rt::write_files(under, {{"01-01.txt", "a"}});
     const std::string mount_cmd = "bindfs '" + under.string() + "' '" + t.work().string() + "'";
     ASSERT_EQ(std::system(mount_cmd.c_str()), 0);
-    std::vector<std::string> held = {"strace",    "-qq", "-o",
-                                     "/dev/null", "-e",  "inject=unlink:delay_enter=500000:when=1"};
+    // A leak checker cannot end its run under a tracer.
+    std::vector<std::string> held = {"env",    "ASAN_OPTIONS=detect_leaks=0",
+                                     "strace", "-qq",
+                                     "-o",     "/dev/null",
+                                     "-e",     "inject=unlink:delay_enter=500000:when=1"};
     held.insert(held.end(), rt::command.begin(), rt::command.end());
     std::vector<std::string> second = {"env", "-C", t.work().string()};
     second.insert(second.end(), rt::command.begin(), rt::command.end());
