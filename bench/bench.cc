@@ -175,4 +175,31 @@ double median(std::vector<double> v) {
 
 const char* verdict(bool ok) { return ok ? "met" : "MISSED"; }
 
+std::optional<std::string> run_self(const char* self, const std::string& dir,
+                                    const std::vector<std::string>& args) {
+  const std::string out = dir + ".printed";
+  pid_t pid = fork();
+  if (pid == 0) {
+    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (o < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    dup2(o, 1);
+    std::vector<char*> argv = {const_cast<char*>(self)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(self, argv.data());
+    _exit(127);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  std::string printed;
+  if (FILE* f = std::fopen(out.c_str(), "r")) {
+    char chunk[256];
+    for (std::size_t k; (k = std::fread(chunk, 1, sizeof chunk, f)) > 0;) printed.append(chunk, k);
+    std::fclose(f);
+  }
+  unlink(out.c_str());
+  if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) return std::nullopt;
+  return printed;
+}
+
 }  // namespace bench

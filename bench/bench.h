@@ -2,6 +2,7 @@
 // files, a timed run of renumber, and medians.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,10 @@ struct How {
 };
 
 Child run_renumber(const Options& o, const std::string& dir, const std::string& answers, How how = {});
+// The benchmark itself (`self`) run as `self MODE ARGS...` in `dir`, in a
+// process of its own; what it printed, or nothing if it failed.
+std::optional<std::string> run_self(const char* self, const std::string& dir,
+                                    const std::vector<std::string>& args);
 // renumber over a fresh folder, checked and removed afterwards. With
 // `option` "-a", the counts come from the folder and only the kind of files
 // is answered.

@@ -42,25 +42,12 @@ std::string make_series(const std::string& root, int pairs) {
 }
 
 double bare_listing(const char* self, const std::string& dir, long want_entries) {
-  std::string out = dir + ".seconds";
-  pid_t pid = fork();
-  if (pid == 0) {
-    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (o < 0 || chdir(dir.c_str()) != 0) _exit(126);
-    dup2(o, 1);
-    execl(self, self, "--readdir", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int st = 0;
-  waitpid(pid, &st, 0);
+  const std::optional<std::string> printed = run_self(self, dir, {"--readdir"});
   double s = 0;
   long entries = 0, dots = 0;
-  FILE* f = std::fopen(out.c_str(), "r");
-  if (!f || std::fscanf(f, "%lf %ld %ld", &s, &entries, &dots) != 3 || !WIFEXITED(st) ||
-      WEXITSTATUS(st) != 0 || entries != want_entries)
+  if (!printed || std::sscanf(printed->c_str(), "%lf %ld %ld", &s, &entries, &dots) != 3 ||
+      entries != want_entries)
     fail("the bare readdir loop failed");
-  if (f) std::fclose(f);
-  unlink(out.c_str());
   return s;
 }
 

@@ -34,24 +34,10 @@ std::vector<std::pair<std::string, std::string>> floor_names(int tasks, int per_
 // renames them measurably slower than the one that did.
 double bare_pass(const char* self, const std::string& root, int tasks, int per_task) {
   std::string dir = make_folder(root, tasks, per_task);
-  std::string out = dir + ".seconds";
-  pid_t pid = fork();
-  if (pid == 0) {
-    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (o < 0 || chdir(dir.c_str()) != 0) _exit(126);
-    dup2(o, 1);
-    std::string t = std::to_string(tasks), p = std::to_string(per_task);
-    execl(self, self, "--floor", t.c_str(), p.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int st = 0;
-  waitpid(pid, &st, 0);
+  const std::optional<std::string> printed =
+      run_self(self, dir, {"--floor", std::to_string(tasks), std::to_string(per_task)});
   double s = 0;
-  FILE* f = std::fopen(out.c_str(), "r");
-  if (!f || std::fscanf(f, "%lf", &s) != 1 || !WIFEXITED(st) || WEXITSTATUS(st) != 0)
-    fail("the bare loop failed");
-  if (f) std::fclose(f);
-  unlink(out.c_str());
+  if (!printed || std::sscanf(printed->c_str(), "%lf", &s) != 1) fail("the bare loop failed");
   check_renamed(dir, tasks, per_task, false);
   remove_folder(dir);
   return s;
