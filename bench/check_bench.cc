@@ -2,7 +2,6 @@
 // folder, in a process of its own, the loop alone timed.
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
