@@ -6,8 +6,8 @@ namespace renumber {
 namespace sys {
 namespace win32 {
 
-const Calls real_calls = {::FindFirstFileW,   ::Sleep,         ::MoveFileExW,
-                          ::FlushFileBuffers, ::GetDriveTypeW, ::DeleteFileW};
+const Calls real_calls = {::FindFirstFileW, ::Sleep,       ::MoveFileExW,        ::FlushFileBuffers,
+                          ::GetDriveTypeW,  ::DeleteFileW, ::GetDiskFreeSpaceExW};
 Calls calls = real_calls;
 
 }  // namespace win32

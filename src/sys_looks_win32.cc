@@ -56,6 +56,16 @@ Result folder_takes_changes() {
   return answer;
 }
 
+// Whether the folder's volume has space left for the summary: none when it
+// gives this user no free bytes (a quota or a full disk alike). A volume
+// that counts no size at all, or that cannot be asked, sets no limit here.
+Result space_left() {
+  ULARGE_INTEGER for_caller{}, total{}, free{};
+  if (!calls.disk_free(L".", &for_caller, &total, &free)) return {};
+  if (total.QuadPart != 0 && for_caller.QuadPart == 0) return failure(ERROR_DISK_FULL);
+  return {};
+}
+
 }  // namespace
 
 // Whether the target's name is free; a taken name refuses the rename, unless
@@ -147,15 +157,17 @@ Result win32::may_replace(const wchar_t* name, bool& exists, DWORD& attrs) {
   return not_held(name);
 }
 
-// Looks at the summary as replace_text_file would meet it, and at the folder
-// that takes its temporary file.
+// Looks at the summary as replace_text_file would meet it, at the folder
+// that takes its temporary file, and at the space that file's text needs.
 Result check_replace(const char* name) {
   bool exists;
   DWORD attrs;
   const std::wstring wname = win32::widen_ascii(name);
   Result r = win32::may_replace(wname.c_str(), exists, attrs);
   if (!r.ok()) return r;
-  return folder_takes_changes();
+  r = folder_takes_changes();
+  if (!r.ok()) return r;
+  return space_left();
 }
 
 // Whether the folder is on a network drive, whose server decides each change

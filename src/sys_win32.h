@@ -1,6 +1,6 @@
 // What the Windows seam's files share: `calls`, the calls that its checks
 // under Wine (tests/win/sys_check.cc) replace to fake a refused search, a
-// wait or a network drive, and the helpers that one file defines and others
+// wait, a network drive or a full disk, and the helpers that one file defines and others
 // use.
 #pragma once
 
@@ -26,6 +26,8 @@ struct Calls {
   BOOL(WINAPI* flush)(HANDLE file);
   UINT(WINAPI* drive_type)(const wchar_t* root);
   BOOL(WINAPI* remove)(const wchar_t* name);
+  BOOL(WINAPI* disk_free)
+  (const wchar_t* folder, ULARGE_INTEGER* for_caller, ULARGE_INTEGER* total, ULARGE_INTEGER* free);
 };
 
 extern Calls calls;

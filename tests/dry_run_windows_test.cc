@@ -4,10 +4,16 @@
 // are those Wine can make from the Linux side. Where a state means the same
 // on Linux, it runs natively as well.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "harness.h"
 #include "test_data.h"
@@ -154,6 +160,43 @@ TEST(ProgramDryRunForeseesOnWindows, SameStatusAndStderrAsTheRealRun) {
     }
     EXPECT_EQ(after, row.after);
   }
+}
+
+// A full disk refuses the summary, not the renames: the dry run foresees it
+// for .info as the real run meets it. Each folder is a small tmpfs of its
+// own, filled, so that the runs' output beside it still has room.
+TEST(ProgramDryRunForeseesOnWindows, FullDiskRefusesTheSummary) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  const Files source = {{"01-01.txt", "01-01.txt"}, {".info", "old\n"}};
+  rt::TempDir dry, real;
+  struct Mounts {
+    std::vector<fs::path> on;
+    ~Mounts() {
+      for (const fs::path& p : on) umount2(p.c_str(), MNT_DETACH);
+    }
+  } mounts;
+  for (const rt::TempDir* t : {&dry, &real}) {
+    if (mount("tmpfs", t->work().c_str(), "tmpfs", 0, "size=64k") != 0)
+      GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+    mounts.on.push_back(t->work());
+    rt::write_files(t->work(), source);
+    std::ofstream f(t->work() / "filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (f.write(block.data(), static_cast<std::streamsize>(block.size())) && f.flush()) {
+    }
+  }
+  Files before = entries(dry.work());
+  const rt::Outcome looked = rt::run(dry, "1 1 1 1 1", {"-nq"});
+  const rt::Outcome done = rt::run(real, "1 1 1 1 1", {"-q"});
+  const std::string err = rt::cp949(rt::text_file(kSummaryFailed + rt::kNoSpace + "\n"));
+  EXPECT_EQ(looked.status, 1);
+  EXPECT_EQ(looked.err, err);
+  EXPECT_EQ(done.status, 1);
+  EXPECT_EQ(done.err, err);
+  EXPECT_EQ(entries(dry.work()), before);
+  Files after = entries(real.work());
+  after.erase("filler");
+  EXPECT_EQ(after, Files({{".1.in", "01-01.txt"}, {".info", "old\n"}}));
 }
 
 // The words that start the program with `args` through the helper, which

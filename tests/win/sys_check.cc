@@ -6,7 +6,8 @@
 //   renumber_sys_check rename   the no-replace rename's answers, and its
 //                               waits for files that others hold
 //   renumber_sys_check summary  how the summary is moved into place, a
-//                               failed temporary file, a held .info
+//                               failed temporary file, a held .info, a
+//                               full disk foreseen
 //   renumber_sys_check remote   which drives the dry run cannot foresee
 //   renumber_sys_check window   whether a run waits for Enter at its end
 // Prints each failed check and exits 1 if there was one.
@@ -255,6 +256,51 @@ void held_summary_is_waited_for_then_reported() {
   win32::calls = win32::real_calls;
 }
 
+ULONGLONG caller_bytes, total_bytes;
+std::vector<std::wstring> spaces_asked;
+BOOL WINAPI fake_disk_free(const wchar_t* folder, ULARGE_INTEGER* for_caller, ULARGE_INTEGER* total,
+                           ULARGE_INTEGER* free) {
+  spaces_asked.emplace_back(folder ? folder : L"");
+  if (for_caller) for_caller->QuadPart = caller_bytes;
+  if (total) total->QuadPart = total_bytes;
+  // Bytes kept from this user (an administrator's reserve, a quota) are
+  // free to others.
+  if (free) free->QuadPart = caller_bytes + 4096;
+  return TRUE;
+}
+
+// The summary's look foresees a full disk when the volume gives this user no
+// free bytes, as the POSIX look does when there are no free blocks for the
+// user; it asks of the current folder, after the summary and the folder.
+void full_disk_is_foreseen() {
+  win32::calls.disk_free = fake_disk_free;
+  const struct {
+    ULONGLONG caller, total;
+    sys::Fail fail;
+  } rows[] = {{0, 1 << 20, sys::Fail::no_space},
+              {1, 1 << 20, sys::Fail::none},
+              {1 << 19, 1 << 20, sys::Fail::none},
+              {0, 0, sys::Fail::none}};
+  for (const auto& row : rows) {
+    caller_bytes = row.caller;
+    total_bytes = row.total;
+    const std::string what = std::to_string(row.caller) + " of " + std::to_string(row.total);
+    check(sys::check_replace(".info").fail == row.fail, "summary looked at, free bytes", what);
+  }
+  check(spaces_asked.size() == std::size(rows), "space asked per look:", std::to_string(spaces_asked.size()));
+  for (const std::wstring& folder : spaces_asked)
+    check(folder == L".", "space asked of:", std::string(folder.begin(), folder.end()));
+  // A summary that is refused is told first, as the real run meets it first.
+  caller_bytes = 0;
+  total_bytes = 1 << 20;
+  check(sys::replace_text_file(".info", "9\n2000\n").ok(), "old summary");
+  SetFileAttributesW(L".info", FILE_ATTRIBUTE_READONLY);
+  check(sys::check_replace(".info").fail == sys::Fail::denied, "read-only summary on a full disk");
+  SetFileAttributesW(L".info", FILE_ATTRIBUTE_NORMAL);
+  win32::calls = win32::real_calls;
+  check(sys::check_replace(".info").ok(), "summary looked at on the real disk");
+}
+
 std::vector<std::wstring> roots;
 UINT drive_type_is;
 UINT WINAPI fake_drive_type(const wchar_t* root) {
@@ -331,6 +377,7 @@ int wmain(int argc, wchar_t** argv) {
     summary_is_moved_through();
     failed_temp_file_is_named();
     held_summary_is_waited_for_then_reported();
+    full_disk_is_foreseen();
   }
   if (what == L"remote") only_network_drives_are_remote();
   if (what == L"window") window_waits_only_when_its_own();
