@@ -40,7 +40,9 @@ int run_in_folder(const Options& o, Out& out, Out& err) {
   int status;
   if (o.dry_run) {
     // First of all, so that it comes before the plan wherever stderr goes.
-    if (sys::folder_is_remote()) {
+    // It is advice, not a failure: a stderr closed at the start, which
+    // nobody reads, does not turn it into one.
+    if (!sys::was_closed(2) && sys::folder_is_remote()) {
       err << "renumber: " << text::dry_run_cannot_see << '\n';
       err.flush();
     }

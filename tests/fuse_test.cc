@@ -81,6 +81,12 @@ TEST(ProgramOnFuse, DryRunSaysWhatItCannotSee) {
       EXPECT_EQ(r.status, seen.status) << option << " " << answers;
     }
   }
+  // The line is advice: with stderr closed, and nothing else to say there,
+  // the dry run's status is still what the looks found.
+  std::vector<std::string> words = rt::command;
+  words.push_back("-nq");
+  const rt::Outcome quiet = rt::finish(fuse, rt::start(fuse, "1 2 1 1 2", words, [] { close(2); }));
+  EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(rt::read_folder(fuse.work()), files);
   umount2(fuse.work().c_str(), MNT_DETACH);
 }
