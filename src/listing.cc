@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <tuple>
+#include <utility>
 
 namespace renumber {
 
@@ -26,22 +28,79 @@ void note_target(std::string_view name, std::array<std::vector<std::int32_t>, 2>
 
 std::optional<Listing> Listing::of_sources(Folder& folder) {
   Listing l;
-  bool listed = folder.list([&](std::string_view name) {
+  std::vector<Numbered> numbered;
+  bool listed = folder.list([&](std::string_view name, std::uint64_t id) {
     int task;
     long long index;
-    if (!name.empty() && name[0] == '.') return note_target(name, l.targets_);
+    if (!name.empty() && name[0] == '.') {
+      const std::size_t had[2] = {l.targets_[0].size(), l.targets_[1].size()};
+      note_target(name, l.targets_);
+      for (int kind : {0, 1})
+        if (id != 0 && l.targets_[kind].size() > had[kind])
+          numbered.push_back({id, kind, 0, l.targets_[kind].back()});
+      return;
+    }
     if (!parse_source_name(name, task, index)) return;
     l.present_[task].push_back(static_cast<std::int32_t>(index));
-    if (is_built_source_name(name, task, index)) l.built_[task].push_back(static_cast<std::int32_t>(index));
+    if (!is_built_source_name(name, task, index)) return;
+    l.built_[task].push_back(static_cast<std::int32_t>(index));
+    if (id != 0) numbered.push_back({id, -1, task, static_cast<std::int32_t>(index)});
   });
   if (!listed) return std::nullopt;
   l.sort_and_dedupe();
+  l.note_one_files(folder, numbered);
   return l;
+}
+
+Name Listing::name_of(const Numbered& n) {
+  return n.kind < 0 ? source_name(n.task, n.index) : target_name(n.index, target_suffix(n.kind + 1));
+}
+
+void Listing::note_one_files(Folder& folder, std::vector<Numbered>& numbered) {
+  const auto is_source = [](const Numbered& n) { return n.kind < 0; };
+  // Without both a source and a target there is no pair to look for.
+  if (std::all_of(numbered.begin(), numbered.end(), is_source) ||
+      std::none_of(numbered.begin(), numbered.end(), is_source))
+    return;
+  std::sort(numbered.begin(), numbered.end(),
+            [](const Numbered& a, const Numbered& b) { return a.id < b.id; });
+  for (auto group = numbered.begin(); group != numbered.end();) {
+    const auto end =
+        std::find_if(group, numbered.end(), [&](const Numbered& n) { return n.id != group->id; });
+    const bool pair = std::any_of(group, end, is_source) && !std::all_of(group, end, is_source);
+    // The listing's numbers are confirmed, as some filesystems give one
+    // number to every entry (FUSE without its own); one name that is
+    // another file drops the group, so that such a listing costs a look
+    // per number, not per name.
+    const Name first = name_of(*group);
+    if (pair && std::all_of(group + 1, end, [&](const Numbered& n) {
+          return folder.one_file(first.c_str(), name_of(n).c_str());
+        }))
+      for (auto s = group; s != end; ++s)
+        for (auto t = group; t != end; ++t)
+          if (is_source(*s) && !is_source(*t)) one_file_.push_back({s->task, s->index, t->kind, t->index});
+    group = end;
+  }
+  std::sort(one_file_.begin(), one_file_.end(), [](const OneFile& a, const OneFile& b) {
+    return std::tie(a.task, a.index, a.kind, a.seq) < std::tie(b.task, b.index, b.kind, b.seq);
+  });
+}
+
+std::optional<Name> Listing::other_kind_name(long long task, long long index, std::string_view suffix) const {
+  if (one_file_.empty()) return std::nullopt;
+  const int other = target_kind(suffix) == 0 ? 1 : 0;
+  for (auto it = std::lower_bound(one_file_.begin(), one_file_.end(), std::make_pair(task, index),
+                                  [](const OneFile&f, const std::pair<long long, long long>&key) {
+                                    return std::make_pair<long long, long long>(f.task, f.index) < key;
+                                  });
+       it != one_file_.end() && it->task == task && it->index == index; ++it)
+    if (it->kind == other) return target_name(it->seq, target_suffix(other + 1));
+  return std::nullopt;
 }
 
 std::optional<Listing> Listing::of_targets(Folder& folder, const Answers& a, const Naming& naming) {
   Listing l;
-  bool listed = folder.list([&](std::string_view name) {
+  bool listed = folder.list([&](std::string_view name, std::uint64_t) {
     long long seq;
     if (parse_target_name(name, naming.suffix(), seq)) l.note_run_target(a, naming, seq);
   });
