@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <tuple>
-#include <utility>
 
 namespace renumber {
 
@@ -81,19 +79,19 @@ void Listing::note_one_files(Folder& folder, std::vector<Numbered>& numbered) {
           if (is_source(*s) && !is_source(*t)) one_file_.push_back({s->task, s->index, t->kind, t->index});
     group = end;
   }
-  std::sort(one_file_.begin(), one_file_.end(), [](const OneFile& a, const OneFile& b) {
-    return std::tie(a.task, a.index, a.kind, a.seq) < std::tie(b.task, b.index, b.kind, b.seq);
-  });
+  std::sort(one_file_.begin(), one_file_.end(), by_source);
+}
+
+bool Listing::by_source(const OneFile& a, const OneFile& b) {
+  return a.task != b.task ? a.task < b.task : a.index < b.index;
 }
 
 std::optional<Name> Listing::other_kind_name(long long task, long long index, std::string_view suffix) const {
   if (one_file_.empty()) return std::nullopt;
   const int other = target_kind(suffix) == 0 ? 1 : 0;
-  for (auto it = std::lower_bound(one_file_.begin(), one_file_.end(), std::make_pair(task, index),
-                                  [](const OneFile&f, const std::pair<long long, long long>&key) {
-                                    return std::make_pair<long long, long long>(f.task, f.index) < key;
-                                  });
-       it != one_file_.end() && it->task == task && it->index == index; ++it)
+  const OneFile key = {static_cast<std::int32_t>(task), static_cast<std::int32_t>(index), 0, 0};
+  for (auto it = std::lower_bound(one_file_.begin(), one_file_.end(), key, by_source);
+       it != one_file_.end() && !by_source(key, *it); ++it)
     if (it->kind == other) return target_name(it->seq, target_suffix(other + 1));
   return std::nullopt;
 }

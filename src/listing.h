@@ -75,6 +75,7 @@ class Listing {
     int kind;
     std::int32_t seq;
   };
+  static bool by_source(const OneFile& a, const OneFile& b);
   std::vector<OneFile> one_file_;  // by task and index
   // The sequence numbers of the .in targets, then of the .out ones.
   std::array<std::vector<std::int32_t>, 2> targets_;
