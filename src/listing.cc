@@ -27,6 +27,9 @@ void note_target(std::string_view name, std::array<std::vector<std::int32_t>, 2>
 std::optional<Listing> Listing::of_sources(Folder& folder) {
   Listing l;
   std::vector<Numbered> numbered;
+  // A source's number in 4 bytes rather than a whole entry, since every
+  // source has one and a pair is rare.
+  std::vector<std::uint32_t> source_ids;
   bool listed = folder.list([&](std::string_view name, std::uint64_t id) {
     int task;
     long long index;
@@ -42,11 +45,11 @@ std::optional<Listing> Listing::of_sources(Folder& folder) {
     l.present_[task].push_back(static_cast<std::int32_t>(index));
     if (!is_built_source_name(name, task, index)) return;
     l.built_[task].push_back(static_cast<std::int32_t>(index));
-    if (id != 0) numbered.push_back({id, -1, task, static_cast<std::int32_t>(index)});
+    if (id != 0) source_ids.push_back(static_cast<std::uint32_t>(id));
   });
   if (!listed) return std::nullopt;
   l.sort_and_dedupe();
-  l.note_one_files(folder, numbered);
+  l.note_one_files(folder, numbered, source_ids);
   return l;
 }
 
@@ -54,14 +57,36 @@ Name Listing::name_of(const Numbered& n) {
   return n.kind < 0 ? source_name(n.task, n.index) : target_name(n.index, target_suffix(n.kind + 1));
 }
 
-void Listing::note_one_files(Folder& folder, std::vector<Numbered>& numbered) {
+void Listing::note_one_files(Folder& folder, std::vector<Numbered>& numbered,
+                             std::vector<std::uint32_t>& sources) {
+  if (numbered.empty() || sources.empty()) return;
+  std::sort(sources.begin(), sources.end());
+  // Only a target whose number some source may share is looked at again.
+  numbered.erase(std::remove_if(numbered.begin(), numbered.end(),
+                                [&](const Numbered& n) {
+                                  return !std::binary_search(sources.begin(), sources.end(),
+                                                             static_cast<std::uint32_t>(n.id));
+                                }),
+                 numbered.end());
+  std::vector<std::uint32_t>().swap(sources);
+  if (numbered.empty()) return;
+  const auto by_id = [](const Numbered& a, const Numbered& b) { return a.id < b.id; };
+  std::sort(numbered.begin(), numbered.end(), by_id);
+  // A second listing finds the sources with those numbers, as a run killed
+  // between link and unlink leaves them; one that breaks off finds none.
+  std::vector<Numbered> found;
+  const bool listed = folder.list([&](std::string_view name, std::uint64_t id) {
+    int task;
+    long long index;
+    const Numbered source = {id, -1, 0, 0};
+    if (id != 0 && std::binary_search(numbered.begin(), numbered.end(), source, by_id) &&
+        parse_source_name(name, task, index) && is_built_source_name(name, task, index))
+      found.push_back({id, -1, task, static_cast<std::int32_t>(index)});
+  });
+  if (!listed || found.empty()) return;
+  numbered.insert(numbered.end(), found.begin(), found.end());
+  std::sort(numbered.begin(), numbered.end(), by_id);
   const auto is_source = [](const Numbered& n) { return n.kind < 0; };
-  // Without both a source and a target there is no pair to look for.
-  if (std::all_of(numbered.begin(), numbered.end(), is_source) ||
-      std::none_of(numbered.begin(), numbered.end(), is_source))
-    return;
-  std::sort(numbered.begin(), numbered.end(),
-            [](const Numbered& a, const Numbered& b) { return a.id < b.id; });
   for (auto group = numbered.begin(); group != numbered.end();) {
     const auto end =
         std::find_if(group, numbered.end(), [&](const Numbered& n) { return n.id != group->id; });

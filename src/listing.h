@@ -65,8 +65,9 @@ class Listing {
   };
   static Name name_of(const Numbered& n);
   // Keeps in one_file_ each source that is one file with a target, as the
-  // numbers say and `folder` confirms.
-  void note_one_files(Folder& folder, std::vector<Numbered>& numbered);
+  // numbers say and `folder` confirms; from the targets with a number, and
+  // the low 32 bits of each source's.
+  void note_one_files(Folder& folder, std::vector<Numbered>& numbered, std::vector<std::uint32_t>& sources);
 
   std::array<std::vector<std::int32_t>, kTasks> present_, built_;
   // A source that is one file with a target of kind `kind`, number `seq`.
