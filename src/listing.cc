@@ -27,9 +27,9 @@ void note_target(std::string_view name, std::array<std::vector<std::int32_t>, 2>
 std::optional<Listing> Listing::of_sources(Folder& folder) {
   Listing l;
   std::vector<Numbered> numbered;
-  // A source's number in 4 bytes rather than a whole entry, since every
-  // source has one and a pair is rare.
-  std::vector<std::uint32_t> source_ids;
+  // Not each source's number, since every source has one and a pair is
+  // rare.
+  SeenNumbers source_ids;
   bool listed = folder.list([&](std::string_view name, std::uint64_t id) {
     int task;
     long long index;
@@ -45,7 +45,7 @@ std::optional<Listing> Listing::of_sources(Folder& folder) {
     l.present_[task].push_back(static_cast<std::int32_t>(index));
     if (!is_built_source_name(name, task, index)) return;
     l.built_[task].push_back(static_cast<std::int32_t>(index));
-    if (id != 0) source_ids.push_back(static_cast<std::uint32_t>(id));
+    if (id != 0) source_ids.add(id);
   });
   if (!listed) return std::nullopt;
   l.sort_and_dedupe();
@@ -57,18 +57,19 @@ Name Listing::name_of(const Numbered& n) {
   return n.kind < 0 ? source_name(n.task, n.index) : target_name(n.index, target_suffix(n.kind + 1));
 }
 
-void Listing::note_one_files(Folder& folder, std::vector<Numbered>& numbered,
-                             std::vector<std::uint32_t>& sources) {
+void Listing::SeenNumbers::add(std::uint64_t id) {
+  if (bits_.empty()) bits_.resize(std::size_t{1} << kBits);
+  bits_[bit(id)] = true;
+}
+
+bool Listing::SeenNumbers::may_hold(std::uint64_t id) const { return !bits_.empty() && bits_[bit(id)]; }
+
+void Listing::note_one_files(Folder& folder, std::vector<Numbered>& numbered, const SeenNumbers& sources) {
   if (numbered.empty() || sources.empty()) return;
-  std::sort(sources.begin(), sources.end());
   // Only a target whose number some source may share is looked at again.
   numbered.erase(std::remove_if(numbered.begin(), numbered.end(),
-                                [&](const Numbered& n) {
-                                  return !std::binary_search(sources.begin(), sources.end(),
-                                                             static_cast<std::uint32_t>(n.id));
-                                }),
+                                [&](const Numbered& n) { return !sources.may_hold(n.id); }),
                  numbered.end());
-  std::vector<std::uint32_t>().swap(sources);
   if (numbered.empty()) return;
   const auto by_id = [](const Numbered& a, const Numbered& b) { return a.id < b.id; };
   std::sort(numbered.begin(), numbered.end(), by_id);

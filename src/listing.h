@@ -64,10 +64,24 @@ class Listing {
     std::int32_t task, index;
   };
   static Name name_of(const Numbered& n);
+  // Which sources' numbers a listing has seen, as bits that a number sets
+  // one of: memory that stays the same whatever the number of files, at the
+  // price of a number now and then taken for one seen.
+  class SeenNumbers {
+   public:
+    void add(std::uint64_t id);
+    bool may_hold(std::uint64_t id) const;
+    bool empty() const { return bits_.empty(); }
+
+   private:
+    static constexpr int kBits = 19;
+    static std::size_t bit(std::uint64_t id) { return (id * 0x9E3779B97F4A7C15ull) >> (64 - kBits); }
+    std::vector<bool> bits_;
+  };
   // Keeps in one_file_ each source that is one file with a target, as the
   // numbers say and `folder` confirms; from the targets with a number, and
-  // the low 32 bits of each source's.
-  void note_one_files(Folder& folder, std::vector<Numbered>& numbered, std::vector<std::uint32_t>& sources);
+  // the numbers of the sources seen.
+  void note_one_files(Folder& folder, std::vector<Numbered>& numbered, const SeenNumbers& sources);
 
   std::array<std::vector<std::int32_t>, kTasks> present_, built_;
   // A source that is one file with a target of kind `kind`, number `seq`.
