@@ -155,6 +155,19 @@ void find_sources_and_half_done(const Series& series, Findings& found) {
   for (const std::string& pair : half) found.line() << pair << ": " << text::check_half_done << '\n';
 }
 
+// Series names that are one file, each group on a line: the file would be
+// counted under each of its names.
+void find_one_file(const Series& series, Findings& found) {
+  for (const auto& group : series.one_file_groups()) {
+    std::vector<std::string> names;
+    for (const Numbered* n : group) names.emplace_back(target_name(n->seq, kSuffixes[n->kind]).view());
+    std::sort(names.begin(), names.end());
+    Out& out = found.line();
+    for (std::size_t i = 0; i < names.size(); ++i) out << (i ? ", " : "") << names[i];
+    out << ": " << text::check_one_file << '\n';
+  }
+}
+
 void find_not_files(const Series& series, Findings& found) {
   for (const Kind& k : series.kinds)
     for (const OddEntry& e : k.odd) {
@@ -227,6 +240,7 @@ int check_folder(Out& out, Out& err, bool closing_line) {
     find_info(series, found, stated);
   }
   find_sources_and_half_done(series, found);
+  find_one_file(series, found);
   find_not_files(series, found);
   find_twice(series, found);
   if (!has_series) found.line() << text::check_no_series << '\n';

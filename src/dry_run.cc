@@ -2,6 +2,7 @@
 #include "dry_run.h"
 
 #include "names.h"
+#include "sys_entries.h"
 
 namespace renumber {
 
@@ -19,9 +20,11 @@ sys::Result LookingFolder::rename(const char* from, const char* to) {
 }
 
 // The same listing as the real run's, which only reads the folder.
-bool LookingFolder::list(const std::function<void(std::string_view name)>& each) {
-  return sys::list_folder([&](const sys::ListedEntry& e) { each(e.name); });
+bool LookingFolder::list(const std::function<void(std::string_view name, std::uint64_t id)>& each) {
+  return sys::list_folder([&](const sys::ListedEntry& e) { each(e.name, e.id); });
 }
+
+bool LookingFolder::one_file(const char* a, const char* b) { return sys::same_file(a, b); }
 
 sys::Result LookingFolder::write_summary(std::string_view) { return sys::check_replace(kSummaryName); }
 

@@ -1,6 +1,7 @@
 // The dry run's folder: the current one, looked at and never changed.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -17,7 +18,8 @@ class LookingFolder : public Folder {
  public:
   explicit LookingFolder(Out& plan) : plan_(plan) {}
   sys::Result rename(const char* from, const char* to) override;
-  bool list(const std::function<void(std::string_view name)>& each) override;
+  bool list(const std::function<void(std::string_view name, std::uint64_t id)>& each) override;
+  bool one_file(const char* a, const char* b) override;
   sys::Result write_summary(std::string_view text) override;
 
  private:

@@ -2,14 +2,17 @@
 #include "folder.h"
 
 #include "names.h"
+#include "sys_entries.h"
 
 namespace renumber {
 
 sys::Result DiskFolder::rename(const char* from, const char* to) { return sys::rename_noreplace(from, to); }
 
-bool DiskFolder::list(const std::function<void(std::string_view name)>& each) {
-  return sys::list_folder([&](const sys::ListedEntry& e) { each(e.name); });
+bool DiskFolder::list(const std::function<void(std::string_view name, std::uint64_t id)>& each) {
+  return sys::list_folder([&](const sys::ListedEntry& e) { each(e.name, e.id); });
 }
+
+bool DiskFolder::one_file(const char* a, const char* b) { return sys::same_file(a, b); }
 
 sys::Result DiskFolder::write_summary(std::string_view text) {
   return sys::replace_text_file(kSummaryName, text);

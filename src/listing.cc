@@ -29,22 +29,105 @@ void note_target(std::string_view name, std::array<std::vector<std::int32_t>, 2>
 
 std::optional<Listing> Listing::of_sources(Folder& folder) {
   Listing l;
-  bool listed = folder.list([&](std::string_view name) {
+  std::vector<Numbered> numbered;
+  // Not each source's number, since every source has one and a pair is
+  // rare.
+  SeenNumbers source_ids;
+  bool listed = folder.list([&](std::string_view name, std::uint64_t id) {
     int task;
     long long index;
-    if (!name.empty() && name[0] == '.') return note_target(name, l.targets_);
+    if (!name.empty() && name[0] == '.') {
+      const std::size_t had[2] = {l.targets_[0].size(), l.targets_[1].size()};
+      note_target(name, l.targets_);
+      for (int kind : {0, 1})
+        if (id != 0 && l.targets_[kind].size() > had[kind])
+          numbered.push_back({id, kind, 0, l.targets_[kind].back()});
+      return;
+    }
     if (!parse_source_name(name, task, index)) return;
     l.present_[task].push_back(static_cast<std::int32_t>(index));
-    if (is_built_source_name(name, task, index)) l.built_[task].push_back(static_cast<std::int32_t>(index));
+    if (!is_built_source_name(name, task, index)) return;
+    l.built_[task].push_back(static_cast<std::int32_t>(index));
+    if (id != 0) source_ids.add(id);
   });
   if (!listed) return std::nullopt;
   l.sort_and_dedupe();
+  l.note_one_files(folder, numbered, source_ids);
   return l;
+}
+
+Name Listing::name_of(const Numbered& n) {
+  return n.kind < 0 ? source_name(n.task, n.index) : target_name(n.index, target_suffix(n.kind + 1));
+}
+
+void Listing::SeenNumbers::add(std::uint64_t id) {
+  if (bits_.empty()) bits_.resize(std::size_t{1} << kBits);
+  bits_[bit(id)] = true;
+}
+
+bool Listing::SeenNumbers::may_hold(std::uint64_t id) const { return !bits_.empty() && bits_[bit(id)]; }
+
+void Listing::note_one_files(Folder& folder, std::vector<Numbered>& numbered, const SeenNumbers& sources) {
+  if (numbered.empty() || sources.empty()) return;
+  // Only a target whose number some source may share is looked at again.
+  numbered.erase(std::remove_if(numbered.begin(), numbered.end(),
+                                [&](const Numbered& n) { return !sources.may_hold(n.id); }),
+                 numbered.end());
+  if (numbered.empty()) return;
+  const auto by_id = [](const Numbered& a, const Numbered& b) { return a.id < b.id; };
+  std::sort(numbered.begin(), numbered.end(), by_id);
+  // A second listing finds the sources with those numbers, as a run killed
+  // between link and unlink leaves them; one that breaks off finds none.
+  std::vector<Numbered> found;
+  const bool listed = folder.list([&](std::string_view name, std::uint64_t id) {
+    int task;
+    long long index;
+    const Numbered source = {id, -1, 0, 0};
+    if (id != 0 && std::binary_search(numbered.begin(), numbered.end(), source, by_id) &&
+        parse_source_name(name, task, index) && is_built_source_name(name, task, index))
+      found.push_back({id, -1, task, static_cast<std::int32_t>(index)});
+  });
+  if (!listed || found.empty()) return;
+  numbered.insert(numbered.end(), found.begin(), found.end());
+  std::sort(numbered.begin(), numbered.end(), by_id);
+  const auto is_source = [](const Numbered& n) { return n.kind < 0; };
+  for (auto group = numbered.begin(); group != numbered.end();) {
+    const auto end =
+        std::find_if(group, numbered.end(), [&](const Numbered& n) { return n.id != group->id; });
+    const bool pair = std::any_of(group, end, is_source) && !std::all_of(group, end, is_source);
+    // The listing's numbers are confirmed, as some filesystems give one
+    // number to every entry (FUSE without its own); one name that is
+    // another file drops the group, so that such a listing costs a look
+    // per number, not per name.
+    const Name first = name_of(*group);
+    if (pair && std::all_of(group + 1, end, [&](const Numbered& n) {
+          return folder.one_file(first.c_str(), name_of(n).c_str());
+        }))
+      for (auto s = group; s != end; ++s)
+        for (auto t = group; t != end; ++t)
+          if (is_source(*s) && !is_source(*t)) one_file_.push_back({s->task, s->index, t->kind, t->index});
+    group = end;
+  }
+  std::sort(one_file_.begin(), one_file_.end(), by_source);
+}
+
+bool Listing::by_source(const OneFile& a, const OneFile& b) {
+  return a.task != b.task ? a.task < b.task : a.index < b.index;
+}
+
+std::optional<Name> Listing::other_kind_name(long long task, long long index, std::string_view suffix) const {
+  if (one_file_.empty()) return std::nullopt;
+  const int other = target_kind(suffix) == 0 ? 1 : 0;
+  const OneFile key = {static_cast<std::int32_t>(task), static_cast<std::int32_t>(index), 0, 0};
+  for (auto it = std::lower_bound(one_file_.begin(), one_file_.end(), key, by_source);
+       it != one_file_.end() && !by_source(key, *it); ++it)
+    if (it->kind == other) return target_name(it->seq, target_suffix(other + 1));
+  return std::nullopt;
 }
 
 std::optional<Listing> Listing::of_targets(Folder& folder, const Answers& a, const Naming& naming) {
   Listing l;
-  bool listed = folder.list([&](std::string_view name) {
+  bool listed = folder.list([&](std::string_view name, std::uint64_t) {
     long long seq;
     if (parse_target_name(name, naming.suffix(), seq)) l.note_run_target(a, naming, seq);
   });

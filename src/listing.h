@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "folder.h"
@@ -40,6 +41,13 @@ class Listing {
   bool any_target() const { return !targets_[0].empty() || !targets_[1].empty(); }
   bool looks_renamed(const Answers& a) const;
 
+  // Only of_sources fills this: the target of the kind other than
+  // `suffix`'s that source `index` of `task` is one file with, if any (a
+  // run with the other kind killed between its link and its unlink). A
+  // rename to `suffix` would leave the file under both kinds. Where the
+  // listing gives no file numbers (Windows), there is none.
+  std::optional<Name> other_kind_name(long long task, long long index, std::string_view suffix) const;
+
  private:
   // Sorts each list and drops repeats, since two names can read as one
   // number (01-01.txt, 1-1.TXT).
@@ -47,7 +55,43 @@ class Listing {
   // Notes the source that target `seq` goes back to, if it is one of the run's.
   void note_run_target(const Answers& a, const Naming& naming, long long seq);
 
+  // A name as the pass builds it, by its file's number in the listing: a
+  // source (kind -1, task, index) or a target (kind 0 or 1 as in
+  // targets_, its number in `index`).
+  struct Numbered {
+    std::uint64_t id;
+    int kind;
+    std::int32_t task, index;
+  };
+  static Name name_of(const Numbered& n);
+  // Which sources' numbers a listing has seen, as bits that a number sets
+  // one of: memory that stays the same whatever the number of files, at the
+  // price of a number now and then taken for one seen.
+  class SeenNumbers {
+   public:
+    void add(std::uint64_t id);
+    bool may_hold(std::uint64_t id) const;
+    bool empty() const { return bits_.empty(); }
+
+   private:
+    static constexpr int kBits = 19;
+    static std::size_t bit(std::uint64_t id) { return (id * 0x9E3779B97F4A7C15ull) >> (64 - kBits); }
+    std::vector<bool> bits_;
+  };
+  // Keeps in one_file_ each source that is one file with a target, as the
+  // numbers say and `folder` confirms; from the targets with a number, and
+  // the numbers of the sources seen.
+  void note_one_files(Folder& folder, std::vector<Numbered>& numbered, const SeenNumbers& sources);
+
   std::array<std::vector<std::int32_t>, kTasks> present_, built_;
+  // A source that is one file with a target of kind `kind`, number `seq`.
+  struct OneFile {
+    std::int32_t task, index;
+    int kind;
+    std::int32_t seq;
+  };
+  static bool by_source(const OneFile& a, const OneFile& b);
+  std::vector<OneFile> one_file_;  // by task and index
   // The sequence numbers of the .in targets, then of the .out ones.
   std::array<std::vector<std::int32_t>, 2> targets_;
 };

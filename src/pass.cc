@@ -39,7 +39,8 @@ Next next_to_try(const std::optional<Listing>& listing, long long task, long lon
 }
 
 bool same_reason(const sys::Result& a, const sys::Result& b) {
-  return a.fail == b.fail && a.both_names == b.both_names && (a.fail != sys::Fail::other || a.code == b.code);
+  return a.fail == b.fail && a.both_names == b.both_names && a.entry == b.entry &&
+         (a.fail != sys::Fail::other || a.code == b.code);
 }
 
 // Takes the results of a task's files in order and writes each run of
@@ -106,7 +107,12 @@ void rename_task(long long task, long long count, const std::optional<Listing>& 
     if (!next.index) return;
     const long long index = *next.index;
     const Name from = naming.from(task, index), to = naming.to(task, index);
-    const sys::Result r = folder.rename(from.c_str(), to.c_str());
+    // A file already under the other kind's name would end up under both
+    // kinds; it is left as it is, for the user to see to.
+    const std::optional<Name> other =
+        listing && naming.forward() ? listing->other_kind_name(task, index, naming.suffix()) : std::nullopt;
+    const sys::Result r = other ? sys::Result{sys::Fail::one_file, 0, std::string(other->view())}
+                                : folder.rename(from.c_str(), to.c_str());
     report.add(task, index, index, r);
     failures_in_a_row = r.ok() ? 0 : failures_in_a_row + 1;
     dealt_with = index;

@@ -15,7 +15,9 @@ constexpr std::size_t kFailKinds = static_cast<std::size_t>(Fail::other) + 1;
 
 struct Reason {
   Fail fail;
-  const Text* text;  // none for `none`, and for `other`, which the OS words
+  // None for `none`; for `one_file`, which names the other name; and for
+  // `other`, which the OS words.
+  const Text* text;
 };
 
 // In the order of sys::Fail, each kind once.
@@ -38,6 +40,7 @@ constexpr Reason kReasons[] = {
     {Fail::not_ready, &text::reason_not_ready},
     {Fail::not_tried, &text::reason_not_tried},
     {Fail::closed, &text::reason_closed},
+    {Fail::one_file, nullptr},
     {Fail::other, nullptr},
 };
 
@@ -55,7 +58,9 @@ static_assert(std::size(kReasons) == kFailKinds && each_kind_in_its_place(),
 std::string describe(const sys::Result& r, Encoding e) {
   const auto kind = static_cast<std::size_t>(r.fail);
   std::string said;
-  if (kind < kFailKinds && kReasons[kind].text) {
+  if (r.fail == Fail::one_file) {
+    said = text::one_file_before.in(e) + r.entry + text::one_file_after.in(e);
+  } else if (kind < kFailKinds && kReasons[kind].text) {
     said = kReasons[kind].text->in(e);
   } else {
     // The OS's words where it has some, and its code in any case.

@@ -103,9 +103,7 @@ std::optional<Series> Series::list() {
   if (!sys::list_folder([&](const sys::ListedEntry& e) { note(series, e); })) return std::nullopt;
   for (Kind& k : series.kinds) sort_and_note_repeats(k);
   for (int t = 0; t < kTasks; ++t) sort_and_merge(t, series.sources[t]);
-  // Only a source left needs the series by file number.
-  if (std::any_of(series.sources.begin(), series.sources.end(), [](const auto& v) { return !v.empty(); }))
-    std::sort(series.numbered.begin(), series.numbered.end());
+  std::sort(series.numbered.begin(), series.numbered.end());
   return series;
 }
 
@@ -122,6 +120,27 @@ const Numbered* Series::one_file_with(const Source& s) const {
   for (; it != numbered.end() && it->id == s.id; ++it)
     if (sys::same_file(s.name.c_str(), target_name(it->seq, kSuffixes[it->kind]).c_str())) return &*it;
   return nullptr;
+}
+
+std::vector<std::vector<const Numbered*>> Series::one_file_groups() const {
+  std::vector<std::vector<const Numbered*>> groups;
+  for (auto it = numbered.begin(); it != numbered.end();) {
+    auto end = it + 1;
+    while (end != numbered.end() && end->id == it->id) ++end;
+    // The listing's numbers are confirmed, as some filesystems give one
+    // number to every entry; one name that is another file drops the
+    // group, so that such a listing costs a look per number, not per name.
+    if (end - it > 1) {
+      const Name first = target_name(it->seq, kSuffixes[it->kind]);
+      std::vector<const Numbered*> group = {&*it};
+      for (auto n = it + 1; n != end && group.size() == static_cast<std::size_t>(n - it); ++n)
+        if (sys::same_file(first.c_str(), target_name(n->seq, kSuffixes[n->kind]).c_str()))
+          group.push_back(&*n);
+      if (group.size() == static_cast<std::size_t>(end - it)) groups.push_back(std::move(group));
+    }
+    it = end;
+  }
+  return groups;
 }
 
 }  // namespace renumber

@@ -61,7 +61,7 @@ struct Numbered {
 struct Series {
   std::array<Kind, 2> kinds;
   std::array<std::vector<Source>, kTasks> sources;  // by index, each once
-  std::vector<Numbered> numbered;                   // by id once listed, where a source needs them
+  std::vector<Numbered> numbered;                   // by id once listed
   std::vector<std::string> temps;                   // the summary's temporary files left behind
   std::optional<sys::EntryType> info;               // nothing: no .info
 
@@ -74,6 +74,11 @@ struct Series {
   // The series entry that source `s` is one file with, if any: a rename
   // killed between its link and its unlink.
   const Numbered* one_file_with(const Source& s) const;
+
+  // The series names that are one file with another series name, in groups
+  // of one file each, by file number: a file that is .1.in and .1.out at
+  // once.
+  std::vector<std::vector<const Numbered*>> one_file_groups() const;
 };
 
 }  // namespace renumber

@@ -27,6 +27,7 @@ enum class Fail {
   not_ready,       // the device is not ready (Windows)
   not_tried,       // the program gave up before trying
   closed,          // a standard stream that was closed when the program started
+  one_file,        // the file is already under another name, given in Result::entry
   other,           // anything else; the OS's words tell what
 };
 
@@ -34,8 +35,8 @@ struct Result {
   Fail fail = Fail::none;
   int code = 0;  // errno, or GetLastError() on Windows
   // The entry the failure was met on, where that is not the one the call
-  // was asked about (the temporary file of replace_text_file); empty
-  // otherwise.
+  // was asked about (the temporary file of replace_text_file, or the name a
+  // source is one file with); empty otherwise.
   std::string entry{};
   // A rename that failed half way and could not be undone: the file is now
   // under both of its names.

@@ -42,6 +42,8 @@ struct Text {
   X(reason_not_tried)      \
   X(reason_closed)         \
   X(both_names)            \
+  X(one_file_before)       \
+  X(one_file_after)        \
   X(range_before)          \
   X(range_after)           \
   X(total_before)          \
@@ -97,6 +99,7 @@ struct Text {
   X(check_half_done)       \
   X(check_dangling)        \
   X(check_same_number)     \
+  X(check_one_file)        \
   X(check_no_series)       \
   X(help)
 

@@ -152,6 +152,14 @@ std::vector<State> states() {
       {"half_done_link_pair", series(".in", {1, 3}) + Files{{".info", "3\n2000\n"}, {"01-02.txt", "b"}},
        "01-02.txt -> .2.in: 중단된 이름 바꾸기입니다. 같은 답으로 다시 실행하면 끝납니다\n", 1, true,
        [](const rt::fs::path& dir) { rt::fs::create_hard_link(dir / "01-02.txt", dir / ".2.in"); }},
+      // What a run with the other kind makes of a half-done pair, where it
+      // renames it: one file both input and output, which every count takes
+      // for a pair.
+      {"one_file_under_both_kinds", kWhole + kInfo3, ".1.in, .1.out: 한 파일입니다\n", 1, true,
+       [](const rt::fs::path& dir) {
+         rt::fs::remove(dir / ".1.out");
+         rt::fs::create_hard_link(dir / ".1.in", dir / ".1.out");
+       }},
       {"dangling_symlink", kWhole + kInfo3, ".2.in: 가리키는 파일이 없는 링크입니다\n", 1, true,
        [](const rt::fs::path& dir) {
          rt::fs::remove(dir / ".2.in");
@@ -174,7 +182,8 @@ class ProgramCheck : public testing::TestWithParam<State> {};
 
 TEST_P(ProgramCheck, FindingsOnStdoutAndTheFolderUnchanged) {
   const State& s = GetParam();
-  if (s.native_only && rt::under_wine()) GTEST_SKIP() << "Wine shows no dangling link, FIFO or hard link";
+  if (s.native_only && rt::under_wine())
+    GTEST_SKIP() << "Wine shows no dangling link, FIFO or hard link, and lists no file numbers";
   rt::TempDir t;
   rt::write_files(t.work(), s.files);
   if (s.arrange) s.arrange(t.work());

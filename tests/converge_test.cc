@@ -56,6 +56,40 @@ std::vector<Path> paths() {
   return v;
 }
 
+// A run killed between its link and its unlink leaves 01-01.txt as .1.in
+// too. A run with the other kind would give that file .1.out as well: one
+// file both input and output. On either rename path it is refused for that
+// file alone, which keeps both its names, and the dry run says so as the
+// real run does.
+TEST(ProgramConverges, HalfDoneRenameOfTheOtherKindIsRefused) {
+  if (rt::under_wine()) GTEST_SKIP() << "hard links are made from the Linux side";
+  const std::string answers = "2 2 1 1 2";
+  for (const Path& path : paths()) {
+    SCOPED_TRACE(path.name);
+    rt::TempDir dry, real;
+    for (const rt::TempDir* t : {&dry, &real}) {
+      rt::write_files(t->work(), {{"01-01.txt", "a"}, {"01-02.txt", "b"}});
+      rt::fs::create_hard_link(t->work() / "01-01.txt", t->work() / ".1.in");
+    }
+    const Files before = rt::read_folder(dry.work());
+    std::vector<std::string> looking = path.command, renaming = path.command;
+    looking.push_back("-nq");
+    renaming.push_back("-q");
+    const rt::Outcome looked = rt::finish(dry, rt::start(dry, answers, looking));
+    const rt::Outcome done = rt::finish(real, rt::start(real, answers, renaming));
+
+    EXPECT_EQ(done.status, 1);
+    EXPECT_EQ(done.err, rt::cp949("renumber: 01-01.txt -> .1.out: 이미 .1.in 이름으로도 있는 파일입니다\n"));
+    EXPECT_EQ(looked.status, done.status);
+    EXPECT_EQ(looked.err, done.err);
+    EXPECT_EQ(looked.out, "01-02.txt -> .2.out\n");
+    EXPECT_EQ(rt::read_folder(dry.work()), before);
+    EXPECT_EQ(rt::read_folder(real.work()),
+              rt::on_disk({{"01-01.txt", "a"}, {".1.in", "a"}, {".2.out", "b"}, {".info", rt::summary(2)}}));
+    EXPECT_TRUE(rt::fs::equivalent(real.work() / "01-01.txt", real.work() / ".1.in"));
+  }
+}
+
 // Every file, named in renumber's order, is there exactly once after a kill:
 // under its old name or its new one, with what it held. Sets `renamed` to
 // how many have their new one.

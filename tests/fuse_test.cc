@@ -93,10 +93,12 @@ TEST(ProgramOnFuse, DryRunSaysWhatItCannotSee) {
 
 // Two runs at once down the link fallback: the first is held between its
 // link and its unlink while the second renames the same file, with the same
-// answers (it finishes the first's rename) or with others (it gives the file
-// a name of its own). FUSE answers a stat from the kernel's cache, which
-// may still count the name that the second run removed; the file must end
-// under exactly one name all the same, never under none.
+// answers (it finishes the first's rename), with another number of the same
+// kind (it gives the file a name of its own), or with the other kind (it
+// finds the file under the first's name too, as a killed run leaves it, and
+// leaves it to the first). FUSE answers a stat from the kernel's cache,
+// which may still count the name that the second run removed; the file
+// must end under exactly one name all the same, never under none.
 TEST(ProgramOnFuse, TwoRunsAtOnceLeaveTheFileUnderOneName) {
   if (rt::under_wine()) GTEST_SKIP() << "a FUSE mount of the Linux side";
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount";
@@ -109,10 +111,12 @@ TEST(ProgramOnFuse, TwoRunsAtOnceLeaveTheFileUnderOneName) {
     const char* name;
     const char* second_answers;
     Files after;
-    int first_status;
+    int first_status, second_status;
   } rows[] = {
-      {"same_answers", "1 1 1 1 1", {{".1.in", "a"}, {".info", rt::summary(1)}}, 0},
-      {"other_answers", "2 1 1 1 1", {{".1.out", "a"}, {".info", rt::summary(1)}}, 1},
+      {"same_answers", "1 1 1 1 1", {{".1.in", "a"}, {".info", rt::summary(1)}}, 0, 0},
+      // 00-01.txt, which the second run would make .1.in, is missing.
+      {"another_number", "1 2 2 0 1 1", {{".2.in", "a"}, {".info", rt::summary(1)}}, 1, 1},
+      {"other_kind", "2 1 1 1 1", {{".1.in", "a"}, {".info", rt::summary(1)}}, 0, 1},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -136,7 +140,7 @@ TEST(ProgramOnFuse, TwoRunsAtOnceLeaveTheFileUnderOneName) {
     const rt::Outcome one = rt::finish(t, first);
     const Files after = rt::read_folder(t.work());
     umount2(t.work().c_str(), MNT_DETACH);
-    EXPECT_EQ(two.status, 0) << two.err;
+    EXPECT_EQ(two.status, row.second_status) << two.err;
     EXPECT_EQ(one.status, row.first_status) << one.err;
     EXPECT_EQ(after, row.after);
   }

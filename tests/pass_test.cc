@@ -43,13 +43,14 @@ class MemoryFolder : public Folder {
     names.insert(to);
     return {};
   }
-  bool list(const std::function<void(std::string_view)>& each) override {
+  bool one_file(const char*, const char*) override { return false; }
+  bool list(const std::function<void(std::string_view, std::uint64_t)>& each) override {
     if (listing == cannot_list) return false;
-    for (const std::string& n : names) each(n);
-    for (const std::string& n : also_listed) each(n);
+    for (const std::string& n : names) each(n, 0);
+    for (const std::string& n : also_listed) each(n, 0);
     // A listing that broke off may have passed on anything, even names
     // that are not there.
-    if (listing == fails_half_way) each("01-05.txt");
+    if (listing == fails_half_way) each("01-05.txt", 0);
     return listing == lists;
   }
   Result write_summary(std::string_view) override { return {}; }

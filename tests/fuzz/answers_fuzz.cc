@@ -79,12 +79,13 @@ class MemoryFolder : public Folder {
     return r;
   }
 
-  bool list(const std::function<void(std::string_view)>& each) override {
+  bool one_file(const char*, const char*) override { return false; }
+  bool list(const std::function<void(std::string_view, std::uint64_t)>& each) override {
     listed_ = true;
     if (listing_ == FolderListing::none) return false;
     // Breaking off, it has passed on only some of the names.
     for (const auto& [name, first_half] : names())
-      if (listing_ == FolderListing::full || first_half) each(name);
+      if (listing_ == FolderListing::full || first_half) each(name, 0);
     return listing_ == FolderListing::full;
   }
 
