@@ -67,17 +67,11 @@ void Listing::SeenNumbers::add(std::uint64_t id) {
 
 bool Listing::SeenNumbers::may_hold(std::uint64_t id) const { return !bits_.empty() && bits_[bit(id)]; }
 
-void Listing::note_one_files(Folder& folder, std::vector<Numbered>& numbered, const SeenNumbers& sources) {
-  if (numbered.empty() || sources.empty()) return;
-  // Only a target whose number some source may share is looked at again.
-  numbered.erase(std::remove_if(numbered.begin(), numbered.end(),
-                                [&](const Numbered& n) { return !sources.may_hold(n.id); }),
-                 numbered.end());
-  if (numbered.empty()) return;
-  const auto by_id = [](const Numbered& a, const Numbered& b) { return a.id < b.id; };
-  std::sort(numbered.begin(), numbered.end(), by_id);
+std::vector<Listing::Numbered> Listing::sources_sharing(Folder& folder,
+                                                        const std::vector<Numbered>& numbered) {
   // A second listing finds the sources with those numbers, as a run killed
   // between link and unlink leaves them; one that breaks off finds none.
+  const auto by_id = [](const Numbered& a, const Numbered& b) { return a.id < b.id; };
   std::vector<Numbered> found;
   const bool listed = folder.list([&](std::string_view name, std::uint64_t id) {
     int task;
@@ -87,7 +81,21 @@ void Listing::note_one_files(Folder& folder, std::vector<Numbered>& numbered, co
         parse_source_name(name, task, index) && is_built_source_name(name, task, index))
       found.push_back({id, -1, task, static_cast<std::int32_t>(index)});
   });
-  if (!listed || found.empty()) return;
+  if (!listed) found.clear();
+  return found;
+}
+
+void Listing::note_one_files(Folder& folder, std::vector<Numbered>& numbered, const SeenNumbers& sources) {
+  if (numbered.empty() || sources.empty()) return;
+  // Only a target whose number some source may share is looked at again.
+  numbered.erase(std::remove_if(numbered.begin(), numbered.end(),
+                                [&](const Numbered& n) { return !sources.may_hold(n.id); }),
+                 numbered.end());
+  if (numbered.empty()) return;
+  const auto by_id = [](const Numbered& a, const Numbered& b) { return a.id < b.id; };
+  std::sort(numbered.begin(), numbered.end(), by_id);
+  const std::vector<Numbered> found = sources_sharing(folder, numbered);
+  if (found.empty()) return;
   numbered.insert(numbered.end(), found.begin(), found.end());
   std::sort(numbered.begin(), numbered.end(), by_id);
   const auto is_source = [](const Numbered& n) { return n.kind < 0; };

@@ -82,6 +82,9 @@ class Listing {
   // numbers say and `folder` confirms; from the targets with a number, and
   // the numbers of the sources seen.
   void note_one_files(Folder& folder, std::vector<Numbered>& numbered, const SeenNumbers& sources);
+  // The sources, by a second listing, whose numbers are among `numbered`'s
+  // (sorted by number); none if the listing broke off.
+  static std::vector<Numbered> sources_sharing(Folder& folder, const std::vector<Numbered>& numbered);
 
   std::array<std::vector<std::int32_t>, kTasks> present_, built_;
   // A source that is one file with a target of kind `kind`, number `seq`.
