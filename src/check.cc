@@ -160,6 +160,7 @@ void find_sources_and_half_done(const Series& series, Findings& found) {
 void find_one_file(const Series& series, Findings& found) {
   for (const auto& group : series.one_file_groups()) {
     std::vector<std::string> names;
+    names.reserve(group.size());
     for (const Numbered* n : group) names.emplace_back(target_name(n->seq, kSuffixes[n->kind]).view());
     std::sort(names.begin(), names.end());
     Out& out = found.line();
