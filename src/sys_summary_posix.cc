@@ -10,6 +10,7 @@
 #include <exception>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "sys_folder.h"
 #include "sys_posix.h"
@@ -57,13 +58,7 @@ class TempFile {
   const std::string& name() const { return name_; }
 
  private:
-  // A refusal by the folder or its filesystem (denied, read-only, full) is
-  // the summary's, as the dry run says it too; a failure of the temporary
-  // file itself (the device, a limit) names that file.
-  Result named(Result failed) const {
-    if (failed.fail == Fail::io || failed.fail == Fail::other) failed.entry = name_;
-    return failed;
-  }
+  Result named(Result failed) const { return named_if_its_own(std::move(failed), name_); }
 
   const char* target_;
   std::string name_;

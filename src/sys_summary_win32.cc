@@ -2,6 +2,7 @@
 // beside it, which is moved into place or removed.
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "sys_folder.h"
 #include "sys_temp_name.h"
@@ -59,13 +60,7 @@ class TempFile {
   const std::string& name() const { return name_; }
 
  private:
-  // A refusal by the folder or its filesystem (denied, read-only, full) is
-  // the summary's, as the dry run says it too; a failure of the temporary
-  // file itself (the device, a limit) names that file, as on POSIX.
-  Result named(Result failed) const {
-    if (failed.fail == Fail::io || failed.fail == Fail::other) failed.entry = name_;
-    return failed;
-  }
+  Result named(Result failed) const { return named_if_its_own(std::move(failed), name_); }
 
   const char* target_;
   std::wstring wtarget_;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "ascii.h"
+#include "sys_result.h"
 
 namespace renumber {
 namespace sys {
@@ -21,6 +22,14 @@ inline std::string temp_name(std::string_view name, std::uint32_t bits) {
   temp += '.';
   for (int shift = 28; shift >= 0; shift -= 4) temp += kHexDigits[(bits >> shift) & 0xF];
   return temp += ".tmp";
+}
+
+// A refusal by the folder or its filesystem (denied, read-only, full) is
+// the summary's, as the dry run says it too; a failure of the temporary
+// file `temp` itself (the device, a limit) names that file.
+inline Result named_if_its_own(Result failed, const std::string& temp) {
+  if (failed.fail == Fail::io || failed.fail == Fail::other) failed.entry = temp;
+  return failed;
 }
 
 }  // namespace sys
