@@ -123,13 +123,14 @@ bool Listing::by_source(const OneFile& a, const OneFile& b) {
   return a.task != b.task ? a.task < b.task : a.index < b.index;
 }
 
-std::optional<Name> Listing::other_kind_name(long long task, long long index, std::string_view suffix) const {
+std::optional<Name> Listing::other_target_name(long long task, long long index, std::string_view suffix,
+                                               long long seq) const {
   if (one_file_.empty()) return std::nullopt;
-  const int other = target_kind(suffix) == 0 ? 1 : 0;
+  const int own = static_cast<int>(target_kind(suffix));
   const OneFile key = {static_cast<std::int32_t>(task), static_cast<std::int32_t>(index), 0, 0};
   for (auto it = std::lower_bound(one_file_.begin(), one_file_.end(), key, by_source);
        it != one_file_.end() && !by_source(key, *it); ++it)
-    if (it->kind == other) return target_name(it->seq, target_suffix(other + 1));
+    if (it->kind != own || it->seq != seq) return target_name(it->seq, target_suffix(it->kind + 1));
   return std::nullopt;
 }
 

@@ -41,12 +41,13 @@ class Listing {
   bool any_target() const { return !targets_[0].empty() || !targets_[1].empty(); }
   bool looks_renamed(const Answers& a) const;
 
-  // Only of_sources fills this: the target of the kind other than
-  // `suffix`'s that source `index` of `task` is one file with, if any (a
-  // run with the other kind killed between its link and its unlink). A
-  // rename to `suffix` would leave the file under both kinds. Where the
-  // listing gives no file numbers (Windows), there is none.
-  std::optional<Name> other_kind_name(long long task, long long index, std::string_view suffix) const;
+  // Only of_sources fills this: a target other than this rename's own
+  // (`seq` of `suffix`'s kind) that source `index` of `task` is one file
+  // with, if any, as a run with other answers killed between its link and
+  // its unlink leaves it. The rename would leave the file under both names.
+  // Where the listing gives no file numbers (Windows), there is none.
+  std::optional<Name> other_target_name(long long task, long long index, std::string_view suffix,
+                                        long long seq) const;
 
  private:
   // Sorts each list and drops repeats, since two names can read as one

@@ -107,10 +107,13 @@ void rename_task(long long task, long long count, const std::optional<Listing>& 
     if (!next.index) return;
     const long long index = *next.index;
     const Name from = naming.from(task, index), to = naming.to(task, index);
-    // A file already under the other kind's name would end up under both
-    // kinds; it is left as it is, for the user to see to.
+    // A file already under another target's name (not its own: that is a
+    // rename the run finishes) would end up under both; it is left as it
+    // is, for the user to see to.
     const std::optional<Name> other =
-        listing && naming.forward() ? listing->other_kind_name(task, index, naming.suffix()) : std::nullopt;
+        listing && naming.forward()
+            ? listing->other_target_name(task, index, naming.suffix(), naming.seq(task, index))
+            : std::nullopt;
     const sys::Result r = other ? sys::Result{sys::Fail::one_file, 0, std::string(other->view())}
                                 : folder.rename(from.c_str(), to.c_str());
     report.add(task, index, index, r);

@@ -56,38 +56,54 @@ std::vector<Path> paths() {
   return v;
 }
 
-// A run killed between its link and its unlink leaves 01-01.txt as .1.in
-// too. A run with the other kind would give that file .1.out as well: one
-// file both input and output. On either rename path it is refused for that
-// file alone, which keeps both its names, and the dry run says so as the
-// real run does.
-TEST(ProgramConverges, HalfDoneRenameOfTheOtherKindIsRefused) {
+// A run killed between its link and its unlink leaves 01-01.txt under its
+// target's name too. A run with other answers would give that file a second
+// target: one file both input and output, or under two numbers. On either
+// rename path it is refused for that file alone, which keeps both its names,
+// and the dry run says so as the real run does.
+TEST(ProgramConverges, HalfDoneRenameOfOtherAnswersIsRefused) {
   if (rt::under_wine()) GTEST_SKIP() << "hard links are made from the Linux side";
-  const std::string answers = "2 2 1 1 2";
-  for (const Path& path : paths()) {
-    SCOPED_TRACE(path.name);
-    rt::TempDir dry, real;
-    for (const rt::TempDir* t : {&dry, &real}) {
-      rt::write_files(t->work(), {{"01-01.txt", "a"}, {"01-02.txt", "b"}});
-      rt::fs::create_hard_link(t->work() / "01-01.txt", t->work() / ".1.in");
-    }
-    const Files before = rt::read_folder(dry.work());
-    std::vector<std::string> looking = path.command, renaming = path.command;
-    looking.push_back("-nq");
-    renaming.push_back("-q");
-    const rt::Outcome looked = rt::finish(dry, rt::start(dry, answers, looking));
-    const rt::Outcome done = rt::finish(real, rt::start(real, answers, renaming));
+  const struct {
+    const char* name;
+    const char* answers;
+    const char* left;  // the killed run's target
+    const char* err;
+    const char* plan;
+    const char* other;  // where 01-02.txt goes
+  } rows[] = {
+      {"other_kind", "2 2 1 1 2", ".1.in",
+       "renumber: 01-01.txt -> .1.out: 이미 .1.in 이름으로도 있는 파일입니다\n", "01-02.txt -> .2.out\n",
+       ".2.out"},
+      {"same_kind_other_number", "1 2 1 1 2", ".5.in",
+       "renumber: 01-01.txt -> .1.in: 이미 .5.in 이름으로도 있는 파일입니다\n", "01-02.txt -> .2.in\n",
+       ".2.in"},
+  };
+  for (const auto& row : rows)
+    for (const Path& path : paths()) {
+      SCOPED_TRACE(std::string(row.name) + " " + path.name);
+      rt::TempDir dry, real;
+      for (const rt::TempDir* t : {&dry, &real}) {
+        rt::write_files(t->work(), {{"01-01.txt", "a"}, {"01-02.txt", "b"}});
+        rt::fs::create_hard_link(t->work() / "01-01.txt", t->work() / row.left);
+      }
+      const Files before = rt::read_folder(dry.work());
+      std::vector<std::string> looking = path.command, renaming = path.command;
+      looking.push_back("-nq");
+      renaming.push_back("-q");
+      const rt::Outcome looked = rt::finish(dry, rt::start(dry, row.answers, looking));
+      const rt::Outcome done = rt::finish(real, rt::start(real, row.answers, renaming));
 
-    EXPECT_EQ(done.status, 1);
-    EXPECT_EQ(done.err, rt::cp949("renumber: 01-01.txt -> .1.out: 이미 .1.in 이름으로도 있는 파일입니다\n"));
-    EXPECT_EQ(looked.status, done.status);
-    EXPECT_EQ(looked.err, done.err);
-    EXPECT_EQ(looked.out, "01-02.txt -> .2.out\n");
-    EXPECT_EQ(rt::read_folder(dry.work()), before);
-    EXPECT_EQ(rt::read_folder(real.work()),
-              rt::on_disk({{"01-01.txt", "a"}, {".1.in", "a"}, {".2.out", "b"}, {".info", rt::summary(2)}}));
-    EXPECT_TRUE(rt::fs::equivalent(real.work() / "01-01.txt", real.work() / ".1.in"));
-  }
+      EXPECT_EQ(done.status, 1);
+      EXPECT_EQ(done.err, rt::cp949(row.err));
+      EXPECT_EQ(looked.status, done.status);
+      EXPECT_EQ(looked.err, done.err);
+      EXPECT_EQ(looked.out, row.plan);
+      EXPECT_EQ(rt::read_folder(dry.work()), before);
+      EXPECT_EQ(
+          rt::read_folder(real.work()),
+          rt::on_disk({{"01-01.txt", "a"}, {row.left, "a"}, {row.other, "b"}, {".info", rt::summary(2)}}));
+      EXPECT_TRUE(rt::fs::equivalent(real.work() / "01-01.txt", real.work() / row.left));
+    }
 }
 
 // Every file, named in renumber's order, is there exactly once after a kill:

@@ -93,10 +93,9 @@ TEST(ProgramOnFuse, DryRunSaysWhatItCannotSee) {
 
 // Two runs at once down the link fallback: the first is held between its
 // link and its unlink while the second renames the same file, with the same
-// answers (it finishes the first's rename), with another number of the same
-// kind (it gives the file a name of its own), or with the other kind (it
-// finds the file under the first's name too, as a killed run leaves it, and
-// leaves it to the first). FUSE answers a stat from the kernel's cache,
+// answers (it finishes the first's rename), or with other answers (it finds
+// the file under the first's name too, as a killed run leaves it, and leaves
+// it to the first). FUSE answers a stat from the kernel's cache,
 // which may still count the name that the second run removed; the file
 // must end under exactly one name all the same, never under none.
 TEST(ProgramOnFuse, TwoRunsAtOnceLeaveTheFileUnderOneName) {
@@ -114,8 +113,9 @@ TEST(ProgramOnFuse, TwoRunsAtOnceLeaveTheFileUnderOneName) {
     int first_status, second_status;
   } rows[] = {
       {"same_answers", "1 1 1 1 1", {{".1.in", "a"}, {".info", rt::summary(1)}}, 0, 0},
-      // 00-01.txt, which the second run would make .1.in, is missing.
-      {"another_number", "1 2 2 0 1 1", {{".2.in", "a"}, {".info", rt::summary(1)}}, 1, 1},
+      // The second run would make the file .2.in; it finds it under the
+      // first's name too and leaves it (00-01.txt, its .1.in, is missing).
+      {"another_number", "1 2 2 0 1 1", {{".1.in", "a"}, {".info", rt::summary(1)}}, 0, 1},
       {"other_kind", "2 1 1 1 1", {{".1.in", "a"}, {".info", rt::summary(1)}}, 0, 1},
   };
   for (const auto& row : rows) {
