@@ -95,9 +95,10 @@ TEST(ProgramOnFuse, DryRunSaysWhatItCannotSee) {
 // link and its unlink while the second renames the same file, with the same
 // answers (it finishes the first's rename), or with other answers (it finds
 // the file under the first's name too, as a killed run leaves it, and leaves
-// it to the first). FUSE answers a stat from the kernel's cache,
-// which may still count the name that the second run removed; the file
-// must end under exactly one name all the same, never under none.
+// it to the first). FUSE answers a stat from the kernel's cache, kept for a
+// second, which may still count the name that the second run removed; the
+// hold (0.7 s) leaves the second run room and falls within that second. The
+// file must end under exactly one name all the same, never under none.
 TEST(ProgramOnFuse, TwoRunsAtOnceLeaveTheFileUnderOneName) {
   if (rt::under_wine()) GTEST_SKIP() << "a FUSE mount of the Linux side";
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount";
@@ -130,12 +131,14 @@ TEST(ProgramOnFuse, TwoRunsAtOnceLeaveTheFileUnderOneName) {
     std::vector<std::string> held = {"env",    "ASAN_OPTIONS=detect_leaks=0",
                                      "strace", "-qq",
                                      "-o",     "/dev/null",
-                                     "-e",     "inject=unlink:delay_enter=500000:when=1"};
+                                     "-e",     "inject=unlink:delay_enter=700000:when=1"};
     held.insert(held.end(), rt::command.begin(), rt::command.end());
     std::vector<std::string> second = {"env", "-C", t.work().string()};
     second.insert(second.end(), rt::command.begin(), rt::command.end());
     const int first = rt::start(t, "1 1 1 1 1", held);
-    usleep(200000);
+    // The second starts once the first has linked and is held before its
+    // unlink, however slowly the first started.
+    ASSERT_TRUE(rt::wait_for_entry(under / ".1.in", 10000));
     const rt::Outcome two = rt::finish(other, rt::start(other, row.second_answers, second));
     const rt::Outcome one = rt::finish(t, first);
     const Files after = rt::read_folder(t.work());

@@ -104,8 +104,6 @@ Outcome run(const TempDir& t, const std::string& input, const std::vector<std::s
   return finish(t, start(t, input, words, [locale] { setenv("LC_ALL", locale, 1); }));
 }
 
-namespace {
-
 bool wait_for_entry(const fs::path& p, int timeout_ms) {
   for (int waited_us = 0; waited_us < timeout_ms * 1000; waited_us += 200) {
     std::error_code ec;
@@ -114,8 +112,6 @@ bool wait_for_entry(const fs::path& p, int timeout_ms) {
   }
   return false;
 }
-
-}  // namespace
 
 std::vector<std::string> as_user(const TempDir& t, std::vector<std::string> words, unsigned uid) {
   const fs::path bin = t.root() / "renumber";

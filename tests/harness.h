@@ -73,6 +73,10 @@ Outcome run_arranged(const TempDir& t, const std::string& input, const std::func
 // under a private home. Only root may change user.
 std::vector<std::string> as_user(const TempDir& t, std::vector<std::string> words, unsigned uid);
 
+// Waits until something stands under `p`, at most `timeout_ms`; false if
+// nothing came.
+bool wait_for_entry(const fs::path& p, int timeout_ms);
+
 // Starts `words` as start() does, and kills it with SIGKILL `delay_ms` after
 // its first rename (.1.in) has appeared, or after 10 s if none does.
 void kill_after_first_rename(const TempDir& t, const std::string& input,
