@@ -5,8 +5,6 @@
 #include <climits>
 #include <cstdint>
 
-#include "sys.h"
-
 namespace renumber {
 
 namespace {
@@ -19,8 +17,7 @@ void note_target(std::string_view name, std::array<std::vector<std::int32_t>, 2>
   for (int kind : {1, 2}) {
     const std::string_view suffix = target_suffix(kind);
     long long seq;
-    if (parse_target_name(name, suffix, seq) && seq <= INT32_MAX &&
-        sys::same_name(name, target_name(seq, suffix).view()))
+    if (parse_target_name(name, suffix, seq) && is_built_target_name(name, seq, suffix))
       targets[target_kind(suffix)].push_back(static_cast<std::int32_t>(seq));
   }
 }

@@ -64,4 +64,8 @@ bool is_built_source_name(std::string_view listed, int task, long long index) {
   return index >= 1 && sys::same_name(listed, source_name(task, index).view());
 }
 
+bool is_built_target_name(std::string_view listed, long long seq, std::string_view suffix) {
+  return seq >= 1 && sys::same_name(listed, target_name(seq, suffix).view());
+}
+
 }  // namespace renumber

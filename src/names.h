@@ -86,4 +86,7 @@ bool parse_target_name(std::string_view name, std::string_view suffix, long long
 // (--auto, and the files the answers leave out); renames meet the others too.
 bool is_built_source_name(std::string_view listed, int task, long long index);
 
+// The same for a target that parse_target_name read as `seq` of `suffix`.
+bool is_built_target_name(std::string_view listed, long long seq, std::string_view suffix);
+
 }  // namespace renumber

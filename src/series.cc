@@ -25,8 +25,7 @@ bool is_temp_name(std::string_view name) {
 bool series_number(std::string_view name, int& kind, std::int32_t& seq) {
   for (kind = 0; kind < 2; ++kind) {
     long long n;
-    if (parse_target_name(name, kSuffixes[kind], n) && n >= 1 &&
-        sys::same_name(name, target_name(n, kSuffixes[kind]).view())) {
+    if (parse_target_name(name, kSuffixes[kind], n) && is_built_target_name(name, n, kSuffixes[kind])) {
       seq = static_cast<std::int32_t>(n);
       return true;
     }

@@ -118,6 +118,14 @@ std::string read_to_end(int master) {
   }
 }
 
+// Waits for the program to end and closes its terminal; its wait status.
+int end_on_terminal(pid_t pid, int master) {
+  int st = 0;
+  waitpid(pid, &st, 0);
+  close(master);
+  return st;
+}
+
 TEST_P(ProgramOnTerminal, PromptsComeBeforeEachReadInTheTerminalsEncoding) {
   if (rt::under_wine()) GTEST_SKIP() << "Wine gives the program no POSIX terminal to test";
   const Terminal& c = GetParam();
@@ -141,9 +149,7 @@ TEST_P(ProgramOnTerminal, PromptsComeBeforeEachReadInTheTerminalsEncoding) {
     on_screen.insert(on_screen.size() - 1, "\r");
     EXPECT_TRUE(screen.wait_for(on_screen)) << screen.text();
   }
-  int st = 0;
-  waitpid(pid, &st, 0);
-  close(master);
+  const int st = end_on_terminal(pid, master);
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1);
   if (c.stderr_to_file) {
     EXPECT_EQ(rt::read_file(err_file), error);
@@ -181,9 +187,7 @@ TEST(ProgramOnWindowsConsole, KoreanShowsOnTheConsole) {
     }
     ASSERT_TRUE(shown) << "no " << next << " in:\n" << screen.text();
   }
-  int st = 0;
-  waitpid(pid, &st, 0);
-  close(master);
+  const int st = end_on_terminal(pid, master);
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1);
   EXPECT_EQ(rt::read_folder(t.work()), rt::on_disk({{".info", rt::summary(1)}}));
 }
@@ -235,9 +239,7 @@ TEST(ProgramOnTerminalWithAnswersFromAFile, EndsTheLastQuestionsLine) {
     pid_t pid = start_on_terminal(t, "C.UTF-8", nullptr, nullptr, master, &answers, row.args);
     ASSERT_GE(pid, 0);
     const std::string screen = read_to_end(master);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    close(master);
+    end_on_terminal(pid, master);
     EXPECT_EQ(screen, row.screen);
   }
 }
@@ -272,9 +274,7 @@ TEST(ProgramCheckOnTerminal, ClosingLineOnlyOnAWholeFolder) {
     pid_t pid = start_on_terminal(t, "C.UTF-8", nullptr, nullptr, master, nullptr, {row.option});
     ASSERT_GE(pid, 0);
     const std::string screen = read_to_end(master);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    close(master);
+    const int st = end_on_terminal(pid, master);
     EXPECT_EQ(screen, row.screen);
     EXPECT_EQ(WEXITSTATUS(st), row.status);
   }
@@ -344,9 +344,7 @@ TEST(ProgramOnTerminalWithTypedAnswers, TheLastQuestionsLineIsEnded) {
                 static_cast<ssize_t>(row.keys[i].size()));
     }
     const std::string shown = screen.raw + read_to_end(master);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    close(master);
+    const int st = end_on_terminal(pid, master);
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == row.status) << st;
     ASSERT_GE(shown.size(), row.screen_end.size()) << shown;
     EXPECT_EQ(shown.substr(shown.size() - row.screen_end.size()), row.screen_end) << shown;
