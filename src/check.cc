@@ -11,7 +11,7 @@
 #include "run.h"
 #include "series.h"
 #include "summary_form.h"
-#include "sys_entries.h"
+#include "sys_folder.h"
 
 namespace renumber {
 

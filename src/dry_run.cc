@@ -2,7 +2,7 @@
 #include "dry_run.h"
 
 #include "names.h"
-#include "sys_entries.h"
+#include "sys_folder.h"
 
 namespace renumber {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "sys_entries.h"
+#include "sys_folder.h"
 
 namespace renumber {
 

@@ -1,11 +1,13 @@
-// The current folder: the no-replace rename, the looks that foresee the
-// changes, the listing, and the summary replaced whole. Each part has a file
-// of its own per platform: sys_rename_, sys_looks_, sys_listing_ and
-// sys_summary_.
+// The current folder: the no-replace rename, the listing, what --check asks
+// of an entry, and the summary replaced whole (sys_folder_posix.cc,
+// sys_folder_win32.cc); and the looks that foresee the changes for the dry
+// run (sys_looks_posix.cc, sys_looks_win32.cc).
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "sys_result.h"
@@ -13,7 +15,9 @@
 namespace renumber {
 namespace sys {
 
-// Renames within the current folder; never replaces an existing `to`.
+// Renames within the current folder without replacing an existing `to`,
+// except on a filesystem without hard links, where only a check before a
+// plain rename stands in the way of a `to` made in between.
 Result rename_noreplace(const char* from, const char* to);
 
 // What rename_noreplace(from, to) would answer, found by looking only and
@@ -57,6 +61,20 @@ bool same_name(std::string_view listed, std::string_view name);
 // `name` that is not a regular file is left alone and reported. '\n' becomes
 // the platform's line end.
 Result replace_text_file(const char* name, std::string_view text);
+
+// The type of what `name` leads to, symlinks followed; nothing when it leads
+// nowhere (a dangling or looping link).
+std::optional<EntryType> followed_type(const char* name);
+
+// Whether `a` and `b` are names of one file: the same device and number.
+bool same_file(const char* a, const char* b);
+
+// Up to `limit` bytes of `name` into `text`, never following a symlink and
+// never waiting on a FIFO.
+Result read_start(const char* name, std::string& text, std::size_t limit);
+
+// The command a user types to remove a file: "rm", or "del" on Windows.
+const char* remove_command();
 
 }  // namespace sys
 }  // namespace renumber

@@ -74,7 +74,7 @@ struct Powers {
   gid_t overflow_gid = 65534;
 };
 
-// What this process holds of them (sys_powers_posix.cc).
+// What this process holds of them (sys_looks_posix.cc).
 Powers powers();
 
 // The looks that the real run asks too (sys_looks_posix.cc).
@@ -104,7 +104,7 @@ Result check_rename_afresh(const char* from, const char* to);
 
 // Whether the summary may replace what stands under `name` (found as `st`,
 // if `exists`): the replacement's own rule, which the dry run applies too
-// (sys_summary_posix.cc).
+// (sys_folder_posix.cc).
 Result may_replace(const char* name, struct stat& st, bool& exists);
 
 }  // namespace posix

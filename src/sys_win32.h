@@ -54,12 +54,12 @@ Result target_free(const std::wstring& from, const std::wstring& to);
 // (sys_looks_win32.cc).
 Result may_replace(const wchar_t* name, bool& exists, DWORD& attrs);
 
-// Whether `err` says that another program holds the file (sys_rename_win32.cc).
+// Whether `err` says that another program holds the file (sys_folder_win32.cc).
 bool held_by_another(DWORD err);
 
 // Waits, if the run may still wait, before try `attempt` + 1 at a file that
 // another program holds; false once that file has had its tries or the
-// run's waits for held files are spent (sys_rename_win32.cc).
+// run's waits for held files are spent (sys_folder_win32.cc).
 bool wait_for_held(int attempt);
 
 // Whether the run ends by waiting for Enter, so that the window Windows made

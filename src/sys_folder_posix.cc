@@ -1,0 +1,379 @@
+// POSIX: what the program does to the current folder: the system calls
+// that the tests replace, the no-replace rename with its link fallback, the
+// listing, what --check asks of an entry, and the summary replaced whole.
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>  // renameat2, renamex_np
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <random>
+#include <string>
+#include <utility>
+
+#include "sys_folder.h"
+#include "sys_posix.h"
+#include "sys_temp_name.h"
+
+namespace renumber {
+namespace sys {
+
+namespace posix {
+
+namespace {
+
+#if defined(RENUMBER_HAVE_RENAMEAT2)
+int kernel_rename_exclusive(const char* from, const char* to) {
+  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+#elif defined(RENUMBER_HAVE_RENAMEX_NP)
+int kernel_rename_exclusive(const char* from, const char* to) { return ::renamex_np(from, to, RENAME_EXCL); }
+#else
+constexpr int (*kernel_rename_exclusive)(const char*, const char*) = nullptr;
+#endif
+
+// A file of /proc or /sys, whole; empty where it cannot be read.
+std::string read_small_file(const char* path) {
+  std::string text;
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  // Read to its end, so that any size of chunk does; one of a page takes
+  // the files read here in a read or two.
+  char chunk[4096];
+  for (ssize_t k; (k = ::read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(k));
+  ::close(fd);
+  return text;
+}
+
+// fs.protected_hardlinks of Linux; other systems have no such protection.
+int read_protected_hardlinks() {
+  return std::atoi(read_small_file("/proc/sys/fs/protected_hardlinks").c_str());
+}
+
+}  // namespace
+
+constexpr Calls real_calls = {
+    kernel_rename_exclusive,  ::link,    ::unlink,    ::rename, ::lstat, ::readdir,
+    read_protected_hardlinks, ::geteuid, ::faccessat, ::write,  ::fsync, read_small_file};
+Calls calls = real_calls;
+
+}  // namespace posix
+
+using posix::calls;
+using posix::failure;
+
+namespace {
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// `to` exists already. If it is `from` under a second name, a rename was cut
+// in two between its link and its unlink (or an NFS server answered a link
+// it had already made): finishing it means dropping the old name.
+Result finish_or_refuse(const char* from, const char* to) {
+  struct stat a, b;
+  if (calls.lstat(from, &a) == 0 && calls.lstat(to, &b) == 0 && same_file(a, b) && !S_ISDIR(a.st_mode)) {
+    if (calls.unlink(from) != 0) return failure(errno);
+    return {};
+  }
+  return failure(EEXIST);
+}
+
+// Filesystems without hard links (FAT answers EPERM) leave only a check
+// followed by a plain rename; something could slip in between the two.
+Result check_then_rename(const char* from, const char* to) {
+  struct stat st;
+  if (calls.lstat(from, &st) != 0) return failure(errno);
+  if (calls.lstat(to, &st) == 0) return finish_or_refuse(from, to);
+  if (errno != ENOENT) return failure(errno);
+  if (calls.rename(from, to) != 0) return failure(errno);
+  return {};
+}
+
+// link() refuses an existing target, which makes link + unlink a no-replace
+// rename wherever the kernel's own is missing or not understood (NFS, many
+// FUSE mounts). Only a filesystem without hard links at all leads on to the
+// check and the plain rename: a link refused for this file alone (the
+// kernel's protection, an immutable or append-only source, too many links)
+// is reported, and the file keeps its name.
+Result link_then_unlink(const char* from, const char* to) {
+  struct stat source;
+  if (calls.lstat(from, &source) != 0) return failure(errno);
+  // A name that may not leave the folder would leave the file under both.
+  Result refused = posix::looks::unlink_refused(source);
+  if (!refused.ok()) return refused;
+  if (calls.link(from, to) != 0) {
+    int err = errno;
+    if (err == EEXIST) return finish_or_refuse(from, to);
+    if (err == EPERM && (posix::looks::link_protected(from) || posix::looks::locked(from)))
+      return failure(err);
+    if (err == EPERM || err == ENOTSUP || err == EOPNOTSUPP || err == ENOSYS)
+      return check_then_rename(from, to);
+    return failure(err);
+  }
+  if (calls.unlink(from) != 0) {
+    Result r = failure(errno);
+    if (r.fail == Fail::missing) {
+      // Another run met the link and dropped the old name: it finished this
+      // rename if the file lost just that name, and so has the names it had
+      // before the link. Otherwise the other run gave it a name of its own,
+      // which it keeps; and what stands under `to` that is not the file
+      // (made there since, perhaps with the freed inode number) is not this
+      // run's to remove.
+      struct stat now;
+      if (calls.lstat(to, &now) != 0 || !same_file(source, now) || now.st_size != source.st_size ||
+          now.st_mtime != source.st_mtime)
+        return r;
+      // A count above the names the file had before means that another
+      // name stands beside this run's; any other count leaves this run's
+      // name as perhaps the last one, which is never removed.
+      if (posix::looks::links_now(to, now.st_nlink) <= source.st_nlink) return {};
+    }
+    // The file must not end up under both names.
+    if (calls.unlink(to) != 0) r.both_names = true;
+    return r;
+  }
+  return {};
+}
+
+}  // namespace
+
+Result rename_noreplace(const char* from, const char* to) {
+  if (!calls.rename_exclusive) return link_then_unlink(from, to);
+  if (calls.rename_exclusive(from, to) == 0) return {};
+  int err = errno;
+  if (err == EEXIST) return finish_or_refuse(from, to);
+  if (err == EINVAL || err == ENOSYS || err == ENOTSUP || err == EOPNOTSUPP)
+    return link_then_unlink(from, to);
+  return failure(err);
+}
+
+using posix::calls;
+
+namespace {
+
+EntryType type_of_mode(mode_t mode) {
+  if (S_ISREG(mode)) return EntryType::file;
+  if (S_ISDIR(mode)) return EntryType::folder;
+  if (S_ISLNK(mode)) return EntryType::symlink;
+  return EntryType::other;
+}
+
+// The listing's type, or where it gives none, the entry's own by one lstat;
+// an entry gone since it was listed is taken as a file, as a rename would.
+EntryType type_of(const struct dirent& e) {
+  switch (e.d_type) {
+    case DT_REG:
+      return EntryType::file;
+    case DT_DIR:
+      return EntryType::folder;
+    case DT_LNK:
+      return EntryType::symlink;
+    case DT_UNKNOWN: {
+      struct stat st;
+      return calls.lstat(e.d_name, &st) == 0 ? type_of_mode(st.st_mode) : EntryType::file;
+    }
+    default:
+      return EntryType::other;
+  }
+}
+
+}  // namespace
+
+bool list_folder(const std::function<void(const ListedEntry& entry)>& each) {
+  DIR* d = opendir(".");
+  if (!d) return false;
+  bool ok = true;
+  for (;;) {
+    errno = 0;  // readdir tells its end from a failure only through errno
+    struct dirent* e = calls.readdir(d);
+    if (!e) {
+      ok = errno == 0;
+      break;
+    }
+    each({e->d_name, type_of(*e), static_cast<std::uint64_t>(e->d_ino)});
+  }
+  closedir(d);
+  return ok;
+}
+
+bool same_name(std::string_view listed, std::string_view name) { return listed == name; }
+
+std::optional<EntryType> followed_type(const char* name) {
+  struct stat st;
+  if (::stat(name, &st) != 0) return std::nullopt;
+  if (S_ISREG(st.st_mode)) return EntryType::file;
+  if (S_ISDIR(st.st_mode)) return EntryType::folder;
+  return EntryType::other;
+}
+
+bool same_file(const char* a, const char* b) {
+  struct stat sa, sb;
+  return posix::calls.lstat(a, &sa) == 0 && posix::calls.lstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+Result read_start(const char* name, std::string& text, std::size_t limit) {
+  text.clear();
+  const int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return posix::failure(errno);
+  Result r;
+  char buf[4096];
+  while (text.size() < limit) {
+    const ssize_t n = ::read(fd, buf, std::min(sizeof buf, limit - text.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) r = posix::failure(errno);
+    if (n <= 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return r;
+}
+
+const char* remove_command() { return "rm"; }
+
+using posix::calls;
+using posix::failure;
+
+namespace {
+
+std::uint32_t random_bits() {
+  try {
+    static std::random_device device;
+    return device();
+  } catch (const std::exception&) {
+    // No source of randomness: a clash is then found by O_EXCL and retried.
+    static std::uint32_t count;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    return static_cast<std::uint32_t>(now) ^ (static_cast<std::uint32_t>(getpid()) << 16) ^ ++count;
+  }
+}
+
+// Writes the new text of `target` to a file that this run makes afresh
+// (O_EXCL), which no other run or user can hold, and renames it over `target`
+// on commit(); until then the old file stays whole. A file not committed is
+// removed, so only a killed run leaves one behind.
+class TempFile {
+ public:
+  explicit TempFile(const char* target) : target_(target) {}
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  ~TempFile() { remove(); }
+
+  Result create();
+  // Writes `text` and syncs it, with the permissions of `old`, the file it
+  // replaces, if there is one.
+  Result write(std::string_view text, const struct stat* old);
+  Result commit();
+  // Returns false where the file stays behind.
+  bool remove();
+
+  const std::string& name() const { return name_; }
+
+ private:
+  Result named(Result failed) const { return named_if_its_own(std::move(failed), name_); }
+
+  const char* target_;
+  std::string name_;
+  int fd_ = -1;
+  bool made_ = false;  // on disk under name_, neither committed nor removed
+};
+
+Result TempFile::create() {
+  for (int tries = 1;; ++tries) {
+    name_ = temp_name(target_, random_bits());
+    fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ >= 0) break;
+    if (errno != EEXIST || tries == kTempNameTries) return named(failure(errno));
+  }
+  made_ = true;
+  return {};
+}
+
+Result TempFile::write(std::string_view text, const struct stat* old) {
+  Result r = posix::write_all(fd_, text);
+  // The permissions, and nothing more: set-ID and sticky bits of a file
+  // that someone else may have made would be handed to this run's user.
+  if (r.ok() && old && fchmod(fd_, old->st_mode & 0777) != 0) r = failure(errno);
+  // On disk before it takes the old file's place, so that a crash cannot
+  // leave an empty summary behind.
+  if (r.ok() && calls.fsync(fd_) != 0) r = failure(errno);
+  if (::close(fd_) != 0 && r.ok()) r = failure(errno);
+  fd_ = -1;
+  return named(r);
+}
+
+Result TempFile::commit() {
+  if (::rename(name_.c_str(), target_) != 0) return failure(errno);
+  made_ = false;
+  return {};
+}
+
+bool TempFile::remove() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!made_) return true;
+  made_ = false;
+  return ::unlink(name_.c_str()) == 0;
+}
+
+// A rename is on disk only once the folder that holds the new name is: a
+// crash could otherwise bring back the old file. A folder that cannot be
+// opened for reading, or a filesystem that cannot sync one, has no way to
+// ask for it.
+Result sync_folder() {
+  int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return {};
+  Result r;
+  if (calls.fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS)
+    r = failure(errno);
+  ::close(fd);
+  return r;
+}
+
+}  // namespace
+
+namespace posix {
+
+// What stands under `name` now, if anything, and whether it may be replaced:
+// a file the user may not write to is left alone, as opening it to write
+// would have been refused.
+Result may_replace(const char* name, struct stat& st, bool& exists) {
+  exists = calls.lstat(name, &st) == 0;
+  if (!exists) return errno == ENOENT ? Result{} : failure(errno);
+  if (S_ISDIR(st.st_mode)) return {Fail::folder, EISDIR};
+  if (!S_ISREG(st.st_mode)) return {Fail::not_regular, 0};
+  if (calls.faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0) return failure(errno);
+  return {};
+}
+
+}  // namespace posix
+
+Result replace_text_file(const char* name, std::string_view text) {
+  struct stat old;
+  bool exists;
+  Result r = posix::may_replace(name, old, exists);
+  if (!r.ok()) return r;
+  // An append-only or immutable folder would keep the temporary file under
+  // its name for good, as the rename over `name` and the unlink are refused.
+  if (posix::looks::locked(".")) return failure(EPERM);
+
+  TempFile temp(name);
+  r = temp.create();
+  if (r.ok()) r = temp.write(text, exists ? &old : nullptr);
+  if (r.ok()) r = temp.commit();
+  if (r.ok()) return sync_folder();
+  // A temporary file that cannot be removed (where no look showed why) is
+  // named, as it stays behind.
+  if (!temp.remove()) r.entry = temp.name();
+  return r;
+}
+
+}  // namespace sys
+}  // namespace renumber
