@@ -70,9 +70,7 @@ std::string scratch_root() {
 
 std::string source(int task, int index) { return std::string(renumber::source_name(task, index).view()); }
 
-std::string target(long seq) {
-  return std::string(renumber::target_name(seq, renumber::target_suffix(1)).view());
-}
+std::string target(long seq) { return std::string(renumber::target_name(seq, renumber::Kind::in).view()); }
 
 std::string answers_for(int tasks, int per_task) {
   std::string a = "1 " + std::to_string(static_cast<long>(tasks) * per_task) + " " + std::to_string(tasks) +

@@ -34,8 +34,8 @@ std::string make_series(const std::string& root, int pairs) {
     }
   };
   for (int n = 1; n <= pairs; ++n)
-    for (int kind : {1, 2})
-      make(dir + "/" + std::string(renumber::target_name(n, renumber::target_suffix(kind)).view()), "x\n");
+    for (renumber::Kind kind : renumber::kKinds)
+      make(dir + "/" + std::string(renumber::target_name(n, kind).view()), "x\n");
   make(dir + "/.info", std::to_string(pairs) + "\n2000\n");
   return dir;
 }

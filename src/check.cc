@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "exit_status.h"
 #include "names.h"
 #include "reasons.h"
-#include "run.h"
 #include "series.h"
 #include "summary_form.h"
 #include "sys_folder.h"
@@ -35,15 +35,14 @@ class Findings {
 };
 
 // ".4.in ~ .6.in", or ".4.in" for one number.
-void write_run(Out& out, std::int32_t first, std::int32_t last, std::string_view suffix) {
-  out << target_name(first, suffix).view();
-  if (last != first) out << " ~ " << target_name(last, suffix).view();
+void write_range(Out& out, std::int32_t first, std::int32_t last, Kind kind) {
+  out << name_range(target_name(first, kind), target_name(last, kind));
 }
 
 void find_gaps(const Series& series, Findings& found) {
-  const std::vector<int> kinds = series.present_kinds();
+  const std::vector<Kind> kinds = series.present_kinds();
   std::vector<std::int32_t> all;
-  for (int k : kinds) all.insert(all.end(), series.kinds[k].seqs.begin(), series.kinds[k].seqs.end());
+  for (Kind k : kinds) all.insert(all.end(), series.kinds[k].seqs.begin(), series.kinds[k].seqs.end());
   std::sort(all.begin(), all.end());
   all.erase(std::unique(all.begin(), all.end()), all.end());
   std::int32_t prev = 0;
@@ -52,7 +51,7 @@ void find_gaps(const Series& series, Findings& found) {
       Out& out = found.line();
       for (std::size_t i = 0; i < kinds.size(); ++i) {
         if (i > 0) out << ", ";
-        write_run(out, prev + 1, seq - 1, kSuffixes[kinds[i]]);
+        write_range(out, prev + 1, seq - 1, kinds[i]);
       }
       out << ": " << text::check_gap << '\n';
     }
@@ -61,8 +60,8 @@ void find_gaps(const Series& series, Findings& found) {
 }
 
 // Runs of numbers that kind `k` has and the other kind lacks.
-void find_unpaired(const Series& series, int k, Findings& found) {
-  const Kind &mine = series.kinds[k], &other = series.kinds[1 - k];
+void find_unpaired(const Series& series, Kind k, Findings& found) {
+  const KindPresent &mine = series.kinds[k], &other = series.kinds[other_kind(k)];
   const auto& seqs = mine.seqs;
   for (std::size_t i = 0; i < seqs.size();) {
     if (other.has(seqs[i])) {
@@ -72,31 +71,33 @@ void find_unpaired(const Series& series, int k, Findings& found) {
     std::size_t j = i;
     while (j + 1 < seqs.size() && seqs[j + 1] == seqs[j] + 1 && !other.has(seqs[j + 1])) ++j;
     Out& out = found.line();
-    write_run(out, seqs[i], seqs[j], kSuffixes[k]);
+    write_range(out, seqs[i], seqs[j], k);
     out << ": " << text::check_unpaired << '(';
-    write_run(out, seqs[i], seqs[j], kSuffixes[1 - k]);
+    write_range(out, seqs[i], seqs[j], other_kind(k));
     out << ")\n";
     i = j + 1;
   }
 }
 
-const Text& form_text(Form form) {
-  switch (form) {
-    case Form::bom:
+const Text& defect_text(SummaryDefect defect) {
+  switch (defect) {
+    case SummaryDefect::bom:
       return text::check_form_bom;
-    case Form::blank:
+    case SummaryDefect::blank:
       return text::check_form_blank;
-    case Form::plus:
+    case SummaryDefect::plus:
       return text::check_form_plus;
-    case Form::third_line:
+    case SummaryDefect::third_line:
       return text::check_form_third_line;
-    case Form::line_end:
+    case SummaryDefect::line_end:
       return text::check_form_line_end;
-    case Form::one_line:
+    case SummaryDefect::one_line:
       return text::check_form_one_line;
-    default:
-      return text::check_form_number;
+    case SummaryDefect::none:
+    case SummaryDefect::number:
+      break;
   }
+  return text::check_form_number;
 }
 
 // A summary longer than this is not the program's, and its start says so.
@@ -120,14 +121,14 @@ void find_info(const Series& series, Findings& found, long long& stated) {
     return;
   }
   std::string_view second;
-  const Form form = read_summary(bytes, stated, second);
-  if (form != Form::ok) {
-    head() << text::check_info_form << form_text(form) << '\n';
+  const SummaryDefect defect = read_summary(bytes, stated, second);
+  if (defect != SummaryDefect::none) {
+    head() << text::check_info_form << defect_text(defect) << '\n';
     return;
   }
-  for (int k : series.present_kinds())
+  for (Kind k : series.present_kinds())
     if (stated != series.kinds[k].length())
-      head() << text::check_length_before << stated << text::check_length_middle << kSuffixes[k]
+      head() << text::check_length_before << stated << text::check_length_middle << suffix(k)
              << text::check_length_kind << series.kinds[k].length() << text::check_length_after << '\n';
   if (second != "2000") head() << text::check_not_2000 << '\n';
 }
@@ -137,8 +138,8 @@ void find_sources_and_half_done(const Series& series, Findings& found) {
   for (int t = 0; t < kTasks; ++t) {
     std::vector<const Source*> left;
     for (const Source& s : series.sources[t]) {
-      if (const Numbered* n = series.one_file_with(s))
-        half.push_back(s.name + " -> " + std::string(target_name(n->seq, kSuffixes[n->kind]).view()));
+      if (const TargetById* n = series.half_done_target(s))
+        half.push_back(s.name + " -> " + std::string(target_name(n->seq, n->kind).view()));
       else
         left.push_back(&s);
     }
@@ -157,11 +158,11 @@ void find_sources_and_half_done(const Series& series, Findings& found) {
 
 // Series names that are one file, each group on a line: the file would be
 // counted under each of its names.
-void find_one_file(const Series& series, Findings& found) {
-  for (const auto& group : series.one_file_groups()) {
+void find_names_of_one_file(const Series& series, Findings& found) {
+  for (const auto& group : series.shared_file_groups()) {
     std::vector<std::string> names;
     names.reserve(group.size());
-    for (const Numbered* n : group) names.emplace_back(target_name(n->seq, kSuffixes[n->kind]).view());
+    for (const TargetById* n : group) names.emplace_back(target_name(n->seq, n->kind).view());
     std::sort(names.begin(), names.end());
     Out& out = found.line();
     for (std::size_t i = 0; i < names.size(); ++i) out << (i ? ", " : "") << names[i];
@@ -170,8 +171,8 @@ void find_one_file(const Series& series, Findings& found) {
 }
 
 void find_not_files(const Series& series, Findings& found) {
-  for (const Kind& k : series.kinds)
-    for (const OddEntry& e : k.odd) {
+  for (Kind kind : kKinds)
+    for (const OddEntry& e : series.kinds[kind].odd) {
       if (e.type == EntryType::file) continue;
       Out& out = found.line() << e.name << ": ";
       if (!e.type)
@@ -190,15 +191,14 @@ void write_names(std::vector<std::string> names, Findings& found) {
 }
 
 void find_twice(const Series& series, Findings& found) {
-  for (int kind = 0; kind < 2; ++kind) {
-    const Kind& k = series.kinds[kind];
+  for (Kind kind : kKinds) {
+    const KindPresent& k = series.kinds[kind];
     for (const auto& [seq, times] : k.twice) {
       std::vector<std::string> names;
       for (const OddEntry& e : k.odd)
         if (e.seq == seq && !e.exact_bytes) names.push_back(e.name);
       // The one name not among the odd ones is the name as built.
-      if (names.size() < static_cast<std::size_t>(times))
-        names.emplace_back(target_name(seq, kSuffixes[kind]).view());
+      if (names.size() < static_cast<std::size_t>(times)) names.emplace_back(target_name(seq, kind).view());
       write_names(std::move(names), found);
     }
   }
@@ -212,9 +212,8 @@ void find_twice(const Series& series, Findings& found) {
 }
 
 void write_whole(const Series& series, long long stated, Out& out) {
-  const std::vector<int> kinds = series.present_kinds();
-  for (int k : kinds) {
-    write_run(out, 1, series.kinds[k].length(), kSuffixes[k]);
+  for (Kind k : series.present_kinds()) {
+    write_range(out, 1, series.kinds[k].length(), k);
     out << ", ";
   }
   out << kSummaryName << ' ' << stated << '\n';
@@ -225,8 +224,7 @@ void write_whole(const Series& series, long long stated, Out& out) {
 int check_folder(Out& out, Out& err, bool closing_line) {
   const std::optional<Series> listed = Series::list();
   if (!listed) {
-    err << "renumber: " << text::check_unlisted << '\n';
-    err.flush();
+    write_error(err, text::check_unlisted);
     return kRefused;
   }
   const Series& series = *listed;
@@ -237,11 +235,11 @@ int check_folder(Out& out, Out& err, bool closing_line) {
   if (has_series) {
     find_gaps(series, found);
     if (series.present_kinds().size() == 2)
-      for (int k = 0; k < 2; ++k) find_unpaired(series, k, found);
+      for (Kind k : kKinds) find_unpaired(series, k, found);
     find_info(series, found, stated);
   }
   find_sources_and_half_done(series, found);
-  find_one_file(series, found);
+  find_names_of_one_file(series, found);
   find_not_files(series, found);
   find_twice(series, found);
   if (!has_series) found.line() << text::check_no_series << '\n';

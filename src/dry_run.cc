@@ -6,8 +6,8 @@
 
 namespace renumber {
 
-sys::Result LookingFolder::rename(const char* from, const char* to) {
-  sys::Result r = sys::check_rename(from, to);
+sys::Result DryRunFolder::rename(const char* from, const char* to) {
+  sys::Result r = sys::foresee_rename(from, to);
   if (r.ok()) {
     // The plan starts on a line of its own, after the last prompt.
     plan_.end_line();
@@ -20,12 +20,12 @@ sys::Result LookingFolder::rename(const char* from, const char* to) {
 }
 
 // The same listing as the real run's, which only reads the folder.
-bool LookingFolder::list(const std::function<void(std::string_view name, std::uint64_t id)>& each) {
+bool DryRunFolder::list(const std::function<void(std::string_view name, std::uint64_t id)>& each) {
   return sys::list_folder([&](const sys::ListedEntry& e) { each(e.name, e.id); });
 }
 
-bool LookingFolder::one_file(const char* a, const char* b) { return sys::same_file(a, b); }
+bool DryRunFolder::same_file(const char* a, const char* b) { return sys::same_file(a, b); }
 
-sys::Result LookingFolder::write_summary(std::string_view) { return sys::check_replace(kSummaryName); }
+sys::Result DryRunFolder::write_summary(std::string_view) { return sys::foresee_replace(kSummaryName); }
 
 }  // namespace renumber

@@ -14,12 +14,12 @@ namespace renumber {
 // OS's looking calls alone; each rename that would go through is written to
 // `plan` as "from -> to". It is a Folder of its own, not a DiskFolder, so
 // that nothing it inherits can change the folder.
-class LookingFolder : public Folder {
+class DryRunFolder : public Folder {
  public:
-  explicit LookingFolder(Out& plan) : plan_(plan) {}
+  explicit DryRunFolder(Out& plan) : plan_(plan) {}
   sys::Result rename(const char* from, const char* to) override;
   bool list(const std::function<void(std::string_view name, std::uint64_t id)>& each) override;
-  bool one_file(const char* a, const char* b) override;
+  bool same_file(const char* a, const char* b) override;
   sys::Result write_summary(std::string_view text) override;
 
  private:

@@ -12,7 +12,7 @@ bool DiskFolder::list(const std::function<void(std::string_view name, std::uint6
   return sys::list_folder([&](const sys::ListedEntry& e) { each(e.name, e.id); });
 }
 
-bool DiskFolder::one_file(const char* a, const char* b) { return sys::same_file(a, b); }
+bool DiskFolder::same_file(const char* a, const char* b) { return sys::same_file(a, b); }
 
 sys::Result DiskFolder::write_summary(std::string_view text) {
   return sys::replace_text_file(kSummaryName, text);

@@ -20,7 +20,7 @@ class Folder {
   // trusted.
   virtual bool list(const std::function<void(std::string_view name, std::uint64_t id)>& each) = 0;
   // Whether `a` and `b` are names of one file; a look that changes nothing.
-  virtual bool one_file(const char* a, const char* b) = 0;
+  virtual bool same_file(const char* a, const char* b) = 0;
   virtual sys::Result write_summary(std::string_view text) = 0;
 };
 
@@ -29,7 +29,7 @@ class DiskFolder : public Folder {
  public:
   sys::Result rename(const char* from, const char* to) override;
   bool list(const std::function<void(std::string_view name, std::uint64_t id)>& each) override;
-  bool one_file(const char* a, const char* b) override;
+  bool same_file(const char* a, const char* b) override;
   sys::Result write_summary(std::string_view text) override;
 };
 

@@ -32,22 +32,21 @@ class Listing {
   // none.
   long long next_present(long long task, long long dealt_with) const;
 
-  // The indices of `task` whose source names are exactly the pass's, rising.
-  const std::vector<std::int32_t>& built_indices(long long task) const { return built_[task]; }
+  // The indices of `task` whose source names are canonical, rising.
+  const std::vector<std::int32_t>& canonical_indices(long long task) const { return canonical_[task]; }
 
   // Only of_sources fills these. any_target: a target of either kind is
   // present under the name the pass builds. looks_renamed: every target of
   // a run with `a` is present and none of its sources is, as after the run.
-  bool any_target() const { return !targets_[0].empty() || !targets_[1].empty(); }
+  bool any_target() const { return !targets_[Kind::in].empty() || !targets_[Kind::out].empty(); }
   bool looks_renamed(const Answers& a) const;
 
   // Only of_sources fills this: a target other than this rename's own
-  // (`seq` of `suffix`'s kind) that source `index` of `task` is one file
+  // (`seq` of `kind`) that source `index` of `task` is one file
   // with, if any, as a run with other answers killed between its link and
   // its unlink leaves it. The rename would leave the file under both names.
   // Where the listing gives no file numbers (Windows), there is none.
-  std::optional<Name> other_target_name(long long task, long long index, std::string_view suffix,
-                                        long long seq) const;
+  std::optional<Name> other_target_name(long long task, long long index, Kind kind, long long seq) const;
 
  private:
   // Sorts each list and drops repeats, since two names can read as one
@@ -56,15 +55,15 @@ class Listing {
   // Notes the source that target `seq` goes back to, if it is one of the run's.
   void note_run_target(const Answers& a, const Naming& naming, long long seq);
 
-  // A name as the pass builds it, by its file's number in the listing: a
-  // source (kind -1, task, index) or a target (kind 0 or 1 as in
-  // targets_, its number in `index`).
-  struct Numbered {
+  // A canonical name by its file's number in the listing: a source (task,
+  // index) or a target (kind, its number in `index`).
+  struct NameById {
     std::uint64_t id;
-    int kind;
+    bool source;
+    Kind kind;
     std::int32_t task, index;
   };
-  static Name name_of(const Numbered& n);
+  static Name name_of(const NameById& n);
   // Which sources' numbers a listing has seen, as bits that a number sets
   // one of: memory that stays the same whatever the number of files, at the
   // price of a number now and then taken for one seen.
@@ -79,25 +78,25 @@ class Listing {
     static std::size_t bit(std::uint64_t id) { return (id * 0x9E3779B97F4A7C15ull) >> (64 - kBits); }
     std::vector<bool> bits_;
   };
-  // Keeps in one_file_ each source that is one file with a target, as the
+  // Keeps in half_done_ each source that is one file with a target, as the
   // numbers say and `folder` confirms; from the targets with a number, and
   // the numbers of the sources seen.
-  void note_one_files(Folder& folder, std::vector<Numbered>& numbered, const SeenNumbers& sources);
+  void note_half_done(Folder& folder, std::vector<NameById>& numbered, const SeenNumbers& sources);
   // The sources, by a second listing, whose numbers are among `numbered`'s
   // (sorted by number); none if the listing broke off.
-  static std::vector<Numbered> sources_sharing(Folder& folder, const std::vector<Numbered>& numbered);
+  static std::vector<NameById> sources_sharing(Folder& folder, const std::vector<NameById>& numbered);
 
-  std::array<std::vector<std::int32_t>, kTasks> present_, built_;
+  std::array<std::vector<std::int32_t>, kTasks> present_, canonical_;
   // A source that is one file with a target of kind `kind`, number `seq`.
-  struct OneFile {
+  struct HalfDone {
     std::int32_t task, index;
-    int kind;
+    Kind kind;
     std::int32_t seq;
   };
-  static bool by_source(const OneFile& a, const OneFile& b);
-  std::vector<OneFile> one_file_;  // by task and index
-  // The sequence numbers of the .in targets, then of the .out ones.
-  std::array<std::vector<std::int32_t>, 2> targets_;
+  static bool by_source(const HalfDone& a, const HalfDone& b);
+  std::vector<HalfDone> half_done_;  // by task and index
+  // The sequence numbers of the targets of each kind.
+  ByKind<std::vector<std::int32_t>> targets_;
 };
 
 // Fills the answers after the kind from the folder: its lowest task to its

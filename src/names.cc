@@ -16,12 +16,16 @@ Name source_name(long long task, long long index) {
   return n;
 }
 
-std::string_view target_suffix(int kind) { return kind == 1 ? ".in" : ".out"; }
-
-Name target_name(long long seq, std::string_view suffix) {
+Name target_name(long long seq, Kind kind) {
   Name n;
-  n.add(".").add(seq).add(suffix);
+  n.add(".").add(seq).add(suffix(kind));
   return n;
+}
+
+std::string name_range(const Name& first, const Name& last) {
+  std::string s(first.view());
+  if (last.view() != first.view()) s.append(" ~ ").append(last.view());
+  return s;
 }
 
 namespace {
@@ -54,18 +58,18 @@ bool parse_source_name(std::string_view name, int& task, long long& index) {
   return true;
 }
 
-bool parse_target_name(std::string_view name, std::string_view suffix, long long& seq) {
+bool parse_target_name(std::string_view name, Kind kind, long long& seq) {
   if (name.empty() || name.front() != '.') return false;
   name.remove_prefix(1);
-  return read_number(name, seq) && lower_equals(name, suffix);
+  return read_number(name, seq) && lower_equals(name, suffix(kind));
 }
 
-bool is_built_source_name(std::string_view listed, int task, long long index) {
+bool is_canonical_source_name(std::string_view listed, int task, long long index) {
   return index >= 1 && sys::same_name(listed, source_name(task, index).view());
 }
 
-bool is_built_target_name(std::string_view listed, long long seq, std::string_view suffix) {
-  return seq >= 1 && sys::same_name(listed, target_name(seq, suffix).view());
+bool is_canonical_target_name(std::string_view listed, long long seq, Kind kind) {
+  return seq >= 1 && sys::same_name(listed, target_name(seq, kind).view());
 }
 
 }  // namespace renumber

@@ -7,11 +7,30 @@
 #include <cstddef>
 #include <cstdlib>
 #include <limits>
+#include <string>
 #include <string_view>
 
 namespace renumber {
 
 constexpr int kTasks = 100;  // task numbers 0..99
+
+// The two kinds of target a run makes: input files (.in) or output files (.out).
+enum class Kind { in, out };
+constexpr Kind kKinds[] = {Kind::in, Kind::out};
+
+// The first answer's reading: 1 asks for input files, any other number for
+// output files.
+constexpr Kind kind_from_answer(int answer) { return answer == 1 ? Kind::in : Kind::out; }
+constexpr Kind other_kind(Kind k) { return k == Kind::in ? Kind::out : Kind::in; }
+constexpr std::string_view suffix(Kind k) { return k == Kind::in ? ".in" : ".out"; }
+
+// One value for each kind, looked up by the kind itself.
+template <typename T>
+struct ByKind {
+  T in{}, out{};
+  T& operator[](Kind k) { return k == Kind::in ? in : out; }
+  const T& operator[](Kind k) const { return k == Kind::in ? in : out; }
+};
 
 // The summary file, beside the targets.
 constexpr const char kSummaryName[] = ".info";
@@ -65,28 +84,28 @@ class Name {
 // task `task` (0..99; index 1 and up).
 Name source_name(long long task, long long index);
 
-// The targets' ending: ".in" for the kind of files answered 1 (input),
-// ".out" for any other answer.
-std::string_view target_suffix(int kind);
+// ".<seq>.in" or ".<seq>.out": number `seq` of the series of `kind`.
+Name target_name(long long seq, Kind kind);
 
-// ".<seq><suffix>": number `seq` of the series.
-Name target_name(long long seq, std::string_view suffix);
+// "first ~ last", or `first` alone when the two are one name, as the
+// messages name a run of files.
+std::string name_range(const Name& first, const Name& last);
 
 // Reads "<task>-<index>.txt" the way a filesystem might match it: any number
 // of leading zeros, ".txt" in any letter case. Numbers too large for an int
 // come back as 2147483647.
 bool parse_source_name(std::string_view name, int& task, long long& index);
 
-// Reads ".<number><suffix>" in the same lenient way.
-bool parse_target_name(std::string_view name, std::string_view suffix, long long& seq);
+// Reads ".<number>" and `kind`'s suffix in the same lenient way.
+bool parse_target_name(std::string_view name, Kind kind, long long& seq);
 
 // Whether `listed`, which parse_source_name read as `task` and `index`, is
-// exactly the name source_name builds for that file, as the OS compares
-// names. Only such names count where the program counts files for the user
-// (--auto, and the files the answers leave out); renames meet the others too.
-bool is_built_source_name(std::string_view listed, int task, long long index);
+// the canonical name, the one source_name builds, as the OS compares names.
+// Only canonical names count where the program counts files for the user
+// (--auto, -c, the files the answers leave out); renames meet the others too.
+bool is_canonical_source_name(std::string_view listed, int task, long long index);
 
-// The same for a target that parse_target_name read as `seq` of `suffix`.
-bool is_built_target_name(std::string_view listed, long long seq, std::string_view suffix);
+// The same for a target that parse_target_name read as `seq` of `kind`.
+bool is_canonical_target_name(std::string_view listed, long long seq, Kind kind);
 
 }  // namespace renumber

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <string_view>
 
 #include "names.h"
 #include "questions.h"
@@ -17,7 +16,7 @@ enum class Direction { forward, undo };
 // goes to, in the run's direction.
 class Naming {
  public:
-  Naming(const Answers& a, Direction dir) : suffix_(target_suffix(a.kind)), dir_(dir) {
+  Naming(const Answers& a, Direction dir) : kind_(a.kind), dir_(dir) {
     long long seq = 1;
     for (long long t = a.first_task; t < a.end_task(); ++t) {
       first_seq_[t] = seq;
@@ -25,7 +24,7 @@ class Naming {
     }
   }
 
-  std::string_view suffix() const { return suffix_; }
+  Kind kind() const { return kind_; }
   bool forward() const { return dir_ == Direction::forward; }
   long long seq(long long task, long long index) const { return first_seq_[task] + index - 1; }
 
@@ -34,10 +33,10 @@ class Naming {
 
  private:
   Name name(long long task, long long index, bool target) const {
-    return target ? target_name(seq(task, index), suffix_) : source_name(task, index);
+    return target ? target_name(seq(task, index), kind_) : source_name(task, index);
   }
 
-  std::string_view suffix_;
+  Kind kind_;
   Direction dir_;
   std::array<long long, kTasks> first_seq_{};
 };

@@ -23,7 +23,7 @@ std::size_t character_length(std::string_view s, std::size_t i) {
 
 // The command line as it is read: the options so far, and the first
 // argument that made the usage bad.
-class Reading {
+class OptionParser {
  public:
   void bad(std::string_view arg, bool operand) {
     if (o_.action == Options::bad_usage) return;
@@ -95,7 +95,7 @@ class Reading {
 }  // namespace
 
 Options parse_options(const std::vector<std::string>& args) {
-  Reading r;
+  OptionParser r;
   bool options_end = false;
   for (std::string_view a : args) {
     if (options_end || a.size() < 2 || a[0] != '-')

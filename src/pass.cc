@@ -19,15 +19,15 @@ constexpr int kFailuresBeforeGivingUp = 64;
 // only the files present are tried, and everything between them is missing.
 // Without one, every file is tried in turn until too many have failed in a
 // row; the rest is then not tried.
-struct Next {
+struct NextTry {
   std::optional<long long> index;  // none: no more tries in this task
   // Why the files passed over before `index` (or, with no index, up to the
   // count) are not renamed.
   sys::Fail skipped_reason;
 };
 
-Next next_to_try(const std::optional<Listing>& listing, long long task, long long count, long long dealt_with,
-                 int failures_in_a_row) {
+NextTry next_to_try(const std::optional<Listing>& listing, long long task, long long count,
+                    long long dealt_with, int failures_in_a_row) {
   if (listing) {
     const long long next = listing->next_present(task, dealt_with);
     if (next == 0 || next > count) return {std::nullopt, sys::Fail::missing};
@@ -71,12 +71,9 @@ class Reporter {
     const FailedFiles f = *open_;
     open_.reset();
     any_failed_ = true;
-    err_ << "renumber: " << naming_.from(f.task, f.first).view();
-    if (f.last != f.first) err_ << " ~ " << naming_.from(f.task, f.last).view();
-    err_ << " -> " << naming_.to(f.task, f.first).view();
-    if (f.last != f.first) err_ << " ~ " << naming_.to(f.task, f.last).view();
-    err_ << ": " << describe(f.result, err_.encoding()) << '\n';
-    err_.flush();
+    write_error(err_, name_range(naming_.from(f.task, f.first), naming_.from(f.task, f.last)), " -> ",
+                name_range(naming_.to(f.task, f.first), naming_.to(f.task, f.last)), ": ",
+                describe(f.result, err_.encoding()));
   }
 
   bool any_failed() const { return any_failed_; }
@@ -101,7 +98,7 @@ void rename_task(long long task, long long count, const std::optional<Listing>& 
   long long dealt_with = 0;
   int failures_in_a_row = 0;
   for (;;) {
-    const Next next = next_to_try(listing, task, count, dealt_with, failures_in_a_row);
+    const NextTry next = next_to_try(listing, task, count, dealt_with, failures_in_a_row);
     const long long skipped_to = next.index ? *next.index - 1 : count;
     if (skipped_to > dealt_with) report.add(task, dealt_with + 1, skipped_to, {next.skipped_reason, 0});
     if (!next.index) return;
@@ -112,9 +109,9 @@ void rename_task(long long task, long long count, const std::optional<Listing>& 
     // is, for the user to see to.
     const std::optional<Name> other =
         listing && naming.forward()
-            ? listing->other_target_name(task, index, naming.suffix(), naming.seq(task, index))
+            ? listing->other_target_name(task, index, naming.kind(), naming.seq(task, index))
             : std::nullopt;
-    const sys::Result r = other ? sys::Result{sys::Fail::one_file, 0, std::string(other->view())}
+    const sys::Result r = other ? sys::Result{sys::Fail::linked_elsewhere, 0, std::string(other->view())}
                                 : folder.rename(from.c_str(), to.c_str());
     report.add(task, index, index, r);
     failures_in_a_row = r.ok() ? 0 : failures_in_a_row + 1;
@@ -144,18 +141,16 @@ bool rename_all(const Answers& a, Direction dir, const std::optional<Listing>& l
 long long name_left_out(const Answers& a, const Listing& listing, Out& err) {
   long long named = 0;
   for (long long t = 0; t < kTasks; ++t) {
-    const auto& present = listing.built_indices(t);
+    const auto& present = listing.canonical_indices(t);
     const bool in_run = t >= a.first_task && t < a.end_task();
     const long long covered = in_run ? std::max(a.counts[t], 0) : 0;
     auto first = std::upper_bound(present.begin(), present.end(), covered);
     if (first == present.end()) continue;
     const long long left_out = present.end() - first;
     named += left_out;
-    err << "renumber: " << source_name(t, *first).view();
-    if (left_out > 1) err << " ~ " << source_name(t, present.back()).view();
-    err << ", " << left_out << text::left_out << '\n';
+    write_error(err, name_range(source_name(t, *first), source_name(t, present.back())), ", ", left_out,
+                text::left_out);
   }
-  err.flush();
   return named;
 }
 

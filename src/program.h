@@ -1,5 +1,5 @@
-// The program's entry (main.cc). The program's main() calls it (start.cc),
-// and so does the tests' copy that first sets the seam (tests/link_path.cc).
+// The program from its arguments to its exit status (program.cc), called by
+// main() and by test builds that first change the seam (tests/link_path.cc).
 #pragma once
 
 namespace renumber {

@@ -49,9 +49,12 @@ Asked ask(std::istream& in, Out& out, Answers& a, Unread& unread) {
     out << prompt;
     return read(answer);
   };
-  if (!question(text::prompt_mode, a.kind) || !question(text::prompt_files, a.stated_files) ||
-      !question(text::prompt_tasks, a.task_count) || !question(text::prompt_start, a.first_task))
-    return Asked::input_unreadable;
+  int kind = 0;
+  const bool read_all = question(text::prompt_mode, kind) && question(text::prompt_files, a.stated_files) &&
+                        question(text::prompt_tasks, a.task_count) &&
+                        question(text::prompt_start, a.first_task);
+  a.kind = kind_from_answer(kind);
+  if (!read_all) return Asked::input_unreadable;
   // Without tasks the first task's number is never used.
   if (unread.answer == kFirstTaskAnswer && a.task_count <= 0) unread = {};
   if (!tasks_fit(a.first_task, a.task_count)) return Asked::tasks_out_of_range;
@@ -67,7 +70,10 @@ Asked ask(std::istream& in, Out& out, Answers& a, Unread& unread) {
 Asked ask_kind(std::istream& in, Out& out, Answers& a, Unread& unread) {
   out << text::prompt_mode;
   out.flush();
-  if (!read_answer(in, 1, a.kind, unread)) return Asked::input_unreadable;
+  int kind = 0;
+  const bool read = read_answer(in, 1, kind, unread);
+  a.kind = kind_from_answer(kind);
+  if (!read) return Asked::input_unreadable;
   // Through the first LF, a CR LF with it; a lone CR ends no line.
   if (unread.why == Unread::none) in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
   return in.bad() ? Asked::input_unreadable : Asked::all;

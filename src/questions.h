@@ -10,12 +10,12 @@
 namespace renumber {
 
 // The answers to the questions, in the order they are asked: the kind of
-// files (1: input, renamed to .in; any other answer: output, .out); how many
+// files (read by kind_from_answer); how many
 // files there are as the user counts them, which is only written to .info;
 // how many tasks; the first task's number; and each task's count of files,
 // by task number.
 struct Answers {
-  int kind = 0;
+  Kind kind = Kind::out;
   int stated_files = 0;
   int task_count = 0;
   int first_task = 0;

@@ -15,7 +15,7 @@ constexpr std::size_t kFailKinds = static_cast<std::size_t>(Fail::other) + 1;
 
 struct Reason {
   Fail fail;
-  // None for `none`; for `one_file`, which names the other name; and for
+  // None for `none`; for `linked_elsewhere`, which names the other name; and for
   // `other`, which the OS words.
   const Text* text;
 };
@@ -40,7 +40,7 @@ constexpr Reason kReasons[] = {
     {Fail::not_ready, &text::reason_not_ready},
     {Fail::not_tried, &text::reason_not_tried},
     {Fail::closed, &text::reason_closed},
-    {Fail::one_file, nullptr},
+    {Fail::linked_elsewhere, nullptr},
     {Fail::other, nullptr},
 };
 
@@ -58,13 +58,14 @@ static_assert(std::size(kReasons) == kFailKinds && each_kind_in_its_place(),
 std::string describe(const sys::Result& r, Encoding e) {
   const auto kind = static_cast<std::size_t>(r.fail);
   std::string said;
-  if (r.fail == Fail::one_file) {
+  if (r.fail == Fail::linked_elsewhere) {
     said = text::one_file_before.in(e) + r.entry + text::one_file_after.in(e);
   } else if (kind < kFailKinds && kReasons[kind].text) {
     said = kReasons[kind].text->in(e);
   } else {
     // The OS's words where it has some, and its code in any case.
-    const std::string words = sys::reason(r, e), code = text::os_code.in(e) + std::to_string(r.code) + ")";
+    const std::string words = sys::os_message(r, e),
+                      code = text::os_code.in(e) + std::to_string(r.code) + ")";
     said = words.empty() ? code.substr(1) : words + code;
   }
   if (r.both_names) said += std::string(", ") + text::both_names.in(e);

@@ -16,13 +16,10 @@ namespace {
 // Names the answer where the reading stopped, if it did, and why.
 void report_unread(const Unread& u, Out& err) {
   if (u.why == Unread::none) return;
-  err << "renumber: " << u.answer;
   if (u.why == Unread::out_of_range)
-    err << text::unread_clamped_before << u.value << text::unread_clamped_after;
+    write_error(err, u.answer, text::unread_clamped_before, u.value, text::unread_clamped_after);
   else
-    err << (u.why == Unread::ended ? text::unread_ended : text::unread_letters);
-  err << '\n';
-  err.flush();
+    write_error(err, u.answer, u.why == Unread::ended ? text::unread_ended : text::unread_letters);
 }
 
 // Asks the questions on `questions`, or with --auto only the first; false,
@@ -43,8 +40,7 @@ bool take_answers(std::istream& in, Out& out, Out& questions, Out& err, const Se
     const Text& why = unread.why == Unread::ended          ? text::auto_no_answer
                       : unread.why == Unread::out_of_range ? text::auto_out_of_range
                                                            : text::auto_unreadable;
-    err << "renumber: " << why << '\n';
-    err.flush();
+    write_error(err, why);
     return false;
   }
   report_unread(unread, err);
@@ -52,14 +48,12 @@ bool take_answers(std::istream& in, Out& out, Out& questions, Out& err, const Se
     case Asked::all:
       return true;
     case Asked::tasks_out_of_range:
-      err << "renumber: " << text::range_before << a.first_task << " ~ " << a.end_task() - 1
-          << text::range_after << '\n';
-      break;
+      write_error(err, text::range_before, a.first_task, " ~ ", a.end_task() - 1, text::range_after);
+      return false;
     case Asked::input_unreadable:
-      err << "renumber: " << text::input_failed << describe(input_failure(in), err.encoding()) << '\n';
-      break;
+      write_error(err, text::input_failed, describe(input_failure(in), err.encoding()));
+      return false;
   }
-  err.flush();
   return false;
 }
 
@@ -73,8 +67,7 @@ bool take_folder_answers(Folder& folder, Out& questions, Out& err, Answers& a,
     const Text& why = !listing                ? text::auto_unlisted
                       : listing->any_target() ? text::auto_renamed_already
                                               : text::nothing_to_rename;
-    err << "renumber: " << why << '\n';
-    err.flush();
+    write_error(err, why);
     return false;
   }
   show_answers(a, questions);
@@ -85,8 +78,7 @@ bool take_folder_answers(Folder& folder, Out& questions, Out& err, Answers& a,
 bool total_fits(const Answers& a, Out& err) {
   const long long total = total_files(a);
   if (total <= INT_MAX) return true;
-  err << "renumber: " << text::total_before << total << text::total_after << '\n';
-  err.flush();
+  write_error(err, text::total_before, total, text::total_after);
   return false;
 }
 
@@ -95,9 +87,8 @@ bool write_summary(const Answers& a, Folder& folder, Out& err) {
   const sys::Result r = folder.write_summary(std::to_string(a.stated_files) + "\n2000\n");
   if (r.ok()) return true;
   // The entry the failure was met on, if not the summary itself.
-  err << "renumber: " << (r.entry.empty() ? kSummaryName : r.entry) << ": " << text::summary_failed
-      << describe(r, err.encoding()) << '\n';
-  err.flush();
+  write_error(err, r.entry.empty() ? kSummaryName : r.entry, ": ", text::summary_failed,
+              describe(r, err.encoding()));
   return false;
 }
 
@@ -122,8 +113,7 @@ int run_once(std::istream& in, Out& out, Out& err, Folder& folder, const Setting
   if (s.dir == Direction::forward) {
     ok = write_summary(a, folder, err) && ok;
     if (listing && s.counts_from == CountsFrom::answers && listing->looks_renamed(a)) {
-      err << "renumber: " << text::renamed_already << '\n';
-      err.flush();
+      write_error(err, text::renamed_already);
     }
     if (listing) tally.left_out = name_left_out(a, *listing, err);
   }
@@ -135,17 +125,6 @@ int run_once(std::istream& in, Out& out, Out& err, Folder& folder, const Setting
 
 int run(std::istream& in, Out& out, Out& err, Folder& folder, const Settings& settings) {
   return finish_output(out, err, run_once(in, out, err, folder, settings));
-}
-
-int finish_output(Out& out, Out& err, int status) {
-  out.flush();
-  if (out.failed()) {
-    err << "renumber: " << text::output_failed << describe(out.failure(), err.encoding()) << '\n';
-    err.flush();
-  }
-  err.flush();
-  if (status == kDone && (out.failed() || err.failed())) status = kFailed;
-  return status;
 }
 
 void write_closing_line(Out& out, const Tally& tally, bool dry_run) {

@@ -4,13 +4,12 @@
 
 #include <istream>
 
+#include "exit_status.h"
 #include "folder.h"
 #include "pass.h"
 #include "text_io.h"
 
 namespace renumber {
-
-enum Exit { kDone = 0, kFailed = 1, kRefused = 2 };
 
 // What the user sees of the questions on stdout.
 enum class Prompts {
@@ -38,10 +37,6 @@ struct Settings {
 // The whole run. A forward run whose folder could be listed ends by naming
 // the source files present that the answers leave out.
 int run(std::istream& in, Out& out, Out& err, Folder& folder, const Settings& settings = {});
-
-// Writes what is left on both streams and reports a failed stdout on
-// stderr; `status`, or 1 if a stream failed where all else went through.
-int finish_output(Out& out, Out& err, int status);
 
 // The one line a run ends with on a terminal: how many files were renamed
 // (in a dry run: would be), to which targets, how many not, and how many

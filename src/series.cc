@@ -21,11 +21,12 @@ bool is_temp_name(std::string_view name) {
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-// The kind and number of a series name exactly as the pass builds it.
-bool series_number(std::string_view name, int& kind, std::int32_t& seq) {
-  for (kind = 0; kind < 2; ++kind) {
+// The kind and number of a canonical series name.
+bool series_number(std::string_view name, Kind& kind, std::int32_t& seq) {
+  for (Kind k : kKinds) {
     long long n;
-    if (parse_target_name(name, kSuffixes[kind], n) && is_built_target_name(name, n, kSuffixes[kind])) {
+    if (parse_target_name(name, k, n) && is_canonical_target_name(name, n, k)) {
+      kind = k;
       seq = static_cast<std::int32_t>(n);
       return true;
     }
@@ -34,15 +35,15 @@ bool series_number(std::string_view name, int& kind, std::int32_t& seq) {
 }
 
 void note(Series& series, const sys::ListedEntry& e) {
-  int kind;
+  Kind kind;
   std::int32_t seq;
   if (series_number(e.name, kind, seq)) {
-    Kind& k = series.kinds[kind];
+    KindPresent& k = series.kinds[kind];
     k.seqs.push_back(seq);
     if (e.id != 0) series.numbered.push_back({e.id, kind, seq});
     std::optional<EntryType> type = e.type;
     if (type == EntryType::symlink) type = sys::followed_type(std::string(e.name).c_str());
-    const bool exact_bytes = e.name == target_name(seq, kSuffixes[kind]).view();
+    const bool exact_bytes = e.name == target_name(seq, kind).view();
     if (!exact_bytes || type != EntryType::file)
       k.odd.push_back({seq, std::string(e.name), exact_bytes, type});
     return;
@@ -50,7 +51,7 @@ void note(Series& series, const sys::ListedEntry& e) {
   int task;
   long long index;
   if (parse_source_name(e.name, task, index)) {
-    if (is_built_source_name(e.name, task, index))
+    if (is_canonical_source_name(e.name, task, index))
       series.sources[task].push_back({static_cast<std::int32_t>(index), e.id, std::string(e.name), {}});
   } else if (sys::same_name(e.name, kSummaryName)) {
     series.info = e.type;
@@ -62,7 +63,7 @@ void note(Series& series, const sys::ListedEntry& e) {
 // Sorts the numbers of one kind and keeps each once, noting those listed
 // more than once: where names compare without letter case, .1.in and .1.IN
 // both read as number 1.
-void sort_and_note_repeats(Kind& k) {
+void sort_and_note_repeats(KindPresent& k) {
   std::sort(k.seqs.begin(), k.seqs.end());
   for (std::size_t i = 1; i < k.seqs.size(); ++i)
     if (k.seqs[i] == k.seqs[i - 1]) {
@@ -95,34 +96,34 @@ void sort_and_merge(int task, std::vector<Source>& sources) {
 
 }  // namespace
 
-bool Kind::has(std::int32_t seq) const { return std::binary_search(seqs.begin(), seqs.end(), seq); }
+bool KindPresent::has(std::int32_t seq) const { return std::binary_search(seqs.begin(), seqs.end(), seq); }
 
 std::optional<Series> Series::list() {
   Series series;
   if (!sys::list_folder([&](const sys::ListedEntry& e) { note(series, e); })) return std::nullopt;
-  for (Kind& k : series.kinds) sort_and_note_repeats(k);
+  for (Kind k : kKinds) sort_and_note_repeats(series.kinds[k]);
   for (int t = 0; t < kTasks; ++t) sort_and_merge(t, series.sources[t]);
   std::sort(series.numbered.begin(), series.numbered.end());
   return series;
 }
 
-std::vector<int> Series::present_kinds() const {
-  std::vector<int> v;
-  for (int k = 0; k < 2; ++k)
+std::vector<Kind> Series::present_kinds() const {
+  std::vector<Kind> v;
+  for (Kind k : kKinds)
     if (!kinds[k].seqs.empty()) v.push_back(k);
   return v;
 }
 
-const Numbered* Series::one_file_with(const Source& s) const {
+const TargetById* Series::half_done_target(const Source& s) const {
   if (s.id == 0) return nullptr;
-  auto it = std::lower_bound(numbered.begin(), numbered.end(), Numbered{s.id, 0, 0});
+  auto it = std::lower_bound(numbered.begin(), numbered.end(), TargetById{s.id, Kind::in, 0});
   for (; it != numbered.end() && it->id == s.id; ++it)
-    if (sys::same_file(s.name.c_str(), target_name(it->seq, kSuffixes[it->kind]).c_str())) return &*it;
+    if (sys::same_file(s.name.c_str(), target_name(it->seq, it->kind).c_str())) return &*it;
   return nullptr;
 }
 
-std::vector<std::vector<const Numbered*>> Series::one_file_groups() const {
-  std::vector<std::vector<const Numbered*>> groups;
+std::vector<std::vector<const TargetById*>> Series::shared_file_groups() const {
+  std::vector<std::vector<const TargetById*>> groups;
   for (auto it = numbered.begin(); it != numbered.end();) {
     auto end = it + 1;
     while (end != numbered.end() && end->id == it->id) ++end;
@@ -130,11 +131,10 @@ std::vector<std::vector<const Numbered*>> Series::one_file_groups() const {
     // number to every entry; one name that is another file drops the
     // group, so that such a listing costs a look per number, not per name.
     if (end - it > 1) {
-      const Name first = target_name(it->seq, kSuffixes[it->kind]);
-      std::vector<const Numbered*> group = {&*it};
+      const Name first = target_name(it->seq, it->kind);
+      std::vector<const TargetById*> group = {&*it};
       for (auto n = it + 1; n != end && group.size() == static_cast<std::size_t>(n - it); ++n)
-        if (sys::same_file(first.c_str(), target_name(n->seq, kSuffixes[n->kind]).c_str()))
-          group.push_back(&*n);
+        if (sys::same_file(first.c_str(), target_name(n->seq, n->kind).c_str())) group.push_back(&*n);
       if (group.size() == static_cast<std::size_t>(end - it)) groups.push_back(std::move(group));
     }
     it = end;

@@ -17,9 +17,6 @@
 
 namespace renumber {
 
-// The kinds of a series, in the order the check names them.
-constexpr std::array<std::string_view, 2> kSuffixes = {".in", ".out"};
-
 // A series entry the numbers alone do not describe: one not named byte for
 // byte as the pass names it (Windows ignores letter case), or not a file.
 struct OddEntry {
@@ -30,7 +27,7 @@ struct OddEntry {
 };
 
 // The numbers of one kind present.
-struct Kind {
+struct KindPresent {
   std::vector<std::int32_t> seqs;                   // rising, each once
   std::vector<OddEntry> odd;                        // by number
   std::vector<std::pair<std::int32_t, int>> twice;  // a number listed more than once, and how often
@@ -50,35 +47,35 @@ struct Source {
 
 // A series entry by its file's number within the filesystem, to find a
 // source that is one file with a target.
-struct Numbered {
+struct TargetById {
   std::uint64_t id;
-  int kind;
+  Kind kind;
   std::int32_t seq;
-  bool operator<(const Numbered& o) const { return id < o.id; }
+  bool operator<(const TargetById& o) const { return id < o.id; }
 };
 
 // What --check reads of the folder, in one listing.
 struct Series {
-  std::array<Kind, 2> kinds;
+  ByKind<KindPresent> kinds;
   std::array<std::vector<Source>, kTasks> sources;  // by index, each once
-  std::vector<Numbered> numbered;                   // by id once listed
+  std::vector<TargetById> numbered;                 // by id once listed
   std::vector<std::string> temps;                   // the summary's temporary files left behind
   std::optional<sys::EntryType> info;               // nothing: no .info
 
   // What the current folder holds; nothing when it could not be listed.
   static std::optional<Series> list();
 
-  // The kinds present, in the order of kSuffixes.
-  std::vector<int> present_kinds() const;
+  // The kinds present, inputs first.
+  std::vector<Kind> present_kinds() const;
 
   // The series entry that source `s` is one file with, if any: a rename
   // killed between its link and its unlink.
-  const Numbered* one_file_with(const Source& s) const;
+  const TargetById* half_done_target(const Source& s) const;
 
   // The series names that are one file with another series name, in groups
   // of one file each, by file number: a file that is .1.in and .1.out at
   // once.
-  std::vector<std::vector<const Numbered*>> one_file_groups() const;
+  std::vector<std::vector<const TargetById*>> shared_file_groups() const;
 };
 
 }  // namespace renumber

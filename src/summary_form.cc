@@ -25,8 +25,8 @@ bool read_int(std::string_view s, long long& v) {
 
 }  // namespace
 
-Form read_summary(std::string_view text, long long& stated, std::string_view& second) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") return Form::bom;
+SummaryDefect read_summary(std::string_view text, long long& stated, std::string_view& second) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") return SummaryDefect::bom;
   std::vector<std::string_view> lines;
   bool ended = true;
   for (std::size_t at = 0; at < text.size();) {
@@ -39,16 +39,17 @@ Form read_summary(std::string_view text, long long& stated, std::string_view& se
     at = end + 1;
   }
   for (std::string_view line : lines)
-    if (line.empty() || line.find_first_of(" \t\r\v\f") != std::string_view::npos) return Form::blank;
+    if (line.empty() || line.find_first_of(" \t\r\v\f") != std::string_view::npos)
+      return SummaryDefect::blank;
   for (std::string_view line : lines)
-    if (line.find('+') != std::string_view::npos) return Form::plus;
-  if (lines.size() > 2) return Form::third_line;
-  if (!ended) return Form::line_end;
-  if (lines.empty()) return Form::number;
-  if (lines.size() < 2) return Form::one_line;
-  if (!read_int(lines[0], stated)) return Form::number;
+    if (line.find('+') != std::string_view::npos) return SummaryDefect::plus;
+  if (lines.size() > 2) return SummaryDefect::third_line;
+  if (!ended) return SummaryDefect::line_end;
+  if (lines.empty()) return SummaryDefect::number;
+  if (lines.size() < 2) return SummaryDefect::one_line;
+  if (!read_int(lines[0], stated)) return SummaryDefect::number;
   second = lines[1];
-  return Form::ok;
+  return SummaryDefect::none;
 }
 
 }  // namespace renumber

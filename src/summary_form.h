@@ -6,11 +6,12 @@
 
 namespace renumber {
 
-enum class Form { ok, bom, blank, plus, third_line, line_end, one_line, number };
+// The first way a summary departs from that form, if any.
+enum class SummaryDefect { none, bom, blank, plus, third_line, line_end, one_line, number };
 
-// How `text` stands to that form, checked in the order of Form; when ok,
-// `stated` is the first line's number and `second` the second line, whose
-// 2000 is checked apart.
-Form read_summary(std::string_view text, long long& stated, std::string_view& second);
+// How `text` departs from that form, checked in the order of SummaryDefect;
+// when it does not, `stated` is the first line's number and `second` the
+// second line, whose 2000 is checked apart.
+SummaryDefect read_summary(std::string_view text, long long& stated, std::string_view& second);
 
 }  // namespace renumber

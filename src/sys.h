@@ -1,6 +1,6 @@
-// The whole OS seam: only includes its three headers (streams, folder, the OS's words).
+// The whole OS seam: only includes its three headers (streams, folder, errors).
 #pragma once
 
+#include "sys_errors.h"
 #include "sys_folder.h"
 #include "sys_streams.h"
-#include "sys_words.h"

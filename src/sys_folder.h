@@ -23,10 +23,10 @@ Result rename_noreplace(const char* from, const char* to);
 // What rename_noreplace(from, to) would answer, found by looking only and
 // changing nothing: the source must be there, the target must not, and the
 // folder must take changes.
-Result check_rename(const char* from, const char* to);
+Result foresee_rename(const char* from, const char* to);
 
 // What replace_text_file(name, ...) would answer, found by looking only.
-Result check_replace(const char* name);
+Result foresee_replace(const char* name);
 
 // Whether the current folder lies where a server decides each change on its
 // own (a network drive, or on POSIX a FUSE or network filesystem), so that

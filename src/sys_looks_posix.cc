@@ -127,9 +127,9 @@ bool mounted_on(const FolderSeen& f, const struct stat& entry, const Attributes&
 
 // Whether renames go down the link fallback: where the kernel has a
 // no-replace rename, the dry run takes it that the mount understands it.
-bool links() { return calls.rename_exclusive == nullptr; }
+bool uses_link_fallback() { return calls.rename_exclusive == nullptr; }
 
-Result rename(const FolderSeen& f, const char* from, const char* to) {
+Result rename_refusal(const FolderSeen& f, const char* from, const char* to) {
   // The source and the target; a target that is the source under a second
   // name is a rename cut in two, which the real run finishes.
   struct stat a, b;
@@ -148,7 +148,7 @@ Result rename(const FolderSeen& f, const char* from, const char* to) {
   if (at.locked || f.locked) return failure(EPERM);
   // The link fallback's own refusals: link() cannot reach across mounts,
   // the kernel's protection, and on tmpfs a link needs a free inode.
-  if (links() && !half_done) {
+  if (uses_link_fallback() && !half_done) {
     if (mounted_on(f, a, at)) return failure(EXDEV);
     if (posix::looks::link_protected(from)) return failure(EPERM);
     if (f.no_inodes && f.names_take_inodes) return failure(ENOSPC);
@@ -160,7 +160,7 @@ Result rename(const FolderSeen& f, const char* from, const char* to) {
 // What would refuse the summary's replacement (a new file made in the
 // folder, then renamed over `name`, found as `old` if it exists), found by
 // looking only.
-Result replace(const FolderSeen& f, const char* name, const struct stat* old) {
+Result replace_refusal(const FolderSeen& f, const char* name, const struct stat* old) {
   if (f.read_only) return failure(EROFS);
   if (!f.writable.ok()) return f.writable;
   if (f.full) return failure(ENOSPC);
@@ -194,7 +194,9 @@ bool link_protected(const char* from) {
 
 bool locked(const char* name) { return attributes(name).locked; }
 
-Result check_rename_afresh(const char* from, const char* to) { return rename(see_folder(), from, to); }
+Result foresee_rename_afresh(const char* from, const char* to) {
+  return rename_refusal(see_folder(), from, to);
+}
 
 Result unlink_refused(const struct stat& source) {
 #if defined(RENUMBER_HAVE_STATX)
@@ -233,16 +235,16 @@ nlink_t links_now(const char* name, nlink_t cached) {
 
 // A dry run changes nothing, so the folder stays as it was first seen: it is
 // looked at once, not again for every file.
-Result check_rename(const char* from, const char* to) {
+Result foresee_rename(const char* from, const char* to) {
   static const FolderSeen f = see_folder();
-  return rename(f, from, to);
+  return rename_refusal(f, from, to);
 }
 
-Result check_replace(const char* name) {
+Result foresee_replace(const char* name) {
   struct stat st;
   bool exists;
   Result r = posix::may_replace(name, st, exists);
-  if (r.ok()) r = replace(see_folder(), name, exists ? &st : nullptr);
+  if (r.ok()) r = replace_refusal(see_folder(), name, exists ? &st : nullptr);
   return r;
 }
 

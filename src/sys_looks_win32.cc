@@ -95,7 +95,7 @@ Result win32::target_free(const std::wstring& wfrom, const std::wstring& wto) {
 // it so that it cannot be renamed; files, folders and links are on a disk,
 // and anything else cannot be moved. The target first, as the rename itself
 // looks at it first.
-Result check_rename(const char* from, const char* to) {
+Result foresee_rename(const char* from, const char* to) {
   const std::wstring wfrom = win32::widen_ascii(from), wto = win32::widen_ascii(to);
   Result free = win32::target_free(wfrom, wto);
   if (!free.ok()) return free;
@@ -159,7 +159,7 @@ Result win32::may_replace(const wchar_t* name, bool& exists, DWORD& attrs) {
 
 // Looks at the summary as replace_text_file would meet it, at the folder
 // that takes its temporary file, and at the space that file's text needs.
-Result check_replace(const char* name) {
+Result foresee_replace(const char* name) {
   bool exists;
   DWORD attrs;
   const std::wstring wname = win32::widen_ascii(name);

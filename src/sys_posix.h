@@ -55,7 +55,7 @@ struct Calls {
 extern Calls calls;
 extern const Calls real_calls;
 
-// The kind of failure errno `err` is (sys_words_posix.cc).
+// The kind of failure errno `err` is (sys_errors_posix.cc).
 Result failure(int err);
 
 // Writes all of `bytes` to `fd`, waiting where the descriptor is
@@ -96,9 +96,9 @@ Result unlink_refused(const struct stat& source);
 // of the kernel's; `cached` (from lstat) where it cannot be asked so.
 nlink_t links_now(const char* name, nlink_t cached);
 
-// What check_rename(from, to) answers with the folder looked at now: the
+// What foresee_rename(from, to) answers with the folder looked at now: the
 // dry run looks at it once, and a test changes it between its cases.
-Result check_rename_afresh(const char* from, const char* to);
+Result foresee_rename_afresh(const char* from, const char* to);
 
 }  // namespace looks
 

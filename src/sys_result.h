@@ -10,25 +10,25 @@ namespace sys {
 // `other` has a Korean reason of its own; `other` shows the OS's words.
 enum class Fail {
   none,
-  missing,         // no such file
-  exists,          // the target name is taken
-  denied,          // no permission
-  read_only,       // read-only filesystem or write-protected medium
-  no_space,        // disk or quota full
-  not_regular,     // neither a regular file nor a folder where one was needed
-  folder,          // a folder where a file was needed
-  name_too_long,   // a name the filesystem cannot hold
-  io,              // the device failed
-  busy,            // in use by the system
-  cross_device,    // not within one filesystem
-  too_many_links,  // the file has too many names already
-  in_use,          // held open by another program (Windows)
-  path_missing,    // a part of the path does not exist (Windows)
-  not_ready,       // the device is not ready (Windows)
-  not_tried,       // the program gave up before trying
-  closed,          // a standard stream that was closed when the program started
-  one_file,        // the file is already under another name, given in Result::entry
-  other,           // anything else; the OS's words tell what
+  missing,           // no such file
+  exists,            // the target name is taken
+  denied,            // no permission
+  read_only,         // read-only filesystem or write-protected medium
+  no_space,          // disk or quota full
+  not_regular,       // neither a regular file nor a folder where one was needed
+  folder,            // a folder where a file was needed
+  name_too_long,     // a name the filesystem cannot hold
+  io,                // the device failed
+  busy,              // in use by the system
+  cross_device,      // not within one filesystem
+  too_many_links,    // the file has too many names already
+  in_use,            // held open by another program (Windows)
+  path_missing,      // a part of the path does not exist (Windows)
+  not_ready,         // the device is not ready (Windows)
+  not_tried,         // the program gave up before trying
+  closed,            // a standard stream that was closed when the program started
+  linked_elsewhere,  // the file is already under another name, given in Result::entry
+  other,             // anything else; the OS's words tell what
 };
 
 struct Result {

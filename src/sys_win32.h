@@ -68,7 +68,7 @@ bool wait_for_held(int attempt);
 // or not.
 bool keeps_window_open(DWORD console_processes, bool stdin_is_console, bool wine);
 
-// The kind of failure GetLastError() code `err` is (sys_words_win32.cc).
+// The kind of failure GetLastError() code `err` is (sys_errors_win32.cc).
 Result failure(DWORD err);
 
 // Whether the program runs under Wine, whose consoles and folder rights

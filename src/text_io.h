@@ -86,6 +86,16 @@ class Out {
   Out* screen_ = nullptr;
 };
 
+// Writes one error line on `err`, "renumber: " and then `parts`, and hands it
+// on at once, so that it comes out in order with stdout's lines.
+template <typename... Parts>
+void write_error(Out& err, const Parts&... parts) {
+  err << "renumber: ";
+  (err << ... << parts);
+  err << '\n';
+  err.flush();
+}
+
 // Standard input for std::istream. A read error makes the stream bad (the
 // istream turns the exception into badbit); the end of input stays an end.
 class InputBuffer : public std::streambuf {

@@ -129,7 +129,7 @@ std::vector<std::string> as_user(const TempDir& t, std::vector<std::string> word
 void kill_after_first_rename(const TempDir& t, const std::string& input,
                              const std::vector<std::string>& words, int delay_ms) {
   int pid = start(t, input, words);
-  wait_for_entry(t.work() / renumber::target_name(1, renumber::target_suffix(1)).c_str(), 10000);
+  wait_for_entry(t.work() / renumber::target_name(1, renumber::Kind::in).c_str(), 10000);
   usleep(static_cast<useconds_t>(delay_ms) * 1000);
   kill(pid, SIGKILL);
   finish(t, pid);

@@ -63,11 +63,12 @@ TEST(Names, ReadBackAsTheyWereBuilt) {
     ASSERT_TRUE(renumber::parse_source_name(n.view(), task, index)) << s.name;
     EXPECT_EQ(task, s.task);
     EXPECT_EQ(index, s.index);
-    EXPECT_TRUE(renumber::is_built_source_name(n.view(), task, index)) << s.name;
+    EXPECT_TRUE(renumber::is_canonical_source_name(n.view(), task, index)) << s.name;
   }
+  // The kind as the first answer gives it: 1 for inputs, anything else outputs.
   struct Target {
     long long seq;
-    int kind;
+    int answer;
     const char* name;
   } targets[] = {
       {1, 1, ".1.in"},
@@ -76,16 +77,17 @@ TEST(Names, ReadBackAsTheyWereBuilt) {
       {5, 0, ".5.out"},
   };
   for (const Target& t : targets) {
-    const std::string_view suffix = renumber::target_suffix(t.kind);
-    const renumber::Name n = renumber::target_name(t.seq, suffix);
+    const renumber::Kind kind = renumber::kind_from_answer(t.answer);
+    const renumber::Name n = renumber::target_name(t.seq, kind);
     EXPECT_EQ(n.view(), t.name);
     long long seq = -1;
-    ASSERT_TRUE(renumber::parse_target_name(n.view(), suffix, seq)) << t.name;
+    ASSERT_TRUE(renumber::parse_target_name(n.view(), kind, seq)) << t.name;
+    EXPECT_FALSE(renumber::parse_target_name(n.view(), renumber::other_kind(kind), seq)) << t.name;
     EXPECT_EQ(seq, t.seq);
   }
   // The widest numbers still fit whole.
   EXPECT_EQ(renumber::source_name(99, LLONG_MAX).view(), "99-9223372036854775807.txt");
-  EXPECT_EQ(renumber::target_name(LLONG_MIN, ".out").view(), ".-9223372036854775808.out");
+  EXPECT_EQ(renumber::target_name(LLONG_MIN, renumber::Kind::out).view(), ".-9223372036854775808.out");
 }
 
 // A name never comes out cut short, which could make it another valid name:
@@ -93,7 +95,7 @@ TEST(Names, ReadBackAsTheyWereBuilt) {
 TEST(Names, NoneIsCutShort) {
   EXPECT_EQ(renumber::source_name(LLONG_MIN, LLONG_MIN).view(),
             "0-9223372036854775808-0-9223372036854775808.txt");
-  EXPECT_DEATH(renumber::target_name(1, std::string(64, 'x')), "");
+  EXPECT_DEATH(renumber::Name().add(".").add(std::string(64, 'x')), "");
   EXPECT_DEATH(renumber::Name().add(LLONG_MIN).add(LLONG_MIN).add(LLONG_MIN), "");
 }
 
@@ -109,8 +111,9 @@ TEST(Names, OnlyTheBuiltNameCounts) {
       {"03-004.txt", false},
       {"03-04.txt.bak", false},
   };
-  for (const Row& r : rows) EXPECT_EQ(renumber::is_built_source_name(r.listed, 3, 4), r.built) << r.listed;
-  EXPECT_FALSE(renumber::is_built_source_name("03-00.txt", 3, 0));
+  for (const Row& r : rows)
+    EXPECT_EQ(renumber::is_canonical_source_name(r.listed, 3, 4), r.built) << r.listed;
+  EXPECT_FALSE(renumber::is_canonical_source_name("03-00.txt", 3, 0));
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ class MemoryFolder : public Folder {
     names.insert(to);
     return {};
   }
-  bool one_file(const char*, const char*) override { return false; }
+  bool same_file(const char*, const char*) override { return false; }
   bool list(const std::function<void(std::string_view, std::uint64_t)>& each) override {
     if (listing == cannot_list) return false;
     for (const std::string& n : names) each(n, 0);
@@ -58,7 +58,7 @@ class MemoryFolder : public Folder {
 
 Answers params(int mode, int st, std::vector<int> counts) {
   Answers p;
-  p.kind = mode;
+  p.kind = renumber::kind_from_answer(mode);
   p.first_task = st;
   p.task_count = static_cast<int>(counts.size());
   for (std::size_t i = 0; i < counts.size(); ++i) p.counts[st + i] = counts[i];
@@ -206,8 +206,8 @@ TEST(Pass, ClosingLine) {
   some.renamed = 4;
   some.not_renamed = 1;
   some.left_out = 2;
-  some.lowest = renumber::target_name(1, ".in");
-  some.highest = renumber::target_name(178, ".in");
+  some.lowest = renumber::target_name(1, renumber::Kind::in);
+  some.highest = renumber::target_name(178, renumber::Kind::in);
   renumber::Tally one = some;
   one.highest = one.lowest;
   struct Row {

@@ -330,10 +330,10 @@ TEST_P(Looks, ForeseeWhatTheirRuleSays) {
     errno = ENOSYS;
     return -1;
   };
-  EXPECT_EQ(posix::looks::check_rename_afresh("from", "to").fail, r.native) << "the kernel's rename";
+  EXPECT_EQ(posix::looks::foresee_rename_afresh("from", "to").fail, r.native) << "the kernel's rename";
   posix::calls.rename_exclusive = nullptr;
-  EXPECT_EQ(posix::looks::check_rename_afresh("from", "to").fail, r.link) << "the link fallback";
-  EXPECT_EQ(renumber::sys::check_replace(".info").fail, r.summary) << "the summary";
+  EXPECT_EQ(posix::looks::foresee_rename_afresh("from", "to").fail, r.link) << "the link fallback";
+  EXPECT_EQ(renumber::sys::foresee_replace(".info").fail, r.summary) << "the summary";
   if (r.real == Real::untried) return;
 
   if (r.real == Real::link_refused)

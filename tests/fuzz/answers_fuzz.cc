@@ -69,7 +69,7 @@ class MemoryFolder : public Folder {
     long long index;
     check(parse_source_name(from, task, index), "source name");
     long long seq = std::strtoll(to + 1, nullptr, 10);
-    check(from == source_name(task, index).view() && to == target_name(seq, target_suffix(p_.kind)).view(),
+    check(from == source_name(task, index).view() && to == target_name(seq, p_.kind).view(),
           "names of the naming scheme");
     check(seq == first_seq(task) + index - 1 && seq <= INT_MAX, "number of the file");
     check(tried_.insert({task, index}).second, "a file tried twice");
@@ -79,7 +79,7 @@ class MemoryFolder : public Folder {
     return r;
   }
 
-  bool one_file(const char*, const char*) override { return false; }
+  bool same_file(const char*, const char*) override { return false; }
   bool list(const std::function<void(std::string_view, std::uint64_t)>& each) override {
     listed_ = true;
     if (listing_ == FolderListing::none) return false;
@@ -138,7 +138,7 @@ struct Line {
   std::string reason;
 };
 
-Line parse_line(const std::string& line, std::string_view suffix) {
+Line parse_line(const std::string& line, Kind kind) {
   Line l;
   std::string rest = line;
   check(rest.rfind("renumber: ", 0) == 0, "message prefix");
@@ -156,7 +156,7 @@ Line parse_line(const std::string& line, std::string_view suffix) {
   int task_b = -1;
   check(parse_source_name(a, l.task, l.first) && parse_source_name(b, task_b, l.last), "message names");
   check(task_b == l.task && l.first <= l.last, "a range within one task");
-  check(parse_target_name(c, suffix, l.seq_first) && parse_target_name(d, suffix, l.seq_last), "targets");
+  check(parse_target_name(c, kind, l.seq_first) && parse_target_name(d, kind, l.seq_last), "targets");
   check(l.seq_last - l.seq_first == l.last - l.first, "ranges of equal length");
   return l;
 }
@@ -234,7 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(folder.summaries_ == 1, "summary written once");
 
   // Every file in exactly one message, or renamed; and the reason true.
-  const std::string_view suffix = target_suffix(p.kind);
+  const Kind kind = p.kind;
   const bool trusted_listing = listing == FolderListing::full;
   std::map<long long, long long> reported;  // per task, files in messages
   std::set<std::pair<long long, long long>> starts;
@@ -260,7 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     failure_reported = true;
-    Line l = parse_line(line, suffix);
+    Line l = parse_line(line, kind);
     check(l.task >= p.first_task && l.task < p.end_task() && l.last <= p.counts[l.task],
           "a message for a file outside the run");
     check(l.seq_first == folder.first_seq(l.task) + l.first - 1, "message numbers");

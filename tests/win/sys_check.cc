@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "sys_errors.h"
 #include "sys_folder.h"
 #include "sys_streams.h"
 #include "sys_win32.h"
-#include "sys_words.h"
 
 namespace {
 
@@ -71,9 +71,9 @@ void listing_reports_only_names_that_exist() {
 // then, and whole in UTF-8.
 void reasons_keep_their_letters() {
   const sys::Result denied{sys::Fail::other, ERROR_ACCESS_DENIED};
-  const std::string cp949 = sys::reason(denied, renumber::Encoding::cp949);
+  const std::string cp949 = sys::os_message(denied, renumber::Encoding::cp949);
   check(cp949 == "Access denied", "CP949 reason:", cp949);
-  const std::string utf8 = sys::reason(denied, renumber::Encoding::utf8);
+  const std::string utf8 = sys::os_message(denied, renumber::Encoding::utf8);
   check(utf8 == "Acc\xC3\xA8s refus\xC3\xA9", "UTF-8 reason:", utf8);
 }
 
@@ -232,13 +232,13 @@ void held_summary_is_waited_for_then_reported() {
   };
   check(sys::replace_text_file(".info", "9\n2000\n").ok(), "old summary");
   SetFileAttributesW(L".info", FILE_ATTRIBUTE_READONLY);
-  check(sys::check_replace(".info").fail == sys::Fail::denied, "read-only summary looked at");
+  check(sys::foresee_replace(".info").fail == sys::Fail::denied, "read-only summary looked at");
   check(waited() == 0, "waited for a read-only summary");
   SetFileAttributesW(L".info", FILE_ATTRIBUTE_NORMAL);
 
   HANDLE held = CreateFileW(L".info", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   check(held != INVALID_HANDLE_VALUE, "summary held");
-  check(sys::check_replace(".info").fail == sys::Fail::in_use, "held summary looked at");
+  check(sys::foresee_replace(".info").fail == sys::Fail::in_use, "held summary looked at");
   const DWORD looked = waited();
   check(looked >= 500 && looked <= 1000, "look waited (ms):", std::to_string(looked));
   check(sys::replace_text_file(".info", "1\n2000\n").fail == sys::Fail::in_use, "held summary replaced");
@@ -285,7 +285,7 @@ void full_disk_is_foreseen() {
     caller_bytes = row.caller;
     total_bytes = row.total;
     const std::string what = std::to_string(row.caller) + " of " + std::to_string(row.total);
-    check(sys::check_replace(".info").fail == row.fail, "summary looked at, free bytes", what);
+    check(sys::foresee_replace(".info").fail == row.fail, "summary looked at, free bytes", what);
   }
   check(spaces_asked.size() == std::size(rows), "space asked per look:", std::to_string(spaces_asked.size()));
   for (const std::wstring& folder : spaces_asked)
@@ -295,10 +295,10 @@ void full_disk_is_foreseen() {
   total_bytes = 1 << 20;
   check(sys::replace_text_file(".info", "9\n2000\n").ok(), "old summary");
   SetFileAttributesW(L".info", FILE_ATTRIBUTE_READONLY);
-  check(sys::check_replace(".info").fail == sys::Fail::denied, "read-only summary on a full disk");
+  check(sys::foresee_replace(".info").fail == sys::Fail::denied, "read-only summary on a full disk");
   SetFileAttributesW(L".info", FILE_ATTRIBUTE_NORMAL);
   win32::calls = win32::real_calls;
-  check(sys::check_replace(".info").ok(), "summary looked at on the real disk");
+  check(sys::foresee_replace(".info").ok(), "summary looked at on the real disk");
 }
 
 std::vector<std::wstring> roots;

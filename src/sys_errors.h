@@ -1,4 +1,4 @@
-// The OS's own words for a failure that the program has no Korean reason for.
+// The OS's message for a failure that the program has no Korean reason for.
 #pragma once
 
 #include <string>
@@ -11,7 +11,7 @@ namespace sys {
 
 // The OS's own words for an `other` failure, in encoding `e`, without the
 // code.
-std::string reason(const Result& r, Encoding e);
+std::string os_message(const Result& r, Encoding e);
 
 }  // namespace sys
 }  // namespace renumber

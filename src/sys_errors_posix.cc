@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "sys_errors.h"
 #include "sys_posix.h"
-#include "sys_words.h"
 
 namespace renumber {
 namespace sys {
@@ -47,7 +47,7 @@ Result failure(int err) {
 
 }  // namespace posix
 
-std::string reason(const Result& r, Encoding) { return std::strerror(r.code); }
+std::string os_message(const Result& r, Encoding) { return std::strerror(r.code); }
 
 }  // namespace sys
 }  // namespace renumber

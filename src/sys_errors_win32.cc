@@ -5,8 +5,8 @@
 #include <iterator>
 #include <string>
 
+#include "sys_errors.h"
 #include "sys_win32.h"
-#include "sys_words.h"
 
 namespace renumber {
 namespace sys {
@@ -113,7 +113,7 @@ Result win32::failure(DWORD err) {
 // encoding letter for letter; a German or French Windows says things CP949
 // has no letters for, and then the English words are used. Without any,
 // the caller's code stands alone.
-std::string reason(const Result& r, Encoding e) {
+std::string os_message(const Result& r, Encoding e) {
   const UINT cp = e == Encoding::utf8 ? CP_UTF8 : 949;
   const DWORD code = static_cast<DWORD>(r.code);
   std::string s = narrow_exact(system_message(code, 0), cp);

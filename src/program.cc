@@ -1,0 +1,102 @@
+// The program: the options, and the run or the answer they ask for.
+#include "program.h"
+
+#include <istream>
+
+#include "check.h"
+#include "dry_run.h"
+#include "options.h"
+#include "run.h"
+#include "sys.h"
+
+namespace {
+
+using namespace renumber;
+
+// How the run goes, as the options and the standard streams have it. A
+// window of the program's own closes when the program ends, and the run's
+// lines with it: such a run shows its closing line, then waits for Enter.
+Settings settings_for(const Options& o, bool on_terminal, bool own_window) {
+  Settings s;
+  s.dir = o.undo ? Direction::undo : Direction::forward;
+  s.prompts = o.quiet ? Prompts::hidden : Prompts::shown;
+  s.counts_from = o.auto_counts ? CountsFrom::folder : CountsFrom::answers;
+  s.on_terminal = on_terminal;
+  s.closing_line = (on_terminal && !o.quiet) || own_window;
+  s.dry_run = o.dry_run;
+  return s;
+}
+
+// The run on the folder, real or looked at; in a window of the program's
+// own, it then waits for Enter.
+int run_in_folder(const Options& o, Out& out, Out& err) {
+  const bool on_terminal = sys::is_terminal(1);
+  // Typed answers are echoed where the questions are shown, and the echo
+  // of a line end ends the question's line.
+  Out* echo = on_terminal && sys::is_terminal(0) ? &out : nullptr;
+  InputBuffer input(o.auto_counts ? InputBuffer::Reads::byte_by_byte : InputBuffer::Reads::in_chunks, echo);
+  std::istream in(&input);
+  const bool own_window = sys::window_closes_at_end();
+  const Settings s = settings_for(o, on_terminal, own_window);
+  int status;
+  if (o.dry_run) {
+    // First of all, so that it comes before the plan wherever stderr goes.
+    // It is advice, not a failure: a stderr closed at the start, which
+    // nobody reads, does not turn it into one.
+    if (!sys::was_closed(2) && sys::folder_is_remote()) {
+      write_error(err, text::dry_run_cannot_see);
+    }
+    DryRunFolder folder(out);
+    status = run(in, out, err, folder, s);
+  } else {
+    DiskFolder folder;
+    status = run(in, out, err, folder, s);
+  }
+  if (own_window) {
+    out.end_line();
+    out << text::press_enter << '\n';
+    out.flush();
+    sys::wait_for_enter();
+  }
+  return status;
+}
+
+}  // namespace
+
+int renumber::program(int argc, char** argv) {
+  sys::init();
+  StreamWriter stdout_stream(1), stderr_stream(2);
+  Out out(stdout_stream, sys::stream_encoding(1));
+  Out err(stderr_stream, sys::stream_encoding(2));
+  // Failures and refusals start on a line of their own on the screen.
+  if (sys::is_terminal(1)) err.share_screen_with(out);
+  const Options o = parse_options(sys::arguments(argc, argv));
+  switch (o.action) {
+    case Options::help:
+      out << text::help;
+      return finish_output(out, err, kDone);
+    case Options::version:
+      out << "renumber " << RENUMBER_VERSION << '\n';
+      return finish_output(out, err, kDone);
+    case Options::bad_usage:
+      write_error(err, o.bad_is_operand ? text::no_operands : text::unknown_option, quoted(o.bad_argument),
+                  ". ", text::see_help);
+      return finish_output(out, err, kRefused);
+    case Options::auto_with_undo:
+      write_error(err, text::not_together, "-a, -u. ", text::see_help);
+      return finish_output(out, err, kRefused);
+    case Options::check_with_other:
+      // The option that renames, named beside -c as the -au refusal names its pair.
+      write_error(err, text::not_together, "-c, ",
+                  o.dry_run ? "-n"
+                  : o.undo  ? "-u"
+                            : "-a",
+                  ". ", text::see_help);
+      return finish_output(out, err, kRefused);
+    case Options::check_series:
+      return finish_output(out, err, check_folder(out, err, sys::is_terminal(1) && !o.quiet));
+    case Options::run:
+      break;
+  }
+  return run_in_folder(o, out, err);
+}
