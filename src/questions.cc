@@ -49,11 +49,11 @@ Asked ask(std::istream& in, Out& out, Answers& a, Unread& unread) {
     out << prompt;
     return read(answer);
   };
-  int kind = 0;
-  const bool read_all = question(text::prompt_mode, kind) && question(text::prompt_files, a.stated_files) &&
-                        question(text::prompt_tasks, a.task_count) &&
-                        question(text::prompt_start, a.first_task);
-  a.kind = kind_from_answer(kind);
+  int kind_answer = 0;
+  const bool read_all =
+      question(text::prompt_mode, kind_answer) && question(text::prompt_files, a.stated_files) &&
+      question(text::prompt_tasks, a.task_count) && question(text::prompt_start, a.first_task);
+  a.kind = kind_from_answer(kind_answer);
   if (!read_all) return Asked::input_unreadable;
   // Without tasks the first task's number is never used.
   if (unread.answer == kFirstTaskAnswer && a.task_count <= 0) unread = {};
@@ -70,9 +70,9 @@ Asked ask(std::istream& in, Out& out, Answers& a, Unread& unread) {
 Asked ask_kind(std::istream& in, Out& out, Answers& a, Unread& unread) {
   out << text::prompt_mode;
   out.flush();
-  int kind = 0;
-  const bool read = read_answer(in, 1, kind, unread);
-  a.kind = kind_from_answer(kind);
+  int kind_answer = 0;
+  const bool read = read_answer(in, 1, kind_answer, unread);
+  a.kind = kind_from_answer(kind_answer);
   if (!read) return Asked::input_unreadable;
   // Through the first LF, a CR LF with it; a lone CR ends no line.
   if (unread.why == Unread::none) in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
