@@ -134,7 +134,12 @@ std::optional<Listing> Listing::of_targets(Folder& folder, const Answers& a, con
   Listing l;
   bool listed = folder.list([&](std::string_view name, std::uint64_t) {
     long long seq;
-    if (parse_target_name(name, naming.kind(), seq)) l.note_run_target(a, naming, seq);
+    int task;
+    long long index;
+    if (parse_target_name(name, naming.kind(), seq))
+      l.note_run_target(a, naming, seq);
+    else if (!l.run_source_ && parse_source_name(name, task, index))
+      l.run_source_ = task >= a.first_task && task < a.end_task() && index >= 1 && index <= a.counts[task];
   });
   if (!listed) return std::nullopt;
   l.sort_and_dedupe();
@@ -170,6 +175,18 @@ bool Listing::looks_renamed(const Answers& a) const {
   const auto& seqs = targets_[a.kind];
   return std::upper_bound(seqs.begin(), seqs.end(), total) - std::lower_bound(seqs.begin(), seqs.end(), 1) ==
          total;
+}
+
+bool Listing::holds_run_file(const Answers& a) const {
+  if (run_source_) return true;
+  // Numbered from 1: a name such as 01-00.txt or .0.in is none of the run's.
+  for (long long t = a.first_task; t < a.end_task(); ++t) {
+    const auto first = std::upper_bound(present_[t].begin(), present_[t].end(), 0);
+    if (first != present_[t].end() && *first <= a.counts[t]) return true;
+  }
+  const auto& seqs = targets_[a.kind];
+  const auto first = std::upper_bound(seqs.begin(), seqs.end(), 0);
+  return first != seqs.end() && *first <= total_files(a);
 }
 
 void Listing::note_run_target(const Answers& a, const Naming& naming, long long seq) {

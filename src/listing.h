@@ -41,6 +41,10 @@ class Listing {
   bool any_target() const { return !targets_[Kind::in].empty() || !targets_[Kind::out].empty(); }
   bool looks_renamed(const Answers& a) const;
 
+  // Whether any file of a run with `a` is present under either of its
+  // names, as far as the listing tells: a source or a target.
+  bool holds_run_file(const Answers& a) const;
+
   // Only of_sources fills this: a target other than this rename's own
   // (`seq` of `kind`) that source `index` of `task` is one file
   // with, if any, as a run with other answers killed between its link and
@@ -97,6 +101,8 @@ class Listing {
   std::vector<HalfDone> half_done_;  // by task and index
   // The sequence numbers of the targets of each kind.
   ByKind<std::vector<std::int32_t>> targets_;
+  // Only of_targets sets this: a source of the run is present.
+  bool run_source_ = false;
 };
 
 // Fills the answers after the kind from the folder: its lowest task to its

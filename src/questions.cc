@@ -19,64 +19,171 @@ long long total_files(const Answers& a) {
 
 namespace {
 
-// The first task's number, among the answers counted from 1.
-constexpr int kFirstTaskAnswer = 4;
+// White space as the answers are separated by it.
+bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-// Reads answer number `number` into `answer`; what stopped it goes to
-// `unread` if nothing did before.
-bool read_answer(std::istream& in, int number, int& answer, Unread& unread) {
-  in >> answer;
-  if (in.bad()) return false;
-  if (in.fail() && unread.why == Unread::none) {
-    // Only a number too large is left at a limit; letters and the end leave 0.
-    const Unread::Why why = answer == INT_MAX || answer == INT_MIN ? Unread::out_of_range
-                            : in.eof()                             ? Unread::ended
-                                                                   : Unread::not_a_number;
-    unread = {why, number, answer};
+// Reads the answers one whole token at a time, so that a typo is named as
+// it was typed and never splits into two answers.
+class AnswerReader {
+ public:
+  enum class Got { answer, refused, failed };
+
+  explicit AnswerReader(std::istream& in) : in_(in) {}
+
+  // The next answer, to question `q` (of task `task` for a count).
+  Got read(Question q, int task, int& value, Refusal& refused) {
+    std::string start;
+    if (first_) {
+      first_ = false;
+      // Notepad starts what it saves with a byte order mark.
+      for (char b : {'\xEF', '\xBB', '\xBF'}) {
+        if (in_.peek() != static_cast<unsigned char>(b)) break;
+        start += static_cast<char>(in_.get());
+      }
+      if (start.size() == 3) start.clear();
+    }
+    if (start.empty())
+      while (is_blank(in_.peek())) in_.get();
+    if (in_.bad()) return Got::failed;
+    if (start.empty() && in_.peek() == std::char_traits<char>::eof()) {
+      if (in_.bad()) return Got::failed;
+      refused = {Refusal::ended, q, task, {}, false};
+      return Got::refused;
+    }
+    Token t;
+    if (!take_token(start, t)) return Got::failed;
+    if (!t.number) {
+      refused = {Refusal::unreadable, q, task, t.shown, t.cut};
+      return Got::refused;
+    }
+    value = t.value;
+    return Got::answer;
   }
-  return true;
-}
+
+  // The rest of the line of the last answer, to question `q`: blank up to
+  // the next LF or the end, or it refuses the run.
+  Got rest_of_line(Question q, int task, Refusal& refused) {
+    for (int c = in_.peek(); c != std::char_traits<char>::eof() && c != '\n'; c = in_.peek()) {
+      if (!is_blank(c)) {
+        Token t;
+        if (!take_token({}, t)) return Got::failed;
+        refused = {Refusal::after_last, q, task, t.shown, t.cut};
+        return Got::refused;
+      }
+      in_.get();
+    }
+    return in_.bad() ? Got::failed : Got::answer;
+  }
+
+ private:
+  struct Token {
+    std::string shown;
+    bool cut = false;
+    bool number = false;
+    int value = 0;
+  };
+
+  // The bytes of `start`, then those up to the next blank or the end: an
+  // optional sign and digits make a number, when it fits 32 bits.
+  bool take_token(const std::string& start, Token& t) {
+    // Past every 32-bit value, and small enough to take one more digit.
+    constexpr long long kTooLarge = 1LL << 40;
+    long long v = 0;
+    bool negative = false, digits = false, other = false;
+    std::size_t n = 0;
+    auto add = [&](char ch) {
+      if (t.shown.size() < kTokenShown)
+        t.shown += ch;
+      else
+        t.cut = true;
+      if (n++ == 0 && (ch == '+' || ch == '-'))
+        negative = ch == '-';
+      else if (ch >= '0' && ch <= '9')
+        digits = true, v = std::min(v * 10 + (ch - '0'), kTooLarge);
+      else
+        other = true;
+    };
+    for (char ch : start) add(ch);
+    for (int c = in_.peek(); c != std::char_traits<char>::eof() && !is_blank(c); c = in_.peek())
+      add(static_cast<char>(in_.get()));
+    if (in_.bad()) return false;
+    if (negative) v = -v;
+    t.number = digits && !other && v >= INT_MIN && v <= INT_MAX;
+    if (t.number) t.value = static_cast<int>(v);
+    return true;
+  }
+
+  std::istream& in_;
+  bool first_ = true;
+};
+
+using Got = AnswerReader::Got;
 
 }  // namespace
 
-Asked ask(std::istream& in, Out& out, Answers& a, Unread& unread) {
-  int number = 0;
-  auto read = [&](int& answer) {
-    out.flush();
-    return read_answer(in, ++number, answer, unread);
-  };
-  auto question = [&](const Text& prompt, int& answer) {
+Asked ask(std::istream& in, Out& out, Answers& a, Refusal& refused) {
+  AnswerReader reader(in);
+  auto question = [&](const Text& prompt, Question q, int& answer) {
     out << prompt;
-    return read(answer);
+    out.flush();
+    return reader.read(q, 0, answer, refused);
   };
   int kind_answer = 0;
-  const bool read_all =
-      question(text::prompt_mode, kind_answer) && question(text::prompt_files, a.stated_files) &&
-      question(text::prompt_tasks, a.task_count) && question(text::prompt_start, a.first_task);
+  const struct {
+    const Text& prompt;
+    Question q;
+    int& answer;
+  } first[] = {{text::prompt_mode, Question::kind, kind_answer},
+               {text::prompt_files, Question::files, a.stated_files},
+               {text::prompt_tasks, Question::tasks, a.task_count}};
+  for (const auto& f : first) {
+    const Got got = question(f.prompt, f.q, f.answer);
+    if (got != Got::answer) return got == Got::failed ? Asked::input_unreadable : Asked::answer_refused;
+  }
   a.kind = kind_from_answer(kind_answer);
-  if (!read_all) return Asked::input_unreadable;
-  // Without tasks the first task's number is never used.
-  if (unread.answer == kFirstTaskAnswer && a.task_count <= 0) unread = {};
+  Question last = Question::first_task;
+  int last_task = 0;
+  bool ended = false;
+  const Got start = question(text::prompt_start, Question::first_task, a.first_task);
+  if (start == Got::failed) return Asked::input_unreadable;
+  // Without tasks the first task's number is never used, and the input may
+  // end before it.
+  if (start == Got::refused) {
+    if (refused.why != Refusal::ended || a.task_count > 0) return Asked::answer_refused;
+    refused = {};
+    ended = true;
+  }
   if (!tasks_fit(a.first_task, a.task_count)) return Asked::tasks_out_of_range;
   out << text::prompt_counts;
   for (int t = a.first_task; a.task_count > 0 && t <= a.first_task + (a.task_count - 1); ++t) {
     out << text::task_before << t << text::task_after;
-    if (!read(a.counts[t])) return Asked::input_unreadable;
+    out.flush();
+    const Got got = reader.read(Question::count, t, a.counts[t], refused);
+    if (got != Got::answer) return got == Got::failed ? Asked::input_unreadable : Asked::answer_refused;
+    last = Question::count;
+    last_task = t;
   }
   out.flush();
+  if (!ended) {
+    const Got got = reader.rest_of_line(last, last_task, refused);
+    if (got != Got::answer) return got == Got::failed ? Asked::input_unreadable : Asked::answer_refused;
+  }
   return Asked::all;
 }
 
-Asked ask_kind(std::istream& in, Out& out, Answers& a, Unread& unread) {
+Asked ask_kind(std::istream& in, Out& out, Answers& a, Refusal& refused) {
   out << text::prompt_mode;
   out.flush();
+  AnswerReader reader(in);
   int kind_answer = 0;
-  const bool read = read_answer(in, 1, kind_answer, unread);
+  const Got got = reader.read(Question::kind, 0, kind_answer, refused);
+  if (got == Got::failed) return Asked::input_unreadable;
   a.kind = kind_from_answer(kind_answer);
-  if (!read) return Asked::input_unreadable;
-  // Through the first LF, a CR LF with it; a lone CR ends no line.
-  if (unread.why == Unread::none) in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-  return in.bad() ? Asked::input_unreadable : Asked::all;
+  // Through the first LF, a CR LF with it; a lone CR ends no line. A refused
+  // answer's line goes too, as an accepted one's does.
+  in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  if (in.bad()) return Asked::input_unreadable;
+  return got == Got::refused ? Asked::answer_refused : Asked::all;
 }
 
 void show_answers(const Answers& a, Out& out) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <istream>
+#include <string>
 
 #include "names.h"
 #include "text_io.h"
@@ -25,17 +26,29 @@ struct Answers {
   long long end_task() const { return static_cast<long long>(first_task) + task_count; }
 };
 
-enum class Asked { all, tasks_out_of_range, input_unreadable };
+enum class Asked { all, tasks_out_of_range, input_unreadable, answer_refused };
 
-// The first answer that could not be read where its value is used. It and
-// every later answer keep the value that reading left them: 0, or for a
-// number too large the nearest limit.
-struct Unread {
-  enum Why { none, not_a_number, out_of_range, ended };
+// The questions, as a refusal names the one whose answer it is about.
+enum class Question { kind, files, tasks, first_task, count };
+
+// An answer that refuses the run: which question's, and what was wrong.
+struct Refusal {
+  enum Why {
+    none,
+    ended,       // the input ended before it
+    unreadable,  // its token is not one whole number within 32 bits
+    after_last,  // something stands after the last answer on its line
+  };
   Why why = none;
-  int answer = 0;  // its place, from 1; the tasks' counts follow the first task
-  int value = 0;   // what it was left at
+  Question question = Question::kind;
+  int task = 0;  // for Question::count, the task whose count it is
+  // The token as typed, cut after kTokenShown bytes, and whether it went on.
+  std::string token;
+  bool cut = false;
 };
+
+// How many bytes of a token a message shows.
+constexpr std::size_t kTokenShown = 20;
 
 // False when the tasks first_task .. first_task + task_count - 1 do not all
 // fit the table.
@@ -44,15 +57,15 @@ bool tasks_fit(int first_task, int task_count);
 // Sum of the positive counts of the run's tasks.
 long long total_files(const Answers& a);
 
-// Asks every question and fills `a`, and `unread` if an answer could not
-// be read. Stops after the first task number when the tasks would not fit,
-// and at the first answer that cannot be read because standard input
-// itself failed.
-Asked ask(std::istream& in, Out& out, Answers& a, Unread& unread);
+// Asks every question and fills `a`. Stops at the first answer that refuses
+// the run (said in `refused`), after the first task number when the tasks
+// would not fit, and when standard input itself failed. The rest of the last
+// answer's line must be blank.
+Asked ask(std::istream& in, Out& out, Answers& a, Refusal& refused);
 
 // Asks only the first question, the kind of files, and reads the rest of
 // its line, so that the lines after it are left for whatever reads next.
-Asked ask_kind(std::istream& in, Out& out, Answers& a, Unread& unread);
+Asked ask_kind(std::istream& in, Out& out, Answers& a, Refusal& refused);
 
 // The questions that --auto answers itself, each with its answer, so that
 // the screen reads as if it had been typed.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "names.h"
+#include "options.h"
 #include "questions.h"
 #include "reasons.h"
 
@@ -13,40 +14,62 @@ namespace renumber {
 
 namespace {
 
-// Names the answer where the reading stopped, if it did, and why.
-void report_unread(const Unread& u, Out& err) {
-  if (u.why == Unread::none) return;
-  if (u.why == Unread::out_of_range)
-    write_error(err, u.answer, text::unread_clamped_before, u.value, text::unread_clamped_after);
-  else
-    write_error(err, u.answer, u.why == Unread::ended ? text::unread_ended : text::unread_letters);
+// Names the question whose answer refuses the run, by its short name.
+void write_question(const Refusal& r, Out& err) {
+  switch (r.question) {
+    case Question::kind:
+      err << text::question_kind;
+      break;
+    case Question::files:
+      err << text::question_files;
+      break;
+    case Question::tasks:
+      err << text::question_tasks;
+      break;
+    case Question::first_task:
+      err << text::question_start;
+      break;
+    case Question::count:
+      err << text::task_before << r.task << text::question_count_after;
+      break;
+  }
+}
+
+// The one line of an answer that refuses the run: its question, then the
+// token as typed or the end of the input.
+void report_refusal(const Refusal& r, Out& err) {
+  err << "renumber: ";
+  write_question(r, err);
+  err << ": ";
+  if (r.why == Refusal::ended) {
+    err << text::answer_ended;
+  } else {
+    err << quoted(r.token);
+    if (r.cut) err << "...";
+    err << ": " << (r.why == Refusal::unreadable ? text::answer_unreadable : text::answer_after_last);
+  }
+  err << '\n';
+  err.flush();
 }
 
 // Asks the questions on `questions`, or with --auto only the first; false,
-// with the reason on `err`, when the answers refuse the run. `unread` says
-// whether they all could be read.
-bool take_answers(std::istream& in, Out& out, Out& questions, Out& err, const Settings& s, Answers& a,
-                  Unread& unread) {
-  const Asked asked = s.counts_from == CountsFrom::answers ? ask(in, questions, a, unread)
-                                                           : ask_kind(in, questions, a, unread);
+// with the reason on `err`, when the answers refuse the run.
+bool take_answers(std::istream& in, Out& out, Out& questions, Out& err, const Settings& s, Answers& a) {
+  Refusal refused;
+  const Asked asked = s.counts_from == CountsFrom::answers ? ask(in, questions, a, refused)
+                                                           : ask_kind(in, questions, a, refused);
   // Before any failure line or plan, so that neither starts after the last
   // question, and so that the shell's prompt does not either.
   if (s.on_terminal) {
     out.end_line();
     out.flush();
   }
-  // --auto has one answer, and nothing to go on without it.
-  if (s.counts_from == CountsFrom::folder && unread.why != Unread::none) {
-    const Text& why = unread.why == Unread::ended          ? text::auto_no_answer
-                      : unread.why == Unread::out_of_range ? text::auto_out_of_range
-                                                           : text::auto_unreadable;
-    write_error(err, why);
-    return false;
-  }
-  report_unread(unread, err);
   switch (asked) {
     case Asked::all:
       return true;
+    case Asked::answer_refused:
+      report_refusal(refused, err);
+      return false;
     case Asked::tasks_out_of_range:
       write_error(err, text::range_before, a.first_task, " ~ ", a.end_task() - 1, text::range_after);
       return false;
@@ -74,6 +97,15 @@ bool take_folder_answers(Folder& folder, Out& questions, Out& err, Answers& a,
   return true;
 }
 
+// The line of a run whose folder holds none of its files: the run's first
+// source, and the folder by the last part of its path.
+void report_none_here(const Answers& a, Out& err) {
+  long long t = a.first_task;
+  while (a.counts[t] <= 0) ++t;
+  const std::optional<std::string> folder = sys::folder_name();
+  write_error(err, source_name(t, 1).view(), ": ", quoted(folder ? *folder : "."), text::none_here);
+}
+
 // False, said on `err`, when the targets' numbers would pass the largest int.
 bool total_fits(const Answers& a, Out& err) {
   const long long total = total_files(a);
@@ -94,11 +126,10 @@ bool write_summary(const Answers& a, Folder& folder, Out& err) {
 
 int run_once(std::istream& in, Out& out, Out& err, Folder& folder, const Settings& s) {
   Answers a;
-  Unread unread;
   Discard nowhere;
   Out silent(nowhere, out.encoding());
   Out& questions = s.prompts == Prompts::hidden ? silent : out;
-  if (!take_answers(in, out, questions, err, s, a, unread)) return kRefused;
+  if (!take_answers(in, out, questions, err, s, a)) return kRefused;
   std::optional<Listing> listing;
   if (s.counts_from == CountsFrom::folder && !take_folder_answers(folder, questions, err, a, listing))
     return kRefused;
@@ -106,6 +137,10 @@ int run_once(std::istream& in, Out& out, Out& err, Folder& folder, const Setting
 
   // --auto has listed the folder already.
   if (!listing) listing = listing_for(a, s.dir, folder);
+  if (listing && total_files(a) > 0 && !listing->holds_run_file(a)) {
+    report_none_here(a, err);
+    return kRefused;
+  }
   Tally tally;
   bool ok = rename_all(a, s.dir, listing, folder, err, &tally);
   out.flush();
@@ -118,7 +153,7 @@ int run_once(std::istream& in, Out& out, Out& err, Folder& folder, const Setting
     if (listing) tally.left_out = name_left_out(a, *listing, err);
   }
   if (s.closing_line) write_closing_line(out, tally, s.dry_run);
-  return ok && unread.why == Unread::none ? kDone : kFailed;
+  return ok ? kDone : kFailed;
 }
 
 }  // namespace

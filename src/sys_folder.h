@@ -50,6 +50,10 @@ struct ListedEntry {
 // the listing gives it.
 bool list_folder(const std::function<void(const ListedEntry& entry)>& each);
 
+// The last part of the current folder's path, as a message names the
+// folder; nothing when the path cannot be read.
+std::optional<std::string> folder_name();
+
 // Whether `listed`, a name from list_folder, is `name` as the OS opens it:
 // byte for byte on POSIX, letter case ignored on Windows.
 bool same_name(std::string_view listed, std::string_view name);

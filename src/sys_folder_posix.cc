@@ -205,6 +205,18 @@ bool list_folder(const std::function<void(const ListedEntry& entry)>& each) {
 
 bool same_name(std::string_view listed, std::string_view name) { return listed == name; }
 
+std::optional<std::string> folder_name() {
+  std::string path(256, '\0');
+  while (::getcwd(path.data(), path.size()) == nullptr) {
+    if (errno != ERANGE) return std::nullopt;
+    path.resize(path.size() * 2);
+  }
+  path.resize(path.find('\0'));
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos || path.size() == 1 ? path : path.substr(slash + 1);
+}
+
 std::optional<EntryType> followed_type(const char* name) {
   struct stat st;
   if (::stat(name, &st) != 0) return std::nullopt;

@@ -120,6 +120,26 @@ bool list_folder(const std::function<void(const ListedEntry& entry)>& each) {
 
 // The listing passes on ASCII names only, so ASCII letters are all the case
 // there is to ignore.
+std::optional<std::string> folder_name() {
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
+  if (size == 0) return std::nullopt;
+  std::wstring path(size, L'\0');
+  const DWORD got = GetCurrentDirectoryW(size, path.data());
+  if (got == 0 || got >= size) return std::nullopt;
+  path.resize(got);
+  while (path.size() > 1 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+  const std::size_t sep = path.find_last_of(L"\\/");
+  if (sep != std::wstring::npos) path.erase(0, sep + 1);
+  // In UTF-8, as the arguments are read, so that the message quotes it alike.
+  const int n = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0,
+                                    nullptr, nullptr);
+  if (n <= 0) return std::nullopt;
+  std::string name(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), name.data(), n, nullptr,
+                      nullptr);
+  return name;
+}
+
 bool same_name(std::string_view listed, std::string_view name) {
   if (listed.size() != name.size()) return false;
   for (std::size_t i = 0; i < name.size(); ++i)

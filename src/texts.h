@@ -59,13 +59,17 @@ struct Text {
   X(see_help)              \
   X(unknown_option)        \
   X(no_operands)           \
-  X(unread_letters)        \
-  X(unread_ended)          \
-  X(unread_clamped_before) \
-  X(unread_clamped_after)  \
-  X(auto_unreadable)       \
-  X(auto_no_answer)        \
-  X(auto_out_of_range)     \
+  X(question_kind)         \
+  X(question_files)        \
+  X(question_tasks)        \
+  X(question_start)        \
+  X(question_count_after)  \
+  X(answer_ended)          \
+  X(answer_unreadable)     \
+  X(answer_after_last)     \
+  X(none_here)             \
+  X(info_changed)          \
+  X(info_would_change)     \
   X(auto_renamed_already)  \
   X(renamed_already)       \
   X(dry_run_cannot_see)    \
