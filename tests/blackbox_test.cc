@@ -1,6 +1,7 @@
 // The program as a user meets it: answers piped in, the folder before and
 // after, the exact bytes on stdout and stderr, the exit status.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <climits>
 #include <clocale>
@@ -50,18 +51,24 @@ std::string left_out(const std::string& what) {
   return "renumber: " + what + "개: 답에 들지 않아 그대로 두었습니다\n";
 }
 
-// The line on the first answer that could not be read, the `n`th.
-std::string unread_letters(int n) {
-  return "renumber: " + std::to_string(n) +
-         "번째 답을 숫자로 읽을 수 없어, 이 답과 뒤의 답을 0으로 두었습니다\n";
+// The line of an answer that refuses the run, to `question` by its short
+// name: its token as typed, the end of the input before it, or what stands
+// after it on its line.
+std::string unreadable(const std::string& question, const std::string& token) {
+  return "renumber: " + question + ": '" + token +
+         "': 32비트 정수로 읽을 수 없는 답이므로 아무것도 바꾸지 않았습니다\n";
 }
-std::string unread_ended(int n) {
-  return "renumber: " + std::to_string(n) +
-         "번째 답 앞에서 입력이 끝나, 이 답과 뒤의 답을 0으로 두었습니다\n";
+std::string ended(const std::string& question) {
+  return "renumber: " + question + ": 답 앞에서 입력이 끝났으므로 아무것도 바꾸지 않았습니다\n";
 }
-std::string unread_clamped(int n, const std::string& limit) {
-  return "renumber: " + std::to_string(n) + "번째 답이 범위를 벗어나 " + limit +
-         "로 두고, 뒤의 답은 0으로 두었습니다\n";
+std::string after_last(const std::string& question, const std::string& token) {
+  return "renumber: " + question + ": '" + token +
+         "': 마지막 답과 같은 줄에 더 적혀 있으므로 아무것도 바꾸지 않았습니다\n";
+}
+// The line of a run in a folder that holds none of its files.
+std::string none_here(const std::string& folder) {
+  return "renumber: 01-01.txt: " + folder +
+         " 폴더에는 답에 든 파일이 하나도 없으므로 아무것도 바꾸지 않았습니다\n";
 }
 
 Files with(Files f, const Files& more) {
@@ -121,43 +128,10 @@ std::vector<Case> cases() {
        {{".1.out", "01-01.txt"}, {kInfo, rt::summary(1)}},
        0},
       {"all_answers_on_one_line", worked, rt::kWorkedAnswers, dialogue(5, {1, 2}), worked_after, 0},
-      // An answer that cannot be read, and every one after it, is 0, and
-      // the run goes on with that; where the value is used, the first such
-      // answer is named and the run fails.
-      {"letters_leave_the_rest_zero", worked, "1\nabc\n3\n2\n1\n", dialogue(5),
-       with(worked, {{kInfo, rt::summary(0)}}), 1, unread_letters(2) + worked_left_out},
-      {"end_of_input_after_first_answer", worked, "1", dialogue(5), with(worked, {{kInfo, rt::summary(0)}}),
-       1, unread_ended(2) + worked_left_out},
-      {"empty_input", worked, "", dialogue(5), with(worked, {{kInfo, rt::summary(0)}}), 1,
-       unread_ended(1) + worked_left_out},
-      {"number_then_letters", worked, "1\n12abc\n2\n1\n", dialogue(5),
-       with(worked, {{kInfo, rt::summary(12)}}), 1, unread_letters(3) + worked_left_out},
-      {"hex_is_zero_then_letters", worked, "1 0x12 2 1 2 1", dialogue(5),
-       with(worked, {{kInfo, rt::summary(0)}}), 1, unread_letters(3) + worked_left_out},
-      {"end_of_input_before_a_count",
-       worked,
-       "1 3 2 1 2",
-       dialogue(5, {1, 2}),
-       {{".1.in", "01-01.txt"}, {".2.in", "01-02.txt"}, {"02-01.txt", "02-01.txt"}, {kInfo, rt::summary(3)}},
-       1,
-       unread_ended(6) + left_out("02-01.txt, 1")},
-      {"too_small_a_number_is_clamped",
-       {},
-       "1 -99999999999 0 0",
-       dialogue(5),
-       {{kInfo, rt::summary(INT_MIN)}},
-       1,
-       unread_clamped(2, "-2147483648")},
-      // Unused answers are not read: the first task without tasks, and
-      // whatever follows the last answer.
-      {"unused_first_task_is_not_read", worked, "1 3 0 abc", dialogue(5),
-       with(worked, {{kInfo, rt::summary(3)}}), 0, worked_left_out},
-      {"text_after_the_last_answer_is_not_read",
-       sources({"01-01.txt"}),
-       "1 1 1 1 1 abc",
-       dialogue(5, {1}),
-       {{".1.in", "01-01.txt"}, {kInfo, rt::summary(1)}},
-       0},
+      // Without tasks the first task's number is not used, and the input may
+      // end before it.
+      {"no_tasks_and_no_first_task", worked, "1 7 0", dialogue(5), with(worked, {{kInfo, rt::summary(7)}}), 0,
+       worked_left_out},
       {"negative_stated_count", {}, "1 -5 0 0", dialogue(5), {{kInfo, rt::summary(-5)}}, 0},
       {"stated_count_is_not_checked",
        sources({"01-01.txt"}),
@@ -222,15 +196,6 @@ std::vector<Case> cases() {
       {"negative_task_refused", worked, "1 3 1 -1 1", dialogue(4), worked, 2, range("-1 ~ -1")},
       {"largest_start_refused", worked, "1 3 2 2147483647 1 1", dialogue(4), worked, 2,
        range("2147483647 ~ 2147483648")},
-      {"overflowing_start_refused", worked, "1 3 1 99999999999 1", dialogue(4), worked, 2,
-       unread_clamped(4, "2147483647") + range("2147483647 ~ 2147483647")},
-      {"overflowing_task_count_refused", worked, "1 3 99999999999 1", dialogue(4), worked, 2,
-       unread_clamped(3, "2147483647") + range("0 ~ 2147483646")},
-      {"overflowing_count_past_the_total_refused", worked, "1 3 2 1 1 99999999999", dialogue(5, {1, 2}),
-       worked, 2,
-       unread_clamped(6, "2147483647") +
-           "renumber: 파일 수의 합 2147483648: 번호는 2147483647까지만 붙일 수 있으므로 아무것도 바꾸지 "
-           "않았습니다\n"},
       {"total_past_the_largest_number_refused", worked, "1 3 2 1 2147483647 1", dialogue(5, {1, 2}), worked,
        2,
        "renumber: 파일 수의 합 2147483648: 번호는 2147483647까지만 붙일 수 있으므로 아무것도 바꾸지 "
@@ -337,22 +302,6 @@ std::vector<Case> cases() {
        0,
        "",
        {"--undo"}},
-      {"dry_run_names_an_unread_answer",
-       worked,
-       "1 3 2 1 2",
-       dialogue(5, {1, 2}) + "\n01-01.txt -> .1.in\n01-02.txt -> .2.in\n",
-       worked,
-       1,
-       unread_ended(6) + left_out("02-01.txt, 1"),
-       {"-n"}},
-      {"undo_names_an_unread_answer",
-       rt::kWorkedRenamed,
-       "1 3 2 1 2 x",
-       dialogue(5, {1, 2}),
-       {{"01-01.txt", "01-01.txt"}, {"01-02.txt", "01-02.txt"}, {".3.in", "02-01.txt"}},
-       1,
-       unread_letters(6),
-       {"-u"}},
       {"undo_on_a_huge_count_with_a_gap",
        {{".1.in", "01-01.txt"}, {".3.in", "01-03.txt"}},
        "1 3 1 1 2147483647",
@@ -454,7 +403,7 @@ std::vector<Case> cases() {
        dialogue(1),
        worked,
        2,
-       "renumber: 첫 답 앞에서 입력이 끝났으므로 아무것도 바꾸지 않았습니다\n",
+       "renumber: 파일 종류: 답 앞에서 입력이 끝났으므로 아무것도 바꾸지 않았습니다\n",
        {"-a"}},
       {"auto_with_letters",
        worked,
@@ -462,7 +411,7 @@ std::vector<Case> cases() {
        dialogue(1),
        worked,
        2,
-       "renumber: 첫 답을 숫자로 읽을 수 없으므로 아무것도 바꾸지 않았습니다\n",
+       "renumber: 파일 종류: 'one': 32비트 정수로 읽을 수 없는 답이므로 아무것도 바꾸지 않았습니다\n",
        {"-a"}},
       {"auto_with_too_large_a_number",
        worked,
@@ -470,7 +419,7 @@ std::vector<Case> cases() {
        dialogue(1),
        worked,
        2,
-       "renumber: 첫 답이 범위를 벗어나므로 아무것도 바꾸지 않았습니다\n",
+       "renumber: 파일 종류: '99999999999': 32비트 정수로 읽을 수 없는 답이므로 아무것도 바꾸지 않았습니다\n",
        {"-a"}},
       {"auto_dry_run_reads_only_the_first_answer",
        worked,
@@ -700,29 +649,36 @@ TEST(ProgramAuto, LetterCaseCountsAsTheSystemMatchesNames) {
 
 // --auto reads its one answer and its line through the first LF and no
 // more, so that the rest of stdin, a file or a pipe, is left for the next
-// program. A lone CR ends no line.
+// program; an answer it refuses takes its line along all the same. A lone
+// CR ends no line.
 TEST(ProgramAuto, LeavesTheRestOfStdinUnread) {
   struct Row {
     const char* input;
     const char* left;
+    bool refused = false;
   } rows[] = {
       {"1\nfor the next command\n", "for the next command\n"},
       {"1 2 3\nrest\n", "rest\n"},
       {"  1 2 3\r\nrest\n", "rest\n"},
       {"1\rstill the first line\nrest\n", "rest\n"},
       {"1 2 3", ""},
+      {"abc\nrest\n", "rest\n", true},
+      {"1x 2\nrest\n", "rest\n", true},
   };
   for (const Row& row : rows) {
-    for (const char* shell : {"\"$@\" -aq; cat", "cat | { \"$@\" -aq; cat; }"}) {
+    for (const char* shell :
+         {"\"$@\" -aq; s=$?; cat; exit $s", "cat | { \"$@\" -aq; s=$?; cat; exit $s; }"}) {
       SCOPED_TRACE(std::string(shell) + " < " + row.input);
       rt::TempDir t;
       rt::write_files(t.work(), rt::kWorkedBefore);
       std::vector<std::string> words = {"sh", "-c", shell, "sh"};
       words.insert(words.end(), rt::command.begin(), rt::command.end());
       rt::Outcome r = rt::finish(t, rt::start(t, row.input, words));
-      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.status, row.refused ? 2 : 0);
       EXPECT_EQ(r.out, row.left);
-      EXPECT_EQ(rt::read_folder(t.work()), rt::on_disk(with(rt::kWorkedRenamed, {{kInfo, rt::summary(3)}})));
+      EXPECT_EQ(
+          rt::read_folder(t.work()),
+          row.refused ? rt::kWorkedBefore : rt::on_disk(with(rt::kWorkedRenamed, {{kInfo, rt::summary(3)}})));
     }
   }
 }
@@ -754,17 +710,164 @@ TEST(ProgramRenamedAlready, ToldByTheListingAlone) {
 
 // The targets count as the platform matches names: on Windows .1.IN is
 // .1.in, which an undo with the same answers takes back; elsewhere it is
-// another name, and the folder holds none of the run's targets.
+// another name, and the folder holds none of the run's files.
 TEST(ProgramRenamedAlready, TargetsInAnotherLetterCase) {
   const Files renamed = {{".1.IN", "01-01.txt"}, {".2.In", "01-02.txt"}};
   rt::TempDir t;
   rt::write_files(t.work(), renamed);
   const rt::Outcome r = rt::run(t, "1 2 1 1 2", {"-nq"});
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, rt::under_wine() ? 1 : 2);
   const std::string missing = "renumber: 01-01.txt ~ 01-02.txt -> .1.in ~ .2.in: 파일이 없습니다\n";
   const std::string hint = "renumber: 이미 이름을 바꾼 폴더로 보입니다: 같은 답으로 -u를 주면 되돌립니다\n";
-  EXPECT_EQ(r.err, rt::text_file(rt::cp949(rt::under_wine() ? missing + hint : missing)));
+  EXPECT_EQ(r.err, rt::text_file(rt::cp949(rt::under_wine() ? missing + hint : none_here("'work'"))));
   EXPECT_EQ(rt::read_folder(t.work()), renamed);
+}
+
+// Each answer is one whole token, a sign and digits within 32 bits; one
+// that is not, the end of the input before an answer, and anything after
+// the last answer on its line refuse the run before anything changes: the
+// real run, the dry run (no plan) and the undo alike.
+TEST(ProgramAnswers, AnAnswerThatCannotBeReadRefusesTheRun) {
+  const std::string kind = "파일 종류", files = "파일의 개수", tasks = "task의 개수",
+                    start = "시작 task 번호";
+  const auto count = [](int t) { return "task " + std::to_string(t) + "의 개수"; };
+  const struct {
+    const char* name;
+    std::string input;
+    std::string err;
+  } rows[] = {
+      {"empty", "", ended(kind)},
+      {"end_at_files", "1\n", ended(files)},
+      {"end_at_tasks", "1 3", ended(tasks)},
+      {"end_at_first_task", "1 3 2\n", ended(start)},
+      {"end_at_a_count", "1 3 2 1", ended(count(1))},
+      {"end_at_the_last_count", "1 3 2 1 2\n", ended(count(2))},
+      {"letters_at_kind", "in 3 2 1 2 1\n", unreadable(kind, "in")},
+      {"letters_at_files", "1 abc 2 1 2 1\n", unreadable(files, "abc")},
+      {"letters_at_tasks", "1 3 two 1 2 1\n", unreadable(tasks, "two")},
+      {"letters_at_first_task", "1 3 2 a 2 1\n", unreadable(start, "a")},
+      {"letters_at_a_count", "1 3 2 1 l 1\n", unreadable(count(1), "l")},
+      {"letters_at_the_last_count", "1 3 2 1 2 o\n", unreadable(count(2), "o")},
+      {"lone_minus", "1 3 - 1 2 1\n", unreadable(tasks, "-")},
+      {"lone_plus", "1 + 2 1 2 1\n", unreadable(files, "+")},
+      {"digit_then_letter", "1 3 2x 1 2 1\n", unreadable(tasks, "2x")},
+      {"hex", "1 3 0x2 1 2 1\n", unreadable(tasks, "0x2")},
+      {"number_then_letters", "1 12abc 2 1 2 1\n", unreadable(files, "12abc")},
+      {"files_too_large", "1 99999999999 2 1 2 1\n", unreadable(files, "99999999999")},
+      {"files_one_past_the_largest", "1 2147483648 2 1 2 1\n", unreadable(files, "2147483648")},
+      {"files_one_below_the_smallest", "1 -2147483649 2 1 2 1\n", unreadable(files, "-2147483649")},
+      {"count_too_large", "1 3 2 1 2 4294967297\n", unreadable(count(2), "4294967297")},
+      {"commas", "1, 3, 2, 1, 2, 1\n", unreadable(kind, "1,")},
+      {"text_after_the_last_answer", "1 3 2 1 2 1 x\n", after_last(count(2), "x")},
+      {"letters_glued_to_the_last_answer", "1 3 2 1 2 1x\n", unreadable(count(2), "1x")},
+      {"an_answer_too_many", "1 3 2 1 2 1 1\n", after_last(count(2), "1")},
+      {"text_after_an_unused_first_task", "1 3 0 1 rest", after_last(start, "rest")},
+      {"letters_at_an_unused_first_task", "1 3 0 abc\n", unreadable(start, "abc")},
+      {"long_token_is_cut", "1 3 2 1 2 123456789012345678901234567890\n",
+       "renumber: task 2의 개수: '12345678901234567890'...: 32비트 정수로 읽을 수 없는 답이므로 아무것도 "
+       "바꾸지 "
+       "않았습니다\n"},
+      {"not_ascii_is_escaped", "1 3 2 1 2 \xEF\xBC\x91\n", unreadable(count(2), "\\xef\\xbc\\x91")},
+      {"byte_order_mark_past_the_start",
+       "1 \xEF\xBB\xBF"
+       "3 2 1 2 1\n",
+       unreadable(files, "\\xef\\xbb\\xbf3")},
+  };
+  const Files before = with(rt::kWorkedBefore, {{kInfo, "29\n2000\n"}});
+  for (const auto& row : rows)
+    for (const char* option : {"-q", "-nq", "-uq"}) {
+      SCOPED_TRACE(std::string(row.name) + " " + option);
+      rt::TempDir t;
+      rt::write_files(t.work(), before);
+      const rt::Outcome r = rt::run(t, row.input, {option});
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, rt::text_file(rt::cp949(row.err)));
+      EXPECT_EQ(rt::read_folder(t.work()), before);
+    }
+}
+
+// What separates the answers and how a number may be written: the run and
+// its dry run take all of these as the worked example.
+TEST(ProgramAnswers, BlanksSignsAndZerosAreRead) {
+  const struct {
+    const char* name;
+    const char* input;
+  } rows[] = {
+      {"one_per_line", "1\n3\n2\n1\n2\n1\n"},
+      {"all_on_one_line", "1 3 2 1 2 1\n"},
+      {"crlf_line_ends", "1\r\n3\r\n2\r\n1\r\n2\r\n1\r\n"},
+      {"tabs", "1\t3\t2\t1\t2\t1\n"},
+      {"blank_lines_vt_and_ff", "\n\n1\v3\f2 1\n\n2 1 \t\r\n"},
+      {"plus_signs", "+1 +3 +2 +1 +2 +1\n"},
+      {"leading_zeros", "1 003 2 01 002 001\n"},
+      {"byte_order_mark",
+       "\xEF\xBB\xBF"
+       "1 3 2 1 2 1\n"},
+      {"byte_order_mark_then_a_line_end", "\xEF\xBB\xBF\r\n1\r\n3 2 1 2 1\r\n"},
+      {"no_line_end_after_the_last_answer", "1 3 2 1 2 1"},
+      {"lines_after_the_last_answers_line", "1 3 2 1 2 1\nnot an answer\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    rt::TempDir t;
+    rt::write_files(t.work(), rt::kWorkedBefore);
+    const rt::Outcome dry = rt::run(t, row.input, {"-nq"});
+    EXPECT_EQ(dry.status, 0);
+    EXPECT_EQ(dry.out, rt::text_file("01-01.txt -> .1.in\n01-02.txt -> .2.in\n02-01.txt -> .3.in\n"));
+    EXPECT_EQ(dry.err, "");
+    const rt::Outcome r = rt::run(t, row.input, {"-q"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(rt::read_folder(t.work()), rt::on_disk(with(rt::kWorkedRenamed, {{kInfo, rt::summary(3)}})));
+  }
+}
+
+// A run in a folder that holds none of the files the answers name, under
+// either of their names, is the wrong folder: refused, forward, dry and
+// undo alike, with no .info written there.
+TEST(ProgramWrongFolder, HoldingNoneOfTheFilesRefuses) {
+  const struct {
+    const char* name;
+    Files before;
+  } rows[] = {
+      {"empty", {}},
+      {"with_an_info_of_its_own", {{kInfo, "29\n2000\n"}, {"notes.txt", "notes"}}},
+      {"with_other_kinds_targets", {{".1.out", "1"}, {".2.out", "2"}, {".3.out", "3"}, {"00-01.txt", "0"}}},
+  };
+  for (const auto& row : rows)
+    for (const char* option : {"-q", "-nq", "-uq"}) {
+      SCOPED_TRACE(std::string(row.name) + " " + option);
+      rt::TempDir t;
+      rt::write_files(t.work(), row.before);
+      const rt::Outcome r = rt::run(t, rt::kWorkedAnswers, {option});
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, rt::text_file(rt::cp949(none_here("'work'"))));
+      EXPECT_EQ(rt::read_folder(t.work()), row.before);
+    }
+}
+
+// The folder is named by the last part of its path, escaped as an argument
+// is; as "." when the path cannot be read.
+TEST(ProgramWrongFolder, NamesTheFolder) {
+  rt::TempDir t;
+  const rt::fs::path inner = t.work() / "\xED\x8F\xB4\xEB\x8D\x94 it's";
+  rt::fs::create_directory(inner);
+  std::vector<std::string> words = {"sh", "-c", "cd \"$1\" && shift && exec \"$@\"", "sh", inner.string()};
+  words.insert(words.end(), rt::command.begin(), rt::command.end());
+  words.push_back("-q");
+  rt::Outcome r = rt::finish(t, rt::start(t, rt::kWorkedAnswers, words));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, rt::text_file(rt::cp949(none_here("'\\xed\\x8f\\xb4\\xeb\\x8d\\x94 it\\'s'"))));
+  if (rt::under_wine()) return;  // Wine keeps a folder that is gone as the current one
+  rt::fs::remove(inner);
+  const std::string gone = t.work().string();
+  r = rt::run_arranged(t, rt::kWorkedAnswers, [gone] {
+    if (rmdir(gone.c_str()) != 0) _exit(125);
+  });
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, rt::text_file(rt::cp949(none_here("'.'"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgramRun, testing::ValuesIn(cases()),

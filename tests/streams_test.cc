@@ -124,12 +124,13 @@ TEST(ProgramStreams, ClosedStdoutOrStderrFailsOnlyWhenWritten) {
 TEST(ProgramStreams, MessagesNeverReachTheSummary) {
   if (rt::under_wine()) GTEST_SKIP() << "Wine opens a console or the null device for a closed descriptor";
   rt::TempDir t;
+  rt::write_files(t.work(), {{".1.in", "renamed"}});
   rt::Outcome r = rt::run_arranged(t, "1 2 1 1 2", [] {
     close(1);
     close(2);
   });
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(rt::read_folder(t.work()), (Files{{".info", "2\n2000\n"}}));
+  EXPECT_EQ(rt::read_folder(t.work()), (Files{{".1.in", "renamed"}, {".info", "2\n2000\n"}}));
 }
 
 // Refused before anything changes, whether the answers are asked or --auto

@@ -131,6 +131,7 @@ TEST_P(ProgramOnTerminal, PromptsComeBeforeEachReadInTheTerminalsEncoding) {
   const Terminal& c = GetParam();
   rt::TempDir t;
   const rt::fs::path err_file = t.root() / "stderr";
+  rt::write_files(t.work(), {{"01-01.txt", "01-01.txt"}, {".1.in", "taken"}});
 
   int master = -1;
   pid_t pid = start_on_terminal(t, c.locale, nullptr, c.stderr_to_file ? &err_file : nullptr, master);
@@ -142,7 +143,8 @@ TEST_P(ProgramOnTerminal, PromptsComeBeforeEachReadInTheTerminalsEncoding) {
     ASSERT_TRUE(screen.wait_for(form(c.utf8_prompts, p))) << "no prompt " << p << " in:\n" << screen.text();
     ASSERT_EQ(write(master, "1\n", 2), 2);
   }
-  const std::string error = form(c.utf8_errors, "renumber: 01-01.txt -> .1.in: 파일이 없습니다\n");
+  const std::string error =
+      form(c.utf8_errors, "renumber: 01-01.txt -> .1.in: 같은 이름의 파일이 이미 있습니다\n");
   if (!c.stderr_to_file) {
     // Right after the echo of the last answer: no empty line between.
     std::string on_screen = "1\r\n" + error;
@@ -305,26 +307,22 @@ TEST(ProgramOnTerminalWithTypedAnswers, TheLastQuestionsLineIsEnded) {
        rt::task_prompt(1) +
            "\r\n이름을 바꾼 파일 1개 (.1.in), 바꾸지 못한 파일 0개, 답에 들지 않아 그대로 둔 파일 0개\r\n",
        0},
+      // A refusal asks nothing more and has no closing line.
       {"ctrl_d",
        {"1\n", "1\n", eof},
-       std::string(rt::kPrompts[4]) +
-           "\r\nrenumber: 3번째 답 앞에서 입력이 끝나, 이 답과 뒤의 답을 0으로 두었습니다\r\n"
-           "renumber: 01-01.txt, 1개: 답에 들지 않아 그대로 두었습니다\r\n"
-           "이름을 바꾼 파일 0개, 바꾸지 못한 파일 0개, 답에 들지 않아 그대로 둔 파일 1개\r\n",
-       1},
+       std::string(rt::kPrompts[2]) +
+           "\r\nrenumber: task의 개수: 답 앞에서 입력이 끝났으므로 아무것도 바꾸지 않았습니다\r\n",
+       2},
       {"typo",
        {"1\n", "1\n", "l2\n"},
-       std::string(rt::kPrompts[2]) + "l2\r\n" + rt::kPrompts[3] + rt::kPrompts[4] +
-           "\r\nrenumber: 3번째 답을 숫자로 읽을 수 없어, 이 답과 뒤의 답을 0으로 두었습니다\r\n"
-           "renumber: 01-01.txt, 1개: 답에 들지 않아 그대로 두었습니다\r\n"
-           "이름을 바꾼 파일 0개, 바꾸지 못한 파일 0개, 답에 들지 않아 그대로 둔 파일 1개\r\n",
-       1},
+       std::string(rt::kPrompts[2]) + "l2\r\nrenumber: task의 개수: 'l2': 32비트 정수로 읽을 수 없는 "
+                                      "답이므로 아무것도 바꾸지 않았습니다\r\n",
+       2},
       // No question shows, but the typed answers stand on the screen's line.
       {"quiet_ctrl_d",
        {"1 1 1 1" + eof + eof},
-       "1 1 1 1\r\nrenumber: 5번째 답 앞에서 입력이 끝나, 이 답과 뒤의 답을 0으로 두었습니다\r\n"
-       "renumber: 01-01.txt, 1개: 답에 들지 않아 그대로 두었습니다\r\n",
-       1,
+       "1 1 1 1\r\nrenumber: task 1의 개수: 답 앞에서 입력이 끝났으므로 아무것도 바꾸지 않았습니다\r\n",
+       2,
        {"-q"}},
   };
   const std::vector<std::string> asked = questions();

@@ -11,10 +11,11 @@
 // - the renames tried follow the files present, never the counts;
 // - the source files present, as the pass names them, that the answers leave
 //   out are named, one line per task, exactly when the folder was listed;
-// - the first answer that could not be read where its value is used is
-//   named, and no other;
-// - exit 0 exactly when no failure was reported, the unread answer's among
-//   them.
+// - an answer that is not one whole 32-bit number, the end of the input
+//   before an answer that is used, or anything after the last answer on its
+//   line refuses the run: no rename, no summary, exit 2, one line;
+// - exit 0 exactly when no failure was reported.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -202,6 +203,56 @@ LeftOut expected_left_out(const Answers& p, long long t) {
   return l;
 }
 
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+// Whether `t` is one whole number within 32 bits, as an answer must be.
+bool whole_number(const std::string& t, long long& v) {
+  std::size_t i = !t.empty() && (t[0] == '+' || t[0] == '-') ? 1 : 0;
+  if (i == t.size() || t.find_first_not_of("0123456789", i) != std::string::npos) return false;
+  const std::size_t digits = t.find_first_not_of('0', i);
+  if (digits != std::string::npos && t.size() - digits > 10) return false;
+  v = std::strtoll(t.c_str() + i, nullptr, 10) * (t[0] == '-' ? -1 : 1);
+  return v >= INT_MIN && v <= INT_MAX;
+}
+
+// The answers as the rule reads them, apart from the program's reader: the
+// tokens between blanks, a byte order mark at the start skipped. False when
+// they refuse the run; `range` when the tasks leave 0..99 first.
+bool model_answers(const std::string& input, std::vector<long long>& values, bool& range) {
+  const std::size_t from = input.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  std::vector<std::pair<std::string, std::size_t>> tokens;  // each with where it ends
+  for (std::size_t i = from; i < input.size();) {
+    if (is_blank(input[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < input.size() && !is_blank(input[end])) ++end;
+    tokens.emplace_back(input.substr(i, end - i), end);
+    i = end;
+  }
+  range = false;
+  std::size_t wanted = 4;
+  for (std::size_t k = 0; k < wanted; ++k) {
+    long long v = 0;
+    // Without tasks the input may end before the first task's number.
+    if (k == 3 && k == tokens.size() && values[2] <= 0) return true;
+    if (k >= tokens.size() || !whole_number(tokens[k].first, v)) return false;
+    values.push_back(v);
+    if (k == 3) {
+      if (values[2] > 0 && (v < 0 || v + values[2] - 1 > 99)) {
+        range = true;
+        return true;
+      }
+      wanted += static_cast<std::size_t>(std::max(values[2], 0LL));
+    }
+  }
+  const std::size_t line_end = input.find('\n', tokens[wanted - 1].second);
+  for (std::size_t i = tokens[wanted - 1].second; i < std::min(line_end, input.size()); ++i)
+    if (!is_blank(input[i])) return false;
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -215,8 +266,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Discard dropped;
   Out quiet(dropped, Encoding::utf8);
   std::istringstream in1(answers);
-  Unread unread;
-  const Asked asked = ask(in1, quiet, p, unread);
+  Refusal refusal;
+  const Asked asked = ask(in1, quiet, p, refusal);
+  std::vector<long long> values;
+  bool range = false;
+  const bool accepted = model_answers(answers, values, range);
+  check(accepted == (asked != Asked::answer_refused), "the answers refused exactly as the rule says");
+  check(range == (asked == Asked::tasks_out_of_range), "tasks outside 0..99 refused");
+  if (asked == Asked::all) {
+    const int read[] = {p.kind, p.stated_files, p.task_count, p.first_task};
+    for (std::size_t k = 0; k < values.size(); ++k)
+      check(values[k] == (k < 4 ? read[k] : p.counts[p.first_task + k - 4]), "the answers' values");
+  }
 
   MemoryFolder folder(p, listing, failures);
   std::istringstream in2(answers);
@@ -224,10 +285,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Out out(dropped, Encoding::utf8), err(err_text, Encoding::utf8);
   const int status = run(in2, out, err, folder);
 
-  if (asked != Asked::all || total_files(p) > INT_MAX) {
+  // A folder listed whole that holds none of the run's files: each present
+  // file is its task's run, or the far one, under a name the listing reads.
+  bool holds_any = asked != Asked::all || total_files(p) <= 0 || listing != FolderListing::full;
+  for (long long t = p.first_task; asked == Asked::all && t < p.end_task() && !holds_any; ++t)
+    holds_any = p.counts[t] > 0 && (run_of(t) > 0 || (far_of(t) != 0 && far_of(t) <= p.counts[t]));
+  if (asked != Asked::all || total_files(p) > INT_MAX || !holds_any) {
     check(asked != Asked::input_unreadable, "a string cannot fail to be read");
     check(status == kRefused, "refused run must exit 2");
     check(folder.calls_ == 0 && folder.summaries_ == 0, "refused run renamed or wrote something");
+    check(std::count(err_text.text.begin(), err_text.text.end(), '\n') == 1 && err_text.text.back() == '\n',
+          "a refusal is one line");
     return 0;
   }
   check(p.task_count <= 0 || (p.first_task >= 0 && p.end_task() - 1 <= 99), "tasks outside 0..99");
@@ -239,16 +307,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::map<long long, long long> reported;  // per task, files in messages
   std::set<std::pair<long long, long long>> starts;
   std::map<int, LeftOut> left_out;
-  bool failure_reported = false, unread_reported = false;
-  const std::string unread_line = "renumber: " + std::to_string(unread.answer) + "번째 답";
+  bool failure_reported = false;
   std::istringstream lines(err_text.text);
   for (std::string line; std::getline(lines, line);) {
-    if (line.find("번째 답") != std::string::npos) {
-      check(!unread_reported && unread.why != Unread::none && line.rfind(unread_line, 0) == 0,
-            "the first unread answer, named once");
-      unread_reported = true;
-      continue;
-    }
     if (line.find("-u") != std::string::npos) {
       check(folder.renamed_.empty(), "a folder that renamed files looked renamed already");
       continue;
@@ -301,9 +362,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto it = left_out.find(t);
     check(it == left_out.end() ? want.count == 0 : it->second == want, "the files left out, named");
   }
-  check(unread_reported == (unread.why != Unread::none), "an unread answer is named");
-  check((status == kDone) == !(failure_reported || unread_reported),
-        "exit 0 exactly when no failure was reported");
+  check((status == kDone) == !failure_reported, "exit 0 exactly when no failure was reported");
   check(status == kDone || status == kFailed, "exit status of a run");
   return 0;
 }
