@@ -852,14 +852,17 @@ TEST(ProgramWrongFolder, HoldingNoneOfTheFilesRefuses) {
 // is; as "." when the path cannot be read.
 TEST(ProgramWrongFolder, NamesTheFolder) {
   rt::TempDir t;
-  const rt::fs::path inner = t.work() / "\xED\x8F\xB4\xEB\x8D\x94 it's";
+  // Wine cannot start in a folder whose name is not ASCII under LC_ALL=C.
+  const bool ascii = rt::under_wine();
+  const rt::fs::path inner = t.work() / (ascii ? "it's" : "\xED\x8F\xB4\xEB\x8D\x94 it's");
   rt::fs::create_directory(inner);
   std::vector<std::string> words = {"sh", "-c", "cd \"$1\" && shift && exec \"$@\"", "sh", inner.string()};
   words.insert(words.end(), rt::command.begin(), rt::command.end());
   words.push_back("-q");
   rt::Outcome r = rt::finish(t, rt::start(t, rt::kWorkedAnswers, words));
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, rt::text_file(rt::cp949(none_here("'\\xed\\x8f\\xb4\\xeb\\x8d\\x94 it\\'s'"))));
+  EXPECT_EQ(r.err, rt::text_file(
+                       rt::cp949(none_here(ascii ? "'it\\'s'" : "'\\xed\\x8f\\xb4\\xeb\\x8d\\x94 it\\'s'"))));
   if (rt::under_wine()) return;  // Wine keeps a folder that is gone as the current one
   rt::fs::remove(inner);
   const std::string gone = t.work().string();

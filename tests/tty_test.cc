@@ -164,6 +164,7 @@ TEST_P(ProgramOnTerminal, PromptsComeBeforeEachReadInTheTerminalsEncoding) {
 TEST(ProgramOnWindowsConsole, KoreanShowsOnTheConsole) {
   if (!rt::under_wine()) GTEST_SKIP() << "only the Windows build has a Windows console";
   rt::TempDir t;
+  rt::write_files(t.work(), {{"01-01.txt", "01-01.txt"}, {".1.in", "taken"}});
   // Raw from the start: Wine's console does its own line editing, and keys
   // that arrive before it has set the terminal up would be cooked otherwise.
   termios raw{};
@@ -175,7 +176,7 @@ TEST(ProgramOnWindowsConsole, KoreanShowsOnTheConsole) {
   std::vector<std::string> prompts = questions();
   for (std::string& p : prompts)
     if (p.back() == ' ') p.pop_back();
-  const std::string error = "renumber: 01-01.txt -> .1.in: 파일이 없습니다";
+  const std::string error = "renumber: 01-01.txt -> .1.in: 같은 이름의 파일이 이미 있습니다";
   Screen screen{master, true};
   ASSERT_TRUE(screen.wait_for(prompts[0], 20000)) << screen.text();
   for (std::size_t i = 1; i <= prompts.size(); ++i) {
@@ -191,7 +192,8 @@ TEST(ProgramOnWindowsConsole, KoreanShowsOnTheConsole) {
   }
   const int st = end_on_terminal(pid, master);
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1);
-  EXPECT_EQ(rt::read_folder(t.work()), rt::on_disk({{".info", rt::summary(1)}}));
+  EXPECT_EQ(rt::read_folder(t.work()),
+            rt::on_disk({{"01-01.txt", "01-01.txt"}, {".1.in", "taken"}, {".info", rt::summary(1)}}));
 }
 
 // Answers from a file, screen on a terminal: nothing echoes the answers, so

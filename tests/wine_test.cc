@@ -183,10 +183,11 @@ TEST(ProgramOnWindows, MinttyPipeGetsUtf8) {
       {"cygwin-1888ae32e00d56aa-pty3-to-master", true},
       {"renumber-test-plain-pipe", false},
   };
-  const std::string error = "renumber: 01-01.txt -> .1.in: 파일이 없습니다\n";
+  const std::string error = "renumber: 01-01.txt -> .1.in: 같은 이름의 파일이 이미 있습니다\n";
   for (const Row& row : rows) {
     SCOPED_TRACE(row.pipe);
     rt::TempDir t;
+    rt::write_files(t.work(), {{"01-01.txt", "01-01.txt"}, {".1.in", "taken"}});
     rt::Outcome r = rt::finish(t, rt::start(t, "1 1 1 1 1", through_helper({"pty", row.pipe})));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, row.terminal ? kDialogue + error : rt::cp949(kDialogue + rt::text_file(error)));
