@@ -15,10 +15,17 @@
 namespace renumber {
 namespace sys {
 
+// Whether a name of the folder is one that a run of the program may have
+// given a file; null lets every name count.
+using NameFilter = bool (*)(std::string_view name);
+
 // Renames within the current folder without replacing an existing `to`,
 // except on a filesystem without hard links, where only a check before a
-// plain rename stands in the way of a `to` made in between.
-Result rename_noreplace(const char* from, const char* to);
+// plain rename stands in the way of a `to` made in between. Where another
+// run takes the source away while this one holds it under both names, the
+// file keeps this run's `to` unless it stands under another name that
+// `counts` lets count; a result of linked_elsewhere names that name.
+Result rename_noreplace(const char* from, const char* to, NameFilter counts = nullptr);
 
 // What rename_noreplace(from, to) would answer, found by looking only and
 // changing nothing: the source must be there, the target must not, and the

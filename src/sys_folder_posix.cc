@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>  // renameat2, renamex_np
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +13,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "sys_folder.h"
 #include "sys_posix.h"
@@ -96,13 +99,57 @@ Result check_then_rename(const char* from, const char* to) {
   return {};
 }
 
+// Another name than `to` that `counts` lets count and that is `file` now, by
+// lstat: the listing's numbers only narrow the names down, as some
+// filesystems give every entry one number, or numbers of their own.
+std::string other_name_of(const char* to, const struct stat& file, NameFilter counts) {
+  std::vector<std::pair<std::string, std::uint64_t>> candidates;
+  std::optional<std::uint64_t> own;
+  const bool listed = list_folder([&](const ListedEntry& e) {
+    if (e.name == to)
+      own = e.id;
+    else if (!counts || counts(e.name))
+      candidates.emplace_back(e.name, e.id);
+  });
+  if (!listed) return {};
+  // Where the listing gives this name the file's own number, only names of
+  // that number need a look.
+  const bool numbered = own && *own == static_cast<std::uint64_t>(file.st_ino);
+  for (const auto& [name, id] : candidates) {
+    struct stat st;
+    if (numbered && id != *own) continue;
+    if (calls.lstat(name.c_str(), &st) == 0 && same_file(st, file)) return name;
+  }
+  return {};
+}
+
+// The source went while this run held the file under it and `to`: another
+// run renamed it too, or something removed that name. A run whose unlink
+// went through never removes its name, so a name of the file that another
+// run gave it is there for good, and this run's may go; with none, `to` is
+// the file's last name and stays. A lock on the folder keeps two runs that
+// both lost their source from each removing its name for the other's.
+Result settle_gone_source(const char* to, const struct stat& file, NameFilter counts) {
+  const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // Where the folder cannot be locked, the look goes on without it.
+  if (folder >= 0) ::flock(folder, LOCK_EX);
+  const std::string other = other_name_of(to, file, counts);
+  Result r;
+  if (!other.empty()) {
+    r = {Fail::linked_elsewhere, 0, other};
+    if (calls.unlink(to) != 0) r.both_names = true;
+  }
+  if (folder >= 0) ::close(folder);
+  return r;
+}
+
 // link() refuses an existing target, which makes link + unlink a no-replace
 // rename wherever the kernel's own is missing or not understood (NFS, many
 // FUSE mounts). Only a filesystem without hard links at all leads on to the
 // check and the plain rename: a link refused for this file alone (the
 // kernel's protection, an immutable or append-only source, too many links)
 // is reported, and the file keeps its name.
-Result link_then_unlink(const char* from, const char* to) {
+Result link_then_unlink(const char* from, const char* to, NameFilter counts) {
   struct stat source;
   if (calls.lstat(from, &source) != 0) return failure(errno);
   // A name that may not leave the folder would leave the file under both.
@@ -120,20 +167,14 @@ Result link_then_unlink(const char* from, const char* to) {
   if (calls.unlink(from) != 0) {
     Result r = failure(errno);
     if (r.fail == Fail::missing) {
-      // Another run met the link and dropped the old name: it finished this
-      // rename if the file lost just that name, and so has the names it had
-      // before the link. Otherwise the other run gave it a name of its own,
-      // which it keeps; and what stands under `to` that is not the file
-      // (made there since, perhaps with the freed inode number) is not this
-      // run's to remove.
+      // Something else took the old name away meanwhile; what stands under
+      // `to` that is not the file (made there since, perhaps with the freed
+      // inode number) is not this run's to remove.
       struct stat now;
       if (calls.lstat(to, &now) != 0 || !same_file(source, now) || now.st_size != source.st_size ||
           now.st_mtime != source.st_mtime)
         return r;
-      // A count above the names the file had before means that another
-      // name stands beside this run's; any other count leaves this run's
-      // name as perhaps the last one, which is never removed.
-      if (posix::looks::links_now(to, now.st_nlink) <= source.st_nlink) return {};
+      return settle_gone_source(to, now, counts);
     }
     // The file must not end up under both names.
     if (calls.unlink(to) != 0) r.both_names = true;
@@ -144,13 +185,13 @@ Result link_then_unlink(const char* from, const char* to) {
 
 }  // namespace
 
-Result rename_noreplace(const char* from, const char* to) {
-  if (!calls.rename_exclusive) return link_then_unlink(from, to);
+Result rename_noreplace(const char* from, const char* to, NameFilter counts) {
+  if (!calls.rename_exclusive) return link_then_unlink(from, to, counts);
   if (calls.rename_exclusive(from, to) == 0) return {};
   int err = errno;
   if (err == EEXIST) return finish_or_refuse(from, to);
   if (err == EINVAL || err == ENOSYS || err == ENOTSUP || err == EOPNOTSUPP)
-    return link_then_unlink(from, to);
+    return link_then_unlink(from, to, counts);
   return failure(err);
 }
 

@@ -62,7 +62,7 @@ bool win32::wait_for_held(int attempt) {
 // the cost of one search per file. A source that is no file, folder or link
 // (a FIFO under Wine) cannot be moved, and MoveFileExW calls that an invalid
 // parameter.
-Result rename_noreplace(const char* from, const char* to) {
+Result rename_noreplace(const char* from, const char* to, NameFilter) {
   const std::wstring wfrom = widen_ascii(from), wto = widen_ascii(to);
   Result free = win32::target_free(wfrom, wto);
   if (!free.ok()) return free;

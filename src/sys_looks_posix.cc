@@ -216,20 +216,6 @@ Result unlink_refused(const struct stat& source) {
   return {};
 }
 
-nlink_t links_now(const char* name, nlink_t cached) {
-#if defined(RENUMBER_HAVE_STATX)
-  // FUSE and NFS answer a plain stat from the kernel's cache, which may
-  // still count a name that another process has just removed.
-  struct statx sx;
-  if (calls.statx(AT_FDCWD, name, AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_NLINK, &sx) == 0 &&
-      (sx.stx_mask & STATX_NLINK))
-    return sx.stx_nlink;
-#else
-  (void)name;
-#endif
-  return cached;
-}
-
 }  // namespace looks
 }  // namespace posix
 

@@ -92,10 +92,6 @@ bool locked(const char* name);
 // the sticky rule.
 Result unlink_refused(const struct stat& source);
 
-// How many names `name` has, asked of the filesystem itself past any cache
-// of the kernel's; `cached` (from lstat) where it cannot be asked so.
-nlink_t links_now(const char* name, nlink_t cached);
-
 // What foresee_rename(from, to) answers with the folder looked at now: the
 // dry run looks at it once, and a test changes it between its cases.
 Result foresee_rename_afresh(const char* from, const char* to);
