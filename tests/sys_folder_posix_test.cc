@@ -3,8 +3,11 @@
 // the filesystem has no hard links; each refusal that leads from one to the
 // next, and each that stops there, has rows of its own.
 // Beside it the listing and the summary's way onto disk.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "harness.h"
@@ -304,42 +308,71 @@ TEST_F(InFolder, LinkEPERMIsReadByTheKernelsRule) {
   }
 }
 
-// Another run can finish this rename between its link and its unlink: it
-// meets the link, finds one file under both names and drops the old one.
-// The new name then stays, as long as it is still the file that was linked;
-// anything else under it is not this run's to remove.
+// Another run can take the source between this run's link and its unlink.
+// If it finished this rename, or the old name went for another reason, the
+// new name stays, as long as it is still the file that was linked: anything
+// else under it is not this run's to remove. If the other run gave the file
+// a name of its own, which it never removes, this run drops its name and
+// says under which one the file is; only names that runs give count, so a
+// link of the user's own does not take the file from this run.
 TEST_F(InFolder, SourceGoneBeforeItsUnlink) {
-  static bool replaced_meanwhile, renamed_elsewhere;
+  static bool replaced_meanwhile, one_number, to_stays;
+  static const char* elsewhere;
   const struct {
     const char* name;
     bool replaced;
     Fail fail;
     const char* to;
-    const char* elsewhere = "nothing";  // the other run's name
-    bool stale_count = false;           // lstat counts the name just removed, as FUSE's cache may
+    const char* other = nullptr;     // a name the file gets meanwhile
+    bool stale_count = false;        // lstat counts a name more, as FUSE's cache may
+    bool listed_one_number = false;  // the listing gives every entry one number
+    bool to_cannot_go = false;       // the unlink of `to` is refused
+    bool both_names = false;
+    bool other_first = false;  // the other name is there before this run's link
   } rows[] = {
       {"finished_by_another_run", false, Fail::none, "file a"},
       // The file's last name is kept whatever a cached count says.
-      {"finished_by_another_run_seen_through_a_stale_count", false, Fail::none, "file a", "nothing", true},
+      {"finished_by_another_run_seen_through_a_stale_count", false, Fail::none, "file a", nullptr, true},
       {"target_replaced_meanwhile", true, Fail::missing, "file c"},
-      // Another run with other answers gave the file a name of its own: the
-      // file keeps that one, not both.
-      {"renamed_elsewhere_by_another_run", false, Fail::missing, "nothing", "file a"},
+      {"renamed_elsewhere_by_another_run", false, Fail::linked_elsewhere, "nothing", ".2.in"},
+      {"renamed_elsewhere_seen_through_a_stale_count", false, Fail::linked_elsewhere, "nothing", ".2.in",
+       true},
+      {"renamed_elsewhere_in_a_listing_of_one_number", false, Fail::linked_elsewhere, "nothing", ".2.in",
+       false, true},
+      // The other run linked before this one looked at the source, so the
+      // file's count of names already held the other run's.
+      {"renamed_elsewhere_by_a_run_that_linked_first", false, Fail::linked_elsewhere, "nothing", ".2.in",
+       false, false, false, false, true},
+      {"linked_by_the_user", false, Fail::none, "file a", "backup"},
+      {"renamed_elsewhere_and_the_new_name_cannot_go", false, Fail::linked_elsewhere, "file a", ".2.in",
+       false, false, true, true},
   };
   for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    posix::calls = posix::real_calls;
     posix::calls.rename_exclusive = exclusive_einval;
-    posix::calls.lstat = ::lstat;
     if (row.stale_count)
       posix::calls.lstat = [](const char* p, struct stat* st) {
         const int r = ::lstat(p, st);
-        if (r == 0 && std::strcmp(p, "to") == 0) ++st->st_nlink;
+        if (r == 0) ++st->st_nlink;
         return r;
       };
+    one_number = row.listed_one_number;
+    posix::calls.readdir = [](DIR* d) -> dirent* {
+      dirent* e = ::readdir(d);
+      if (e && one_number) e->d_ino = 0xffffffff;
+      return e;
+    };
     replaced_meanwhile = row.replaced;
-    renamed_elsewhere = std::strcmp(row.elsewhere, "nothing") != 0;
+    elsewhere = row.other_first ? nullptr : row.other;
+    to_stays = row.to_cannot_go;
     posix::calls.unlink = [](const char* p) {
+      if (std::strcmp(p, "to") == 0 && to_stays) {
+        errno = EPERM;
+        return -1;
+      }
       if (std::strcmp(p, "from") != 0) return ::unlink(p);
-      if (renamed_elsewhere) ::link("from", "elsewhere");
+      if (elsewhere) ::link("from", elsewhere);
       ::unlink("from");
       if (replaced_meanwhile) {
         rt::write_files(".", {{"other", "c"}});
@@ -349,14 +382,60 @@ TEST_F(InFolder, SourceGoneBeforeItsUnlink) {
       return -1;
     };
     rt::write_files(".", {{"from", "a"}});
-    EXPECT_EQ(renumber::sys::rename_noreplace("from", "to").fail, row.fail) << row.name;
-    EXPECT_EQ(entry("from"), "nothing") << row.name;
-    EXPECT_EQ(entry("to"), row.to) << row.name;
-    EXPECT_EQ(entry("elsewhere"), row.elsewhere) << row.name;
+    if (row.other_first) ::link("from", row.other);
+    const renumber::sys::Result r =
+        renumber::sys::rename_noreplace("from", "to", [](std::string_view name) { return name != "backup"; });
+    EXPECT_EQ(r.fail, row.fail);
+    EXPECT_EQ(r.both_names, row.both_names);
+    EXPECT_EQ(r.entry, row.fail == Fail::linked_elsewhere ? row.other : "");
+    EXPECT_EQ(entry("from"), "nothing");
+    EXPECT_EQ(entry("to"), row.to);
+    if (row.other) {
+      EXPECT_EQ(entry(row.other), "file a");
+    }
     ::unlink("to");
-    ::unlink("elsewhere");
+    if (row.other) ::unlink(row.other);
   }
-  posix::calls.lstat = ::lstat;
+}
+
+// Two runs that both lost the source, each holding the file under a name of
+// its own, must not each drop theirs for the other's: the other one here
+// holds the folder's lock, sees this run's name and drops its own, so this
+// run finds no other name and keeps its own, the file's last.
+TEST_F(InFolder, TwoRunsThatLostTheSourceTakeTurns) {
+  posix::calls.rename_exclusive = exclusive_einval;
+  posix::calls.unlink = [](const char* p) {
+    if (std::strcmp(p, "from") != 0) return ::unlink(p);
+    ::link("from", ".2.in");
+    ::unlink("from");
+    int ready[2];
+    if (pipe(ready) != 0) std::abort();
+    const pid_t other = fork();
+    if (other == 0) {
+      const int folder = ::open(".", O_RDONLY | O_DIRECTORY);
+      flock(folder, LOCK_EX);
+      char c = 1;
+      if (write(ready[1], &c, 1) != 1) _exit(2);
+      // Time for this run to look, were it not kept waiting.
+      usleep(200000);
+      struct stat a, b;
+      if (::lstat("to", &a) == 0 && ::lstat(".2.in", &b) == 0 && a.st_ino == b.st_ino) ::unlink(".2.in");
+      _exit(0);
+    }
+    char c;
+    if (read(ready[0], &c, 1) != 1) std::abort();
+    close(ready[0]);
+    close(ready[1]);
+    errno = ENOENT;
+    return -1;
+  };
+  rt::write_files(".", {{"from", "a"}});
+  const renumber::sys::Result r = renumber::sys::rename_noreplace("from", "to");
+  int status = 0;
+  while (wait(&status) > 0) {
+  }
+  EXPECT_TRUE(r.ok()) << r.entry;
+  EXPECT_EQ(rt::read_folder("."), (rt::Files{{"to", "a"}}));
 }
 
 // A listing that breaks off half way is a failure, whatever it passed on.
@@ -426,6 +505,35 @@ TEST_F(InFolder, FolderIsSyncedOnceTheSummaryIsInPlace) {
   rt::write_files(".", {{".info", "9\n2000\n"}});
   ASSERT_TRUE(renumber::sys::replace_text_file(".info", "3\n2000\n").ok());
   EXPECT_EQ(synced, (std::vector<std::string>{"file, .info: 9\n2000\n", "folder, .info: 3\n2000\n"}));
+}
+
+// A filesystem that cannot sync a folder says so with one of a few errors:
+// the summary in place is then written all the same. Any other error of the
+// folder's sync is a failure, with the new .info in place.
+TEST_F(InFolder, FolderThatCannotBeSyncedIsNoFailure) {
+  static int folder_errno;
+  posix::calls.fsync = [](int fd) {
+    struct stat st;
+    fstat(fd, &st);
+    if (!S_ISDIR(st.st_mode)) return ::fsync(fd);
+    errno = folder_errno;
+    return -1;
+  };
+  const struct {
+    int err;
+    Fail fail;
+  } rows[] = {{EINVAL, Fail::none},
+              {ENOTSUP, Fail::none},
+              {EOPNOTSUPP, Fail::none},
+              {ENOSYS, Fail::none},
+              {EIO, Fail::io}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::strerror(row.err));
+    folder_errno = row.err;
+    rt::write_files(".", {{".info", "9\n2000\n"}});
+    EXPECT_EQ(renumber::sys::replace_text_file(".info", "3\n2000\n").fail, row.fail);
+    EXPECT_EQ(rt::read_folder("."), (rt::Files{{".info", "3\n2000\n"}}));
+  }
 }
 
 }  // namespace
