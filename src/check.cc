@@ -100,8 +100,10 @@ const Text& defect_text(SummaryDefect defect) {
   return text::check_form_number;
 }
 
-// A summary longer than this is not the program's, and its start says so.
-constexpr std::size_t kSummaryLimit = 64;
+// The program writes 19 bytes at most. A summary shorter than this is read
+// whole; a longer one has a defect within its start (a line too long to be
+// either line, or a third line), and that start is judged instead.
+constexpr std::size_t kSummaryLimit = 4096;
 
 void find_info(const Series& series, Findings& found, long long& stated) {
   const auto head = [&]() -> Out& { return found.line() << kSummaryName << ": "; };
@@ -121,7 +123,7 @@ void find_info(const Series& series, Findings& found, long long& stated) {
     return;
   }
   std::string_view second;
-  const SummaryDefect defect = read_summary(bytes, stated, second);
+  const SummaryDefect defect = read_summary(bytes, bytes.size() < kSummaryLimit, stated, second);
   if (defect != SummaryDefect::none) {
     head() << text::check_info_form << defect_text(defect) << '\n';
     return;

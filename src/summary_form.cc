@@ -25,7 +25,7 @@ bool read_int(std::string_view s, long long& v) {
 
 }  // namespace
 
-SummaryDefect read_summary(std::string_view text, long long& stated, std::string_view& second) {
+SummaryDefect read_summary(std::string_view text, bool whole, long long& stated, std::string_view& second) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") return SummaryDefect::bom;
   std::vector<std::string_view> lines;
   bool ended = true;
@@ -34,8 +34,9 @@ SummaryDefect read_summary(std::string_view text, long long& stated, std::string
     ended = end != std::string_view::npos;
     if (!ended) end = text.size();
     std::string_view line = text.substr(at, end - at);
-    if (ended && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
+    // A line cut off where the read stopped may go on with LF after its CR.
+    if ((ended || !whole) && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (ended || whole || !line.empty()) lines.push_back(line);
     at = end + 1;
   }
   for (std::string_view line : lines)
@@ -44,10 +45,11 @@ SummaryDefect read_summary(std::string_view text, long long& stated, std::string
   for (std::string_view line : lines)
     if (line.find('+') != std::string_view::npos) return SummaryDefect::plus;
   if (lines.size() > 2) return SummaryDefect::third_line;
-  if (!ended) return SummaryDefect::line_end;
+  if (!ended && whole) return SummaryDefect::line_end;
   if (lines.empty()) return SummaryDefect::number;
-  if (lines.size() < 2) return SummaryDefect::one_line;
-  if (!read_int(lines[0], stated)) return SummaryDefect::number;
+  if (lines.size() < 2 && whole) return SummaryDefect::one_line;
+  // Cut short, a lone first line goes on past any number.
+  if (!read_int(lines[0], stated) || lines.size() < 2) return SummaryDefect::number;
   second = lines[1];
   return SummaryDefect::none;
 }

@@ -11,7 +11,9 @@ enum class SummaryDefect { none, bom, blank, plus, third_line, line_end, one_lin
 
 // How `text` departs from that form, checked in the order of SummaryDefect;
 // when it does not, `stated` is the first line's number and `second` the
-// second line, whose 2000 is checked apart.
-SummaryDefect read_summary(std::string_view text, long long& stated, std::string_view& second);
+// second line, whose 2000 is checked apart. `text` may be only the start of
+// a longer file (`whole` false): its last line then goes on past it, and is
+// not judged for its line end nor taken for the last.
+SummaryDefect read_summary(std::string_view text, bool whole, long long& stated, std::string_view& second);
 
 }  // namespace renumber

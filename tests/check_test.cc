@@ -115,6 +115,21 @@ std::vector<State> states() {
       {"info_empty", kWhole + Files{{".info", ""}}, kFormat + "(첫 줄이 32비트 정수가 아닙니다)\n", 1},
       {"info_beyond_32_bits", kWhole + Files{{".info", "4294967299\n2000\n"}},
        kFormat + "(첫 줄이 32비트 정수가 아닙니다)\n", 1},
+      // The program never writes a leading zero.
+      {"info_leading_zero", kWhole + Files{{".info", "007\n2000\n"}},
+       kFormat + "(첫 줄이 32비트 정수가 아닙니다)\n", 1},
+      {"info_many_leading_zeros", kWhole + Files{{".info", std::string(70, '0') + "3\n2000\n"}},
+       kFormat + "(첫 줄이 32비트 정수가 아닙니다)\n", 1},
+      {"info_long_second_line", kWhole + Files{{".info", "3\n" + std::string(71, '2') + "\n"}},
+       ".info: 둘째 줄이 2000이 아닙니다\n", 1},
+      // Longer than -c reads, which stops inside a line: what it read tells
+      // the reason, not a line end that it did not read.
+      {"info_cut_inside_the_first_line", kWhole + Files{{".info", std::string(5000, '3') + "\n2000\n"}},
+       kFormat + "(첫 줄이 32비트 정수가 아닙니다)\n", 1},
+      {"info_cut_inside_the_second_line", kWhole + Files{{".info", "3\n" + std::string(5000, '2') + "\n"}},
+       ".info: 둘째 줄이 2000이 아닙니다\n", 1},
+      {"info_cut_between_cr_and_lf", kWhole + Files{{".info", "3\r\n" + std::string(4096 - 4, '2') + "\r\n"}},
+       ".info: 둘째 줄이 2000이 아닙니다\n", 1},
       {"info_negative_is_in_form", kWhole + Files{{".info", "-3\n2000\n"}},
        ".info: 첫 줄이 -3이지만 .in의 마지막 번호는 3입니다\n"
        ".info: 첫 줄이 -3이지만 .out의 마지막 번호는 3입니다\n",
