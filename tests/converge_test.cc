@@ -69,7 +69,8 @@ TEST(ProgramConverges, HalfDoneRenameOfOtherAnswersIsRefused) {
     const char* left;  // the killed run's target
     const char* err;
     const char* plan;
-    const char* other;  // where 01-02.txt goes
+    const char* other;         // where 01-02.txt goes
+    bool second_left = false;  // 01-02.txt under `other` already, from the killed run too
   } rows[] = {
       {"other_kind", "2 2 1 1 2", ".1.in",
        "renumber: 01-01.txt -> .1.out: 이미 .1.in 이름으로도 있는 파일입니다\n", "01-02.txt -> .2.out\n",
@@ -77,6 +78,11 @@ TEST(ProgramConverges, HalfDoneRenameOfOtherAnswersIsRefused) {
       {"same_kind_other_number", "1 2 1 1 2", ".5.in",
        "renumber: 01-01.txt -> .1.in: 이미 .5.in 이름으로도 있는 파일입니다\n", "01-02.txt -> .2.in\n",
        ".2.in"},
+      // Neighbours, each refused for a name of its own: two lines, not one.
+      {"neighbours_under_two_other_numbers", "1 2 1 1 2", ".5.in",
+       "renumber: 01-01.txt -> .1.in: 이미 .5.in 이름으로도 있는 파일입니다\n"
+       "renumber: 01-02.txt -> .2.in: 이미 .6.in 이름으로도 있는 파일입니다\n",
+       "", ".6.in", true},
   };
   for (const auto& row : rows)
     for (const Path& path : paths()) {
@@ -85,6 +91,7 @@ TEST(ProgramConverges, HalfDoneRenameOfOtherAnswersIsRefused) {
       for (const rt::TempDir* t : {&dry, &real}) {
         rt::write_files(t->work(), {{"01-01.txt", "a"}, {"01-02.txt", "b"}});
         rt::fs::create_hard_link(t->work() / "01-01.txt", t->work() / row.left);
+        if (row.second_left) rt::fs::create_hard_link(t->work() / "01-02.txt", t->work() / row.other);
       }
       const Files before = rt::read_folder(dry.work());
       std::vector<std::string> looking = path.command, renaming = path.command;
@@ -99,9 +106,9 @@ TEST(ProgramConverges, HalfDoneRenameOfOtherAnswersIsRefused) {
       EXPECT_EQ(looked.err, done.err);
       EXPECT_EQ(looked.out, row.plan);
       EXPECT_EQ(rt::read_folder(dry.work()), before);
-      EXPECT_EQ(
-          rt::read_folder(real.work()),
-          rt::on_disk({{"01-01.txt", "a"}, {row.left, "a"}, {row.other, "b"}, {".info", rt::summary(2)}}));
+      Files after = {{"01-01.txt", "a"}, {row.left, "a"}, {row.other, "b"}, {".info", rt::summary(2)}};
+      if (row.second_left) after["01-02.txt"] = "b";
+      EXPECT_EQ(rt::read_folder(real.work()), rt::on_disk(after));
       EXPECT_TRUE(rt::fs::equivalent(real.work() / "01-01.txt", real.work() / row.left));
     }
 }
