@@ -119,7 +119,7 @@ void find_info(const Series& series, Findings& found, long long& stated) {
   const sys::Result r = sys::read_start(kSummaryName, bytes, kSummaryLimit);
   if (!r.ok()) {
     Out& out = head();
-    out << text::check_info_unreadable << describe(r, out.encoding()) << '\n';
+    out << text::check_info_unreadable << describe(r, out.form()) << '\n';
     return;
   }
   std::string_view second;

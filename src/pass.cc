@@ -73,7 +73,7 @@ class Reporter {
     any_failed_ = true;
     write_error(err_, name_range(naming_.from(f.task, f.first), naming_.from(f.task, f.last)), " -> ",
                 name_range(naming_.to(f.task, f.first), naming_.to(f.task, f.last)), ": ",
-                describe(f.result, err_.encoding()));
+                describe(f.result, err_.form()));
   }
 
   bool any_failed() const { return any_failed_; }

@@ -66,8 +66,8 @@ int run_in_folder(const Options& o, Out& out, Out& err) {
 int renumber::program(int argc, char** argv) {
   sys::init();
   StreamWriter stdout_stream(1), stderr_stream(2);
-  Out out(stdout_stream, sys::stream_encoding(1));
-  Out err(stderr_stream, sys::stream_encoding(2));
+  Out out(stdout_stream, {sys::language(), sys::stream_encoding(1)});
+  Out err(stderr_stream, {sys::language(), sys::stream_encoding(2)});
   // Failures and refusals start on a line of their own on the screen.
   if (sys::is_terminal(1)) err.share_screen_with(out);
   const Options o = parse_options(sys::arguments(argc, argv));

@@ -55,20 +55,20 @@ static_assert(std::size(kReasons) == kFailKinds && each_kind_in_its_place(),
 
 }  // namespace
 
-std::string describe(const sys::Result& r, Encoding e) {
+std::string describe(const sys::Result& r, TextForm f) {
   const auto kind = static_cast<std::size_t>(r.fail);
   std::string said;
   if (r.fail == Fail::linked_elsewhere) {
-    said = text::one_file_before.in(e) + r.entry + text::one_file_after.in(e);
+    said = text::one_file_before.in(f) + r.entry + text::one_file_after.in(f);
   } else if (kind < kFailKinds && kReasons[kind].text) {
-    said = kReasons[kind].text->in(e);
+    said = kReasons[kind].text->in(f);
   } else {
     // The OS's words where it has some, and its code in any case.
-    const std::string words = sys::os_message(r, e),
-                      code = text::os_code.in(e) + std::to_string(r.code) + ")";
+    const std::string words = sys::os_message(r, f.encoding),
+                      code = text::os_code.in(f) + std::to_string(r.code) + ")";
     said = words.empty() ? code.substr(1) : words + code;
   }
-  if (r.both_names) said += std::string(", ") + text::both_names.in(e);
+  if (r.both_names) said += std::string(", ") + text::both_names.in(f);
   return said;
 }
 

@@ -1,5 +1,5 @@
-// The reason each failure is reported with, in Korean, one per kind of
-// failure the program tells apart.
+// The reason each failure is reported with, one per kind of failure the
+// program tells apart.
 #pragma once
 
 #include <string>
@@ -9,8 +9,8 @@
 
 namespace renumber {
 
-// The Korean reason for a failure, in encoding `e`; for a failure of no kind
-// of its own, the OS's words and its code.
-std::string describe(const sys::Result& r, Encoding e);
+// The reason for a failure in form `f`; for a failure of no kind of its own,
+// the OS's words, in f's encoding, and its code.
+std::string describe(const sys::Result& r, TextForm f);
 
 }  // namespace renumber

@@ -74,7 +74,7 @@ bool take_answers(std::istream& in, Out& out, Out& questions, Out& err, const Se
       write_error(err, text::range_before, a.first_task, " ~ ", a.end_task() - 1, text::range_after);
       return false;
     case Asked::input_unreadable:
-      write_error(err, text::input_failed, describe(input_failure(in), err.encoding()));
+      write_error(err, text::input_failed, describe(input_failure(in), err.form()));
       return false;
   }
   return false;
@@ -120,14 +120,14 @@ bool write_summary(const Answers& a, Folder& folder, Out& err) {
   if (r.ok()) return true;
   // The entry the failure was met on, if not the summary itself.
   write_error(err, r.entry.empty() ? kSummaryName : r.entry, ": ", text::summary_failed,
-              describe(r, err.encoding()));
+              describe(r, err.form()));
   return false;
 }
 
 int run_once(std::istream& in, Out& out, Out& err, Folder& folder, const Settings& s) {
   Answers a;
   Discard nowhere;
-  Out silent(nowhere, out.encoding());
+  Out silent(nowhere, out.form());
   Out& questions = s.prompts == Prompts::hidden ? silent : out;
   if (!take_answers(in, out, questions, err, s, a)) return kRefused;
   std::optional<Listing> listing;

@@ -16,7 +16,7 @@ namespace sys {
 // start (was_closed). POSIX needs more: those are opened on the null device,
 // so that no file the program opens can take their place; a broken pipe
 // becomes a write error rather than a signal; and the locale picks the
-// texts' form.
+// texts' encoding. Both choose the texts' language.
 void init();
 
 // The arguments after the program's name as they were typed: on POSIX the
@@ -28,7 +28,13 @@ std::vector<std::string> arguments(int argc, char** argv);
 // started.
 bool was_closed(int fd);
 
-// Which form of the texts the stream (1 stdout, 2 stderr) should get.
+// The language of every text, chosen once by init(): on POSIX by the
+// locale's variables as gettext reads them; on Windows by them too where any
+// of them is set, as MSYS2 and Cygwin set LANG, and else by the user's UI
+// language.
+Language language();
+
+// Which encoding of the texts the stream (1 stdout, 2 stderr) should get.
 Encoding stream_encoding(int fd);
 
 // Whether standard descriptor fd (0, 1 or 2) is a terminal that the user

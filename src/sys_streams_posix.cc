@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "language.h"
 #include "sys_posix.h"
 #include "sys_streams.h"
 
@@ -26,6 +27,7 @@ namespace {
 // One for each standard descriptor: stdin, stdout, stderr.
 bool closed_at_start[3];
 bool utf8_locale;
+Language chosen_language = Language::korean;
 
 bool utf8_codeset(const char* cs) {
   return cs && (strcasecmp(cs, "UTF-8") == 0 || strcasecmp(cs, "utf8") == 0);
@@ -88,11 +90,14 @@ void init() {
   } else {
     utf8_locale = environment_asks_utf8();
   }
+  chosen_language = language_by_names(std::getenv);
 }
 
 std::vector<std::string> arguments(int argc, char** argv) { return {argv + (argc > 0 ? 1 : 0), argv + argc}; }
 
 bool was_closed(int fd) { return fd >= 0 && fd <= 2 && closed_at_start[fd]; }
+
+Language language() { return chosen_language; }
 
 // Terminals, pipes and files alike: on POSIX the locale's codeset is what
 // whatever reads the stream expects, as a console's code page is on Windows.

@@ -1,10 +1,12 @@
 // Windows: the standard streams as consoles (UTF-16), mintty's pipes (UTF-8)
 // or files and pipes (CP949 with CR LF), and the console window that
 // Explorer makes for the program alone.
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <string_view>
 
+#include "language.h"
 #include "sys_streams.h"
 #include "sys_win32.h"
 // After windows.h, which it needs.
@@ -32,6 +34,7 @@ bool missing_handle(HANDLE h) { return h == nullptr || h == INVALID_HANDLE_VALUE
 // One for each standard stream: stdin, stdout, stderr.
 bool closed_at_start[3];
 Stream kinds[3];
+Language chosen_language = Language::korean;
 
 // The layout of FILE_NAME_INFO, which older MinGW headers lack, with room
 // for a pipe's name: at most 256 letters, within MAX_PATH.
@@ -147,11 +150,20 @@ bool win32::under_wine() {
   return wine;
 }
 
+// Wine's UI language follows LC_ALL, and it hands the Unix environment on:
+// the variables decide there too, so that LC_ALL=C stays Korean.
+Language win32::language_for(const Variables& variable, LANGID ui_language) {
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+    if (variable(name)) return language_by_names(variable);
+  return PRIMARYLANGID(ui_language) == LANG_KOREAN ? Language::korean : Language::english;
+}
+
 void init() {
   for (int fd = 0; fd <= 2; ++fd) {
     closed_at_start[fd] = missing_handle(GetStdHandle(std_id(fd)));
     kinds[fd] = Stream::unknown;
   }
+  chosen_language = win32::language_for(std::getenv, GetUserDefaultUILanguage());
 }
 
 std::vector<std::string> arguments(int argc, char** argv) {
@@ -165,6 +177,8 @@ std::vector<std::string> arguments(int argc, char** argv) {
 }
 
 bool was_closed(int fd) { return fd >= 0 && fd <= 2 && closed_at_start[fd]; }
+
+Language language() { return chosen_language; }
 
 // A console shows UTF-16 whatever its code page, and mintty shows UTF-8;
 // files and pipes get the CP949 bytes.

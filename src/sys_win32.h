@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "language.h"
 #include "sys_result.h"
 
 namespace renumber {
@@ -67,6 +68,12 @@ bool wait_for_held(int attempt);
 // processes, stdin is that console or not, and the program runs under Wine
 // or not.
 bool keeps_window_open(DWORD console_processes, bool stdin_is_console, bool wine);
+
+// The texts' language: by the locale's variables when any of them, LANGUAGE
+// included, is set, else Korean where the primary language of `ui_language`
+// (GetUserDefaultUILanguage) is Korean and English elsewhere
+// (sys_streams_win32.cc).
+Language language_for(const Variables& variable, LANGID ui_language);
 
 // The kind of failure GetLastError() code `err` is (sys_errors_win32.cc).
 Result failure(DWORD err);

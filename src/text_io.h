@@ -37,13 +37,13 @@ class Discard : public Writer {
   sys::Result write(std::string_view) override { return {}; }
 };
 
-// One stream's text in its encoding, collected until flush() hands it to
-// the writer; it knows whether its last line is open.
+// One stream's text in its language and encoding, collected until flush()
+// hands it to the writer; it knows whether its last line is open.
 class Out {
  public:
-  Out(Writer& to, Encoding enc) : to_(to), enc_(enc) {}
+  Out(Writer& to, TextForm form) : to_(to), form_(form) {}
 
-  Out& operator<<(const Text& t) { return *this << std::string_view(t.in(enc_)); }
+  Out& operator<<(const Text& t) { return *this << std::string_view(t.in(form_)); }
   Out& operator<<(std::string_view s) {
     buf_.append(s);
     if (!s.empty()) line_open_ = s.back() != '\n';
@@ -54,7 +54,7 @@ class Out {
   // A char would otherwise be taken for a number.
   Out& operator<<(char c) { return *this << std::string_view(&c, 1); }
 
-  Encoding encoding() const { return enc_; }
+  TextForm form() const { return form_; }
 
   // Ends the line that the last text left open, if it did.
   void end_line() {
@@ -79,7 +79,7 @@ class Out {
 
  private:
   Writer& to_;
-  Encoding enc_;
+  TextForm form_;
   std::string buf_;
   sys::Result failure_;
   bool line_open_ = false;

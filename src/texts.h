@@ -1,4 +1,5 @@
-// Every text the program shows, in both of the forms it can write.
+// Every text the program shows, in Korean (in both of the encodings it can
+// write) and in English.
 #pragma once
 
 #include <cstddef>
@@ -6,12 +7,28 @@
 namespace renumber {
 
 enum class Encoding { cp949, utf8 };
+enum class Language { korean, english };
+
+// How one stream writes the texts: in which language, and Korean in which
+// encoding. English is ASCII, the same bytes in either.
+struct TextForm {
+  Language language;
+  Encoding encoding;
+};
 
 struct Text {
+  // All three forms or none: a text without its English does not compile.
+  constexpr Text(const char* korean_cp949, const char* korean_utf8, const char* in_english)
+      : cp949(korean_cp949), utf8(korean_utf8), english(in_english) {}
+
   const char* cp949;
   const char* utf8;
+  const char* english;
 
-  const char* in(Encoding e) const { return e == Encoding::cp949 ? cp949 : utf8; }
+  const char* in(TextForm f) const {
+    if (f.language == Language::english) return english;
+    return f.encoding == Encoding::cp949 ? cp949 : utf8;
+  }
 };
 
 // The one list of the texts: the declarations below and text::all are made

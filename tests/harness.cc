@@ -81,6 +81,8 @@ int start(const TempDir& t, const std::string& input, const std::vector<std::str
     close(o);
     close(e);
     setenv("LC_ALL", kLocale, 1);
+    // A shell's LANGUAGE=en_US:en would make the Korean cases English.
+    unsetenv("LANGUAGE");
     if (arrange) arrange();
     exec_words(words);
   }

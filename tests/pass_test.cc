@@ -72,7 +72,7 @@ struct Pass {
 
 Pass run_pass(const Answers& p, MemoryFolder& f, Direction dir = Direction::forward) {
   rt::TextSink text;
-  renumber::Out err(text, renumber::Encoding::utf8);
+  renumber::Out err(text, renumber::TextForm{renumber::Language::korean, renumber::Encoding::utf8});
   bool ok = renumber::rename_all(p, dir, renumber::listing_for(p, dir, f), f, err, nullptr);
   return {ok, text.text};
 }
@@ -176,7 +176,7 @@ TEST(Pass, TallyCountsEachFileOnceAsRenamedOrNot) {
     f.every_rename = row.every_rename;
     if (!row.listed) f.listing = MemoryFolder::cannot_list;
     rt::TextSink sink;
-    renumber::Out err(sink, renumber::Encoding::utf8);
+    renumber::Out err(sink, renumber::TextForm{renumber::Language::korean, renumber::Encoding::utf8});
     renumber::Tally tally;
     const Answers a = params(1, 1, {3, 2});
     renumber::rename_all(a, Direction::forward, renumber::listing_for(a, Direction::forward, f), f, err,
@@ -190,7 +190,7 @@ TEST(Pass, TallyCountsEachFileOnceAsRenamedOrNot) {
   MemoryFolder back;
   back.names = {".1.in", ".2.in"};
   rt::TextSink dropped;
-  renumber::Out err(dropped, renumber::Encoding::utf8);
+  renumber::Out err(dropped, renumber::TextForm{renumber::Language::korean, renumber::Encoding::utf8});
   renumber::Tally undone;
   const Answers back_answers = params(1, 1, {2});
   renumber::rename_all(back_answers, Direction::undo,
@@ -228,7 +228,7 @@ TEST(Pass, ClosingLine) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     rt::TextSink line;
-    renumber::Out out(line, renumber::Encoding::utf8);
+    renumber::Out out(line, renumber::TextForm{renumber::Language::korean, renumber::Encoding::utf8});
     renumber::write_closing_line(out, row.tally, row.dry);
     EXPECT_EQ(line.text, row.line);
   }
@@ -243,7 +243,8 @@ TEST(Pass, AFileListedTwiceIsLeftOutOnce) {
   std::istringstream in("1 4 1 1 1");
   renumber::Discard dropped;
   rt::TextSink text;
-  renumber::Out out(dropped, renumber::Encoding::utf8), err(text, renumber::Encoding::utf8);
+  renumber::Out out(dropped, renumber::TextForm{renumber::Language::korean, renumber::Encoding::utf8}),
+      err(text, renumber::TextForm{renumber::Language::korean, renumber::Encoding::utf8});
   EXPECT_EQ(renumber::run(in, out, err, f), renumber::kDone);
   EXPECT_EQ(text.text,
             "renumber: 01-02.txt, 1개: 답에 들지 않아 그대로 두었습니다\n"

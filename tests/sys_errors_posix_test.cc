@@ -12,7 +12,8 @@
 namespace {
 
 std::string told(int err) {
-  return renumber::describe(renumber::sys::posix::failure(err), renumber::Encoding::utf8);
+  return renumber::describe(renumber::sys::posix::failure(err),
+                            renumber::TextForm{renumber::Language::korean, renumber::Encoding::utf8});
 }
 
 // What the program says where it has no words of its own: the OS's, and

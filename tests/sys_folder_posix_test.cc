@@ -238,7 +238,7 @@ TEST_F(InFolder, LinkThatCannotBeUndoneIsSaid) {
   const renumber::sys::Result r = renumber::sys::rename_noreplace("from", "to");
   EXPECT_EQ(r.fail, Fail::denied);
   EXPECT_TRUE(r.both_names);
-  EXPECT_EQ(renumber::describe(r, renumber::Encoding::utf8),
+  EXPECT_EQ(renumber::describe(r, renumber::TextForm{renumber::Language::korean, renumber::Encoding::utf8}),
             "권한이 없습니다, 파일이 두 이름으로 모두 남았습니다");
 }
 

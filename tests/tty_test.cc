@@ -97,6 +97,7 @@ pid_t start_on_terminal(const rt::TempDir& t, const char* locale, const termios*
   pid_t pid = forkpty(&master, nullptr, mode, nullptr);
   if (pid != 0) return pid;
   setenv("LC_ALL", locale, 1);
+  unsetenv("LANGUAGE");
   if (stderr_file) dup2(open(stderr_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
   if (stdin_file) dup2(open(stdin_file->c_str(), O_RDONLY), 0);
   if (chdir(t.work().c_str()) != 0) _exit(126);

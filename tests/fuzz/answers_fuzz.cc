@@ -162,7 +162,9 @@ Line parse_line(const std::string& line, Kind kind) {
   return l;
 }
 
-std::string reason_of(const sys::Result& r) { return describe(r, Encoding::utf8); }
+std::string reason_of(const sys::Result& r) {
+  return describe(r, TextForm{Language::korean, Encoding::utf8});
+}
 
 // Files of one task named as left out: the first, the last, how many.
 struct LeftOut {
@@ -264,7 +266,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The dialogue's answers, to know what the run was asked for.
   Answers p;
   Discard dropped;
-  Out quiet(dropped, Encoding::utf8);
+  Out quiet(dropped, TextForm{Language::korean, Encoding::utf8});
   std::istringstream in1(answers);
   Refusal refusal;
   const Asked asked = ask(in1, quiet, p, refusal);
@@ -282,7 +284,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MemoryFolder folder(p, listing, failures);
   std::istringstream in2(answers);
   rt::TextSink err_text;
-  Out out(dropped, Encoding::utf8), err(err_text, Encoding::utf8);
+  Out out(dropped, TextForm{Language::korean, Encoding::utf8}),
+      err(err_text, TextForm{Language::korean, Encoding::utf8});
   const int status = run(in2, out, err, folder);
 
   // A folder listed whole that holds none of the run's files: each present
