@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "harness.h"
 
@@ -15,6 +16,74 @@ TEST(Texts, BothFormsAreTheSameText) {
   for (std::size_t i = 0; i < renumber::text::all_count; ++i) {
     const renumber::Text& t = *renumber::text::all[i];
     EXPECT_EQ(rt::cp949(t.utf8), t.cp949) << t.utf8;
+  }
+}
+
+// What a text says in figures, options and names: its digit runs, and its
+// words that start with '-' or '.' before a letter or digit (-u, --help,
+// .1.in, .info), in order. These must stand in the English as in the Korean.
+std::vector<std::string> values(std::string_view text) {
+  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto is_alnum = [&](char c) {
+    return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  };
+  const auto in_word = [&](char c) { return is_alnum(c) || c == '.' || c == '-' || c == '_'; };
+  std::vector<std::string> found;
+  for (std::size_t i = 0; i < text.size();) {
+    if (!in_word(text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && in_word(text[end])) ++end;
+    std::string_view word = text.substr(i, end - i);
+    while (!word.empty() && word.back() == '.') word.remove_suffix(1);
+    if (word.size() > 1 && (word[0] == '-' || word[0] == '.') && is_alnum(word[word.find_first_not_of("-.")]))
+      found.emplace_back(word);
+    for (std::size_t d = 0; d < word.size();) {
+      if (!is_digit(word[d])) {
+        ++d;
+        continue;
+      }
+      std::size_t e = d;
+      while (e < word.size() && is_digit(word[e])) ++e;
+      found.emplace_back(word.substr(d, e - d));
+      d = e;
+    }
+    i = end;
+  }
+  return found;
+}
+
+TEST(Texts, EachHasItsEnglishInAscii) {
+  for (std::size_t i = 0; i < renumber::text::all_count; ++i) {
+    const renumber::Text& t = *renumber::text::all[i];
+    ASSERT_NE(t.english, nullptr) << t.utf8;
+    for (unsigned char c : std::string_view(t.english))
+      EXPECT_TRUE((c >= 0x20 && c < 0x7F) || c == '\n') << "not printable ASCII: " << t.english;
+  }
+}
+
+// Texts are fragments that values are written between: where the Korean
+// keeps a blank before or after its value, or a line end, the English keeps
+// one too; Korean particles join their values where English needs a blank.
+TEST(Texts, EnglishTakesTheSameValuesInTheSamePlaces) {
+  for (std::size_t i = 0; i < renumber::text::all_count; ++i) {
+    const renumber::Text& t = *renumber::text::all[i];
+    const std::string_view korean = t.utf8, english = t.english;
+    SCOPED_TRACE(t.utf8);
+    EXPECT_EQ(values(english), values(korean)) << english;
+    if (!korean.empty() && korean.front() == ' ') {
+      EXPECT_EQ(english.substr(0, 1), " ") << english;
+    }
+    if (!korean.empty() && korean.back() == ' ') {
+      EXPECT_EQ(english.substr(english.size() - 1), " ") << english;
+    }
+    EXPECT_EQ(!english.empty() && english.back() == '\n', !korean.empty() && korean.back() == '\n')
+        << english;
+    if (&t != &renumber::text::help) {
+      EXPECT_EQ(english.find('\n'), korean.find('\n')) << english;
+    }
   }
 }
 
@@ -32,13 +101,14 @@ std::size_t columns(std::string_view utf8) {
 }
 
 TEST(Texts, HelpFitsEightyColumns) {
-  std::string_view help = renumber::text::help.utf8;
-  while (!help.empty()) {
-    const std::size_t end = help.find('\n');
-    const std::string_view line = help.substr(0, end);
-    EXPECT_LE(columns(line), 80u) << line;
-    if (end == std::string_view::npos) break;
-    help.remove_prefix(end + 1);
+  for (std::string_view help : {renumber::text::help.utf8, renumber::text::help.english}) {
+    while (!help.empty()) {
+      const std::size_t end = help.find('\n');
+      const std::string_view line = help.substr(0, end);
+      EXPECT_LE(columns(line), 80u) << line;
+      if (end == std::string_view::npos) break;
+      help.remove_prefix(end + 1);
+    }
   }
 }
 
