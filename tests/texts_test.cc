@@ -112,23 +112,30 @@ TEST(Texts, HelpFitsEightyColumns) {
   }
 }
 
-// README's glossary gives every text in English, so a text added or
-// reworded in texts.cc and not there leaves readers without Korean behind.
-// The parts of a line are looked for without the blanks and punctuation at
-// their ends, which the glossary writes around what fills them in. --help
-// is translated as a whole, not quoted.
-TEST(Texts, EachIsInTheGlossary) {
-  std::ifstream file(RENUMBER_README, std::ios::binary);
-  ASSERT_TRUE(file) << RENUMBER_README;
-  const std::string readme{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+// The glossary gives every text in Korean beside its English, so a text
+// added or reworded in texts.cc and not there leaves readers of a Korean log
+// behind. Each form is looked for without the blanks and punctuation at its
+// ends, which the glossary writes around what fills them in, and the two on
+// one line. --help is shown by the program in either language, not quoted.
+std::string_view words(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" ,.:");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" ,.:") - first + 1);
+}
+
+TEST(Texts, EachIsInTheGlossaryBesideItsEnglish) {
+  std::ifstream file(RENUMBER_GLOSSARY, std::ios::binary);
+  ASSERT_TRUE(file) << RENUMBER_GLOSSARY;
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
   for (std::size_t i = 0; i < renumber::text::all_count; ++i) {
     const renumber::Text& t = *renumber::text::all[i];
     if (&t == &renumber::text::help) continue;
-    std::string_view words = t.utf8;
-    const std::size_t first = words.find_first_not_of(" ,.:");
-    if (first == std::string_view::npos) continue;
-    words = words.substr(first, words.find_last_not_of(" ,.:") - first + 1);
-    EXPECT_NE(readme.find(words), std::string::npos) << "not in README.md's glossary: " << t.utf8;
+    const std::string_view korean = words(t.utf8), english = words(t.english);
+    bool found = false;
+    for (const std::string& line : lines)
+      found = found || (line.find(korean) != std::string::npos && line.find(english) != std::string::npos);
+    EXPECT_TRUE(found) << "not in doc/glossary.md on one line: " << t.utf8 << " | " << t.english;
   }
 }
 
