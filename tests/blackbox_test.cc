@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <climits>
-#include <clocale>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -533,23 +532,6 @@ TEST(ProgramArguments, BadOnesAreQuoted) {
   }
 }
 
-// A folder for LOCPATH that holds ko_KR.UTF-8, made by localedef where the
-// system lacks that locale: "" where it has it, nullptr where it cannot be
-// made.
-const char* korean_locale_path() {
-  static const std::string path = [] {
-    if (locale_t l = newlocale(LC_ALL_MASK, "ko_KR.UTF-8", nullptr)) {
-      freelocale(l);
-      return std::string();
-    }
-    static rt::TempDir made;
-    const std::string dir = made.root().string();
-    const std::string command = "localedef -i ko_KR -f UTF-8 '" + dir + "/ko_KR.UTF-8' >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0 ? dir : std::string("-");
-  }();
-  return path == "-" ? nullptr : path.c_str();
-}
-
 // Letters that only look like ASCII ones are not options, whatever the code
 // page: the ANSI command line of Windows would map the fullwidth '－ｑ' to
 // -q by best fit, and CP949 would split '한'. Each is named as typed, its
@@ -564,7 +546,7 @@ TEST(ProgramArguments, LookAlikesAreNeverOptions) {
   };
   for (const char* locale : {"C.UTF-8", "ko_KR.UTF-8"}) {
     const bool korean = std::string_view(locale) == "ko_KR.UTF-8";
-    const char* locales = korean ? korean_locale_path() : "";
+    const char* locales = korean ? rt::locale_path(locale) : "";
     if (!locales) GTEST_SKIP() << "ko_KR.UTF-8 is not installed, and localedef cannot make it";
     for (const Row& row : rows) {
       SCOPED_TRACE(std::string(locale) + " " + row.arg);

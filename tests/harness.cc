@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <iconv.h>
+#include <locale.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +40,27 @@ std::string cp949(std::string_view utf8) {
   if (r == static_cast<std::size_t>(-1)) throw std::runtime_error("iconv: not CP949 text");
   out.resize(out.size() - ol);
   return out;
+}
+
+const char* locale_path(const std::string& locale) {
+  static std::map<std::string, std::string> made;
+  static TempDir folder;
+  auto it = made.find(locale);
+  if (it == made.end()) {
+    std::string path;
+    if (locale_t l = newlocale(LC_ALL_MASK, locale.c_str(), nullptr)) {
+      freelocale(l);
+    } else {
+      // ko_KR.UTF-8 from the source ko_KR and the charmap UTF-8.
+      const std::size_t dot = locale.find('.');
+      const std::string dir = folder.root().string();
+      const std::string command = "localedef -i '" + locale.substr(0, dot) + "' -f '" +
+                                  locale.substr(dot + 1) + "' '" + dir + "/" + locale + "' >/dev/null 2>&1";
+      path = dot != std::string::npos && std::system(command.c_str()) == 0 ? dir : "-";
+    }
+    it = made.emplace(locale, path).first;
+  }
+  return it->second == "-" ? nullptr : it->second.c_str();
 }
 
 TempDir::TempDir(const fs::path& parent) {

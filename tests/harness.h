@@ -53,6 +53,11 @@ struct Outcome {
 // of the one who runs the tests.
 inline const char* const kLocale = "C";
 
+// A folder for LOCPATH that holds `locale` (as ko_KR.UTF-8), made by
+// localedef where the system lacks it: "" where the system has it, nullptr
+// where it cannot be made.
+const char* locale_path(const std::string& locale);
+
 // Starts `words` in t.work() with `input` on stdin and LC_ALL=kLocale; its
 // stdout and stderr go to files beside the folder. `arrange`, if given, then
 // changes the child's descriptors, limits or environment as a test needs.

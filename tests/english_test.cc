@@ -1,0 +1,324 @@
+// The user's language: English wherever the locale's language is not Korean,
+// on every stream, piped or on a terminal; Korean, byte for byte as before,
+// for a Korean locale and for the C locale.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "harness.h"
+#include "test_data.h"
+#include "texts.h"
+
+namespace {
+
+using rt::Files;
+
+// The variables that choose the language, each unset unless a row sets it.
+using Environment = std::vector<std::pair<const char*, const char*>>;
+
+// In the child: the locale's variables as `env` has them, and the locales
+// that localedef made where the system lacks them.
+void set_environment(const Environment& env) {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANG", "LANGUAGE", "LOCPATH"})
+    unsetenv(name);
+  for (const auto& [name, value] : env) setenv(name, value, 1);
+}
+
+// LANG=en_US.UTF-8, installed: made by localedef where the system lacks it.
+Environment english() {
+  const char* path = rt::locale_path("en_US.UTF-8");
+  Environment env = {{"LANG", "en_US.UTF-8"}};
+  if (path && *path) env.emplace_back("LOCPATH", path);
+  return env;
+}
+
+const char* const kEnglishPrompts =
+    "input 1, output 2 ? number of files: number of tasks: first task number: files in each task: ";
+
+bool ascii(const std::string& s) {
+  for (unsigned char c : s)
+    if (c > 0x7F) return false;
+  return true;
+}
+
+// One run of the program, and all it writes on a pipe in English.
+struct Case {
+  const char* name;
+  Files before;
+  std::vector<std::string> args;
+  const char* answers;
+  int status;
+  std::string out, err;
+};
+
+std::vector<Case> english_cases() {
+  const std::string prompts = kEnglishPrompts;
+  const std::string worked = prompts + "task 1: task 2: ";
+  Files renamed = rt::kWorkedRenamed;
+  renamed[".info"] = rt::summary(3);
+  return {
+      {"whole_run", rt::kWorkedBefore, {}, rt::kWorkedAnswers, 0, worked, ""},
+      {"failing_run",
+       rt::kWorkedBefore,
+       {},
+       "1 4 2 1 2 2",
+       1,
+       worked,
+       "renumber: 02-02.txt -> .4.in: no such file\n"},
+      {"unread_answer",
+       rt::kWorkedBefore,
+       {},
+       "1 3 2 1 x",
+       1,
+       worked,
+       "renumber: answer 5 cannot be read as a number; it and the answers after it are taken as 0\n"
+       "renumber: 01-01.txt ~ 01-02.txt, 2 left out: not covered by the answers\n"
+       "renumber: 02-01.txt, 1 left out: not covered by the answers\n"},
+      {"dry_run",
+       rt::kWorkedBefore,
+       {"-n"},
+       rt::kWorkedAnswers,
+       0,
+       worked + "\n01-01.txt -> .1.in\n01-02.txt -> .2.in\n02-01.txt -> .3.in\n",
+       ""},
+      {"undo", renamed, {"-u"}, rt::kWorkedAnswers, 0, worked, ""},
+      {"auto",
+       rt::kWorkedBefore,
+       {"-a"},
+       "1\n",
+       0,
+       "input 1, output 2 ? number of files: 3\nnumber of tasks: 2\nfirst task number: 1\n"
+       "files in each task: task 1: 2\ntask 2: 1\n",
+       ""},
+      {"check_findings",
+       {{".1.in", ""}, {".2.in", ""}, {".info", "3\n2000\n"}, {"01-05.txt", ""}},
+       {"-c"},
+       "",
+       1,
+       ".info: the first line is 3, but the last .in number is 2\n01-05.txt, 1 not renamed yet\n",
+       ""},
+      {"help", {}, {"--help"}, "", 0, renumber::text::help.english, ""},
+      {"usage_error",
+       {},
+       {"-x"},
+       "",
+       2,
+       "",
+       "renumber: unknown option: '-x'. Try 'renumber --help' for more information.\n"},
+  };
+}
+
+// Piped, every stream carries the English and nothing else, whether the
+// locale is installed or only named.
+TEST(ProgramInEnglish, PipesCarryEnglishOnly) {
+  const std::vector<std::pair<const char*, Environment>> locales = {
+      {"en_US.UTF-8", english()},
+      // Named but not installed: the name decides.
+      {"fr_FR.UTF-8", {{"LANG", "fr_FR.UTF-8"}}},
+  };
+  for (const auto& [locale, env] : locales) {
+    for (const Case& c : english_cases()) {
+      SCOPED_TRACE(std::string(locale) + " " + c.name);
+      rt::TempDir t;
+      rt::write_files(t.work(), c.before);
+      std::vector<std::string> words = rt::command;
+      words.insert(words.end(), c.args.begin(), c.args.end());
+      const Environment& e = env;
+      rt::Outcome r = rt::finish(t, rt::start(t, c.answers, words, [&e] { set_environment(e); }));
+      EXPECT_EQ(r.status, c.status);
+      EXPECT_EQ(r.out, rt::text_file(c.out));
+      EXPECT_EQ(r.err, rt::text_file(c.err));
+      EXPECT_TRUE(ascii(r.out) && ascii(r.err)) << r.out << r.err;
+    }
+  }
+}
+
+// Which language and encoding each environment gets, on the same dry run
+// with a failure and the same usage error: gettext's rule, by the
+// variables' names. Under Wine every row but the empty environment sets a
+// variable, so the rule decides there too; Windows writes a file CP949.
+TEST(ProgramInEnglish, LanguageFollowsTheLocalesVariables) {
+  enum Form { english_text, korean_utf8, korean_cp949 };
+  const Environment en = english();
+  auto with = [](Environment env, const char* name, const char* value) {
+    env.emplace_back(name, value);
+    return env;
+  };
+  const struct Row {
+    const char* name;
+    Environment env;
+    Form form;
+  } rows[] = {
+      {"en_US", en, english_text},
+      {"fr_FR_not_installed", {{"LANG", "fr_FR.UTF-8"}}, english_text},
+      {"C", {{"LC_ALL", "C"}}, korean_cp949},
+      {"POSIX", {{"LC_ALL", "POSIX"}}, korean_cp949},
+      {"C_UTF8", {{"LANG", "C.UTF-8"}}, korean_utf8},
+      {"unset", {}, korean_cp949},
+      {"ko_KR", {{"LANG", "ko_KR.UTF-8"}}, korean_utf8},
+      {"LANGUAGE_ko_under_en_US", with(en, "LANGUAGE", "ko"), korean_utf8},
+      {"LANGUAGE_en_under_C", {{"LANGUAGE", "en"}, {"LC_ALL", "C"}}, korean_cp949},
+      {"LANGUAGE_en_under_ko_KR", {{"LANGUAGE", "en_US:en"}, {"LANG", "ko_KR.UTF-8"}}, english_text},
+      {"LC_MESSAGES_ko_under_en_US", with(en, "LC_MESSAGES", "ko_KR.UTF-8"), korean_utf8},
+      {"LC_MESSAGES_en_under_ko_KR", {{"LANG", "ko_KR.UTF-8"}, {"LC_MESSAGES", "en_US.UTF-8"}}, english_text},
+      {"LC_ALL_en_over_LANG_ko", {{"LANG", "ko_KR.UTF-8"}, {"LC_ALL", "en_US.UTF-8"}}, english_text},
+  };
+  const std::string korean_out = [] {
+    std::string s;
+    for (const char* p : rt::kPrompts) s += p;
+    return s;
+  }() + rt::task_prompt(1) + "\n01-01.txt -> .1.in\n";
+  const std::string korean_err = "renumber: 01-02.txt -> .2.in: 파일이 없습니다\n";
+  const std::string korean_usage = "renumber: 알 수 없는 옵션입니다: '-x'. renumber --help 를 보십시오\n";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    // Wine's own UI language decides where no variable is set.
+    if (row.env.empty() && rt::under_wine()) continue;
+    const Form form = row.form == korean_utf8 && rt::under_wine() ? korean_cp949 : row.form;
+    auto korean = [form](const std::string& s) {
+      return rt::text_file(form == korean_utf8 ? s : rt::cp949(s));
+    };
+    rt::TempDir t;
+    rt::write_files(t.work(), {{"01-01.txt", ""}});
+    const Environment& env = row.env;
+    std::vector<std::string> words = rt::command;
+    words.emplace_back("-n");
+    rt::Outcome dry = rt::finish(t, rt::start(t, "1 2 1 1 2", words, [&env] { set_environment(env); }));
+    words.back() = "-x";
+    rt::Outcome usage = rt::finish(t, rt::start(t, "", words, [&env] { set_environment(env); }));
+    if (form == english_text) {
+      EXPECT_EQ(dry.out, rt::text_file(std::string(kEnglishPrompts) + "task 1: \n01-01.txt -> .1.in\n"));
+      EXPECT_EQ(dry.err, rt::text_file("renumber: 01-02.txt -> .2.in: no such file\n"));
+      EXPECT_EQ(
+          usage.err,
+          rt::text_file("renumber: unknown option: '-x'. Try 'renumber --help' for more information.\n"));
+    } else {
+      EXPECT_EQ(dry.out, korean(korean_out));
+      EXPECT_EQ(dry.err, korean(korean_err));
+      EXPECT_EQ(usage.err, korean(korean_usage));
+    }
+  }
+}
+
+// Everything the terminal shows until the program has ended.
+std::string read_to_end(int master) {
+  std::string raw;
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 10000) <= 0) return raw;
+    char buf[512];
+    ssize_t k = read(master, buf, sizeof buf);
+    if (k <= 0) return raw;  // EIO once the terminal's last user has gone
+    raw.append(buf, static_cast<std::size_t>(k));
+  }
+}
+
+// `text` as a terminal shows it: each line end as CR LF.
+std::string on_screen(const std::string& text) {
+  std::string shown;
+  for (char c : text) {
+    if (c == '\n') shown += '\r';
+    shown += c;
+  }
+  return shown;
+}
+
+// On a terminal, with the answers from a file: the same cases show their
+// English and nothing else, and a run that renames closes with its line.
+TEST(ProgramInEnglish, TerminalShowsEnglishOnly) {
+  if (rt::under_wine()) GTEST_SKIP() << "Wine gives the program no POSIX terminal to test";
+  const Environment env = english();
+  for (const Case& c : english_cases()) {
+    SCOPED_TRACE(c.name);
+    rt::TempDir t;
+    rt::write_files(t.work(), c.before);
+    rt::write_files(t.root(), {{"answers", c.answers}});
+    const std::string answers = (t.root() / "answers").string();
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      set_environment(env);
+      dup2(open(answers.c_str(), O_RDONLY), 0);
+      if (chdir(t.work().c_str()) != 0) _exit(126);
+      std::vector<std::string> words = rt::command;
+      words.insert(words.end(), c.args.begin(), c.args.end());
+      rt::exec_words(words);
+    }
+    const std::string screen = read_to_end(master);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    close(master);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == c.status) << st;
+    EXPECT_TRUE(ascii(screen)) << screen;
+    // Each stream's text is there: stdout's from its start (the first
+    // question's line, which no echo ends here, the program ends itself),
+    // stderr's line by line, after the questions' line was ended.
+    EXPECT_EQ(screen.rfind(on_screen(c.out.substr(0, c.out.find_first_of("?\n") + 1)), 0), 0u) << screen;
+    std::string err = c.err;
+    for (std::size_t line = 0; line < err.size(); line = err.find('\n', line) + 1) {
+      const std::string one = err.substr(line, err.find('\n', line) + 1 - line);
+      EXPECT_NE(screen.find(on_screen(one)), std::string::npos) << one << " not in\n" << screen;
+    }
+  }
+}
+
+// A whole run typed on a terminal, as its user sees it.
+TEST(ProgramInEnglish, WholeRunTypedOnATerminal) {
+  if (rt::under_wine()) GTEST_SKIP() << "Wine gives the program no POSIX terminal to test";
+  rt::TempDir t;
+  rt::write_files(t.work(), rt::kWorkedBefore);
+  const Environment env = english();
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    set_environment(env);
+    if (chdir(t.work().c_str()) != 0) _exit(126);
+    rt::exec_words(rt::command);
+  }
+  const std::vector<std::pair<std::string, std::string>> dialogue = {
+      {"input 1, output 2 ? ", "1\n"},
+      {"number of files: ", "3\n"},
+      {"number of tasks: ", "2\n"},
+      {"first task number: ", "1\n"},
+      {"files in each task: task 1: ", "2\n"},
+      {"task 2: ", "1\n"},
+  };
+  std::string screen, want;
+  for (const auto& [question, answer] : dialogue) {
+    want += question + on_screen(answer);
+    // The question is on the screen before the program waits for its answer.
+    while (screen.size() < want.size() - on_screen(answer).size()) {
+      pollfd p{master, POLLIN, 0};
+      ASSERT_GT(poll(&p, 1, 10000), 0) << screen;
+      char buf[512];
+      const ssize_t k = read(master, buf, sizeof buf);
+      ASSERT_GT(k, 0) << screen;
+      screen.append(buf, static_cast<std::size_t>(k));
+    }
+    ASSERT_EQ(write(master, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
+  }
+  screen += read_to_end(master);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  close(master);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+  EXPECT_EQ(screen, want + "files renamed: 3 (.1.in ~ .3.in), not renamed: 0, left out: 0\r\n");
+  EXPECT_EQ(rt::read_folder(t.work()), [] {
+    Files f = rt::kWorkedRenamed;
+    f[".info"] = rt::summary(3);
+    return f;
+  }());
+}
+
+}  // namespace
