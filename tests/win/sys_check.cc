@@ -10,6 +10,8 @@
 //                               full disk foreseen
 //   renumber_sys_check remote   which drives the dry run cannot foresee
 //   renumber_sys_check window   whether a run waits for Enter at its end
+//   renumber_sys_check language which language the texts are in, by the
+//                               locale's variables or the UI language
 // Prints each failed check and exits 1 if there was one.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -18,6 +20,7 @@
 
 #include <cstdio>
 #include <cwctype>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -349,13 +352,50 @@ void window_waits_only_when_its_own() {
   check(!sys::window_closes_at_end(), "a run under Wine waits for Enter");
 }
 
+// The locale's variables decide when any of them is set, as MSYS2 and
+// Cygwin set LANG; only where none is does the UI language, by its primary
+// language alone.
+void language_by_variables_then_ui() {
+  using renumber::Language;
+  const Language ko = Language::korean, en = Language::english;
+  const LANGID korean = MAKELANGID(LANG_KOREAN, SUBLANG_KOREAN),
+               english = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+               german = MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN);
+  struct Row {
+    const char* name;
+    std::map<std::string, const char*> set;
+    LANGID ui;
+    Language want;
+  } rows[] = {
+      {"Korean Windows", {}, korean, ko},
+      {"English Windows", {}, english, en},
+      {"German Windows", {}, german, en},
+      {"LANG=C on English Windows", {{"LANG", "C"}}, english, ko},
+      {"empty LANG on English Windows", {{"LANG", ""}}, english, ko},
+      {"LANG=en_US.UTF-8 on Korean Windows", {{"LANG", "en_US.UTF-8"}}, korean, en},
+      {"LC_ALL=ko_KR.UTF-8 on English Windows", {{"LC_ALL", "ko_KR.UTF-8"}}, english, ko},
+      {"LC_MESSAGES=fr_FR on Korean Windows", {{"LC_MESSAGES", "fr_FR.UTF-8"}}, korean, en},
+      {"LANGUAGE=ko under LANG=en_US.UTF-8", {{"LANGUAGE", "ko"}, {"LANG", "en_US.UTF-8"}}, english, ko},
+      // LANGUAGE alone names no locale: the C locale, which is Korean.
+      {"LANGUAGE=en alone on English Windows", {{"LANGUAGE", "en"}}, english, ko},
+  };
+  for (const Row& r : rows) {
+    const auto variable = [&](const char* name) -> const char* {
+      auto it = r.set.find(name);
+      return it == r.set.end() ? nullptr : it->second;
+    };
+    check(win32::language_for(variable, r.ui) == r.want, "language:", r.name);
+  }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   const std::wstring what = argc > 1 ? argv[1] : L"";
   if (what != L"listing" && what != L"reasons" && what != L"rename" && what != L"summary" &&
-      what != L"remote" && what != L"window") {
-    std::printf("usage: renumber_sys_check listing | reasons | rename | summary | remote | window\n");
+      what != L"remote" && what != L"window" && what != L"language") {
+    std::printf(
+        "usage: renumber_sys_check listing | reasons | rename | summary | remote | window | language\n");
     return 2;
   }
   wchar_t temp[MAX_PATH];
@@ -381,6 +421,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (what == L"remote") only_network_drives_are_remote();
   if (what == L"window") window_waits_only_when_its_own();
+  if (what == L"language") language_by_variables_then_ui();
 
   WIN32_FIND_DATAW fd;
   HANDLE h = FindFirstFileW(L"*", &fd);
