@@ -78,11 +78,9 @@ std::vector<Case> english_cases() {
        rt::kWorkedBefore,
        {},
        "1 3 2 1 x",
-       1,
-       worked,
-       "renumber: answer 5 cannot be read as a number; it and the answers after it are taken as 0\n"
-       "renumber: 01-01.txt ~ 01-02.txt, 2 left out: not covered by the answers\n"
-       "renumber: 02-01.txt, 1 left out: not covered by the answers\n"},
+       2,
+       prompts + "task 1: ",
+       "renumber: task 1: 'x': not a 32-bit integer, so nothing was changed\n"},
       {"dry_run",
        rt::kWorkedBefore,
        {"-n"},
