@@ -80,6 +80,9 @@ void measure_auto(const Options& o, const std::string& root);
 void measure_huge_counts(const Options& o, const std::string& root);
 // --check against a bare readdir loop over the same folder.
 void measure_check(const Options& o, const std::string& root, const char* self);
+// --check over a listing in memory, each file's own number against one
+// number for every entry.
+void measure_check_in_memory(const Options& o);
 // That loop, run as `renumber_bench --readdir` in the folder.
 int readdir_loop();
 

@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
   bench::measure_auto(o, root);
   bench::measure_huge_counts(o, root);
   bench::measure_check(o, root, "/proc/self/exe");
+  bench::measure_check_in_memory(o);
   std::printf("\nThe targets are reported, not enforced: timings vary with the machine and its load.\n");
   if (bench::any_failed()) std::printf("\nSOME RESULTS WERE WRONG (see stderr)\n");
   return bench::any_failed() ? 1 : 0;

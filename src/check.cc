@@ -105,7 +105,7 @@ const Text& defect_text(SummaryDefect defect) {
 // either line, or a third line), and that start is judged instead.
 constexpr std::size_t kSummaryLimit = 4096;
 
-void find_info(const Series& series, Findings& found, long long& stated) {
+void find_info(const Series& series, FolderReader& folder, Findings& found, long long& stated) {
   const auto head = [&]() -> Out& { return found.line() << kSummaryName << ": "; };
   if (!series.info) {
     head() << text::reason_missing << '\n';
@@ -116,7 +116,7 @@ void find_info(const Series& series, Findings& found, long long& stated) {
     return;
   }
   std::string bytes;
-  const sys::Result r = sys::read_start(kSummaryName, bytes, kSummaryLimit);
+  const sys::Result r = folder.read_start(kSummaryName, bytes, kSummaryLimit);
   if (!r.ok()) {
     Out& out = head();
     out << text::check_info_unreadable << describe(r, out.form()) << '\n';
@@ -140,8 +140,8 @@ void find_sources_and_half_done(const Series& series, Findings& found) {
   for (int t = 0; t < kTasks; ++t) {
     std::vector<const Source*> left;
     for (const Source& s : series.sources[t]) {
-      if (const TargetById* n = series.half_done_target(s))
-        half.push_back(s.name + " -> " + std::string(target_name(n->seq, n->kind).view()));
+      if (const HalfDoneLink* link = series.half_done_of(t, s.index))
+        half.push_back(s.name + " -> " + std::string(target_name(link->seq, link->kind).view()));
       else
         left.push_back(&s);
     }
@@ -161,10 +161,10 @@ void find_sources_and_half_done(const Series& series, Findings& found) {
 // Series names that are one file, each group on a line: the file would be
 // counted under each of its names.
 void find_names_of_one_file(const Series& series, Findings& found) {
-  for (const auto& group : series.shared_file_groups()) {
+  for (const auto& group : series.one_file) {
     std::vector<std::string> names;
     names.reserve(group.size());
-    for (const TargetById* n : group) names.emplace_back(target_name(n->seq, n->kind).view());
+    for (const NumberedName& n : group) names.emplace_back(n.name().view());
     std::sort(names.begin(), names.end());
     Out& out = found.line();
     for (std::size_t i = 0; i < names.size(); ++i) out << (i ? ", " : "") << names[i];
@@ -223,8 +223,8 @@ void write_whole(const Series& series, long long stated, Out& out) {
 
 }  // namespace
 
-int check_folder(Out& out, Out& err, bool closing_line) {
-  const std::optional<Series> listed = Series::list();
+int check_folder(FolderReader& folder, Out& out, Out& err, bool closing_line) {
+  const std::optional<Series> listed = Series::list(folder);
   if (!listed) {
     write_error(err, text::check_unlisted);
     return kRefused;
@@ -238,7 +238,7 @@ int check_folder(Out& out, Out& err, bool closing_line) {
     find_gaps(series, found);
     if (series.present_kinds().size() == 2)
       for (Kind k : kKinds) find_unpaired(series, k, found);
-    find_info(series, found, stated);
+    find_info(series, folder, found, stated);
   }
   find_sources_and_half_done(series, found);
   find_names_of_one_file(series, found);

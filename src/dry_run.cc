@@ -19,13 +19,6 @@ sys::Result DryRunFolder::rename(const char* from, const char* to) {
   return r;
 }
 
-// The same listing as the real run's, which only reads the folder.
-bool DryRunFolder::list(const std::function<void(std::string_view name, std::uint64_t id)>& each) {
-  return sys::list_folder([&](const sys::ListedEntry& e) { each(e.name, e.id); });
-}
-
-bool DryRunFolder::same_file(const char* a, const char* b) { return sys::same_file(a, b); }
-
 sys::Result DryRunFolder::write_summary(std::string_view) { return sys::foresee_replace(kSummaryName); }
 
 }  // namespace renumber

@@ -1,4 +1,4 @@
-// The real folder: its renames, its listing and its summary, done by the OS seam.
+// The real folder: its reads, its renames and its summary, done by the OS seam.
 #include "folder.h"
 
 #include "names.h"
@@ -19,15 +19,21 @@ bool series_name(std::string_view name) {
 
 }  // namespace
 
+bool DiskReads::list(const std::function<void(const sys::ListedEntry& entry)>& each) {
+  return sys::list_folder(each);
+}
+
+std::optional<sys::FileId> DiskReads::file_id(const char* name) { return sys::file_id(name); }
+
+std::optional<sys::EntryType> DiskReads::followed_type(const char* name) { return sys::followed_type(name); }
+
+sys::Result DiskReads::read_start(const char* name, std::string& text, std::size_t limit) {
+  return sys::read_start(name, text, limit);
+}
+
 sys::Result DiskFolder::rename(const char* from, const char* to) {
   return sys::rename_noreplace(from, to, series_name);
 }
-
-bool DiskFolder::list(const std::function<void(std::string_view name, std::uint64_t id)>& each) {
-  return sys::list_folder([&](const sys::ListedEntry& e) { each(e.name, e.id); });
-}
-
-bool DiskFolder::same_file(const char* a, const char* b) { return sys::same_file(a, b); }
 
 sys::Result DiskFolder::write_summary(std::string_view text) {
   return sys::replace_text_file(kSummaryName, text);

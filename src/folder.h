@@ -1,35 +1,50 @@
-// The folder a run works in, as the rename pass sees it, and the real one
-// that the pass changes.
+// The folder a run works in, as the pass and the check see it, and the real
+// one that the OS seam reads and changes.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "sys.h"
 
 namespace renumber {
 
-class Folder {
+// What the program reads of a folder and never changes; --check needs no more.
+class FolderReader {
  public:
-  virtual ~Folder() = default;
+  virtual ~FolderReader() = default;
+  // Every entry, to each(entry); false when the folder could not be listed to
+  // its end, and then what was passed must not be trusted.
+  virtual bool list(const std::function<void(const sys::ListedEntry& entry)>& each) = 0;
+  virtual std::optional<sys::FileId> file_id(const char* name) = 0;
+  virtual std::optional<sys::EntryType> followed_type(const char* name) = 0;
+  virtual sys::Result read_start(const char* name, std::string& text, std::size_t limit) = 0;
+};
+
+// A folder that a run changes: its renames and its summary.
+class Folder : public FolderReader {
+ public:
   virtual sys::Result rename(const char* from, const char* to) = 0;
-  // Every name in the folder, to each(name, id) with the file's number as
-  // the listing gives it (0 where it gives none); false when the folder
-  // could not be listed to its end, and then what was passed must not be
-  // trusted.
-  virtual bool list(const std::function<void(std::string_view name, std::uint64_t id)>& each) = 0;
-  // Whether `a` and `b` are names of one file; a look that changes nothing.
-  virtual bool same_file(const char* a, const char* b) = 0;
   virtual sys::Result write_summary(std::string_view text) = 0;
 };
 
+// The current working directory's reads, through the OS seam; the real folder
+// and the dry run's share them, and neither inherits a change from here.
+class DiskReads : public Folder {
+ public:
+  bool list(const std::function<void(const sys::ListedEntry& entry)>& each) override;
+  std::optional<sys::FileId> file_id(const char* name) override;
+  std::optional<sys::EntryType> followed_type(const char* name) override;
+  sys::Result read_start(const char* name, std::string& text, std::size_t limit) override;
+};
+
 // The current working directory, changed for real.
-class DiskFolder : public Folder {
+class DiskFolder : public DiskReads {
  public:
   sys::Result rename(const char* from, const char* to) override;
-  bool list(const std::function<void(std::string_view name, std::uint64_t id)>& each) override;
-  bool same_file(const char* a, const char* b) override;
   sys::Result write_summary(std::string_view text) override;
 };
 

@@ -1,8 +1,11 @@
-// The names of one run's files in its direction, as the answers number them.
+// The names of one run's files in its direction, as the answers number them,
+// and which of them a listing found.
 #pragma once
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <vector>
 
 #include "names.h"
 #include "questions.h"
@@ -39,6 +42,30 @@ class Naming {
   Kind kind_;
   Direction dir_;
   std::array<long long, kTasks> first_seq_{};
+};
+
+// The indices of each task that a listing found, rising, each once.
+class TaskIndices {
+ public:
+  void add(long long task, long long index) { by_task_[task].push_back(static_cast<std::int32_t>(index)); }
+  // Sorts each task's indices and drops repeats, since two names can read as
+  // one index (01-01.txt, 1-1.TXT).
+  void sort() {
+    for (auto& v : by_task_) {
+      std::sort(v.begin(), v.end());
+      v.erase(std::unique(v.begin(), v.end()), v.end());
+    }
+  }
+  const std::vector<std::int32_t>& of(long long task) const { return by_task_[task]; }
+  // The first index of `task` after `dealt_with`, or 0 if there is none.
+  long long next_after(long long task, long long dealt_with) const {
+    const auto& v = by_task_[task];
+    const auto it = std::upper_bound(v.begin(), v.end(), dealt_with);
+    return it == v.end() ? 0 : *it;
+  }
+
+ private:
+  std::array<std::vector<std::int32_t>, kTasks> by_task_;
 };
 
 }  // namespace renumber

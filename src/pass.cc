@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "reasons.h"
 
@@ -26,10 +27,10 @@ struct NextTry {
   sys::Fail skipped_reason;
 };
 
-NextTry next_to_try(const std::optional<Listing>& listing, long long task, long long count,
-                    long long dealt_with, int failures_in_a_row) {
+NextTry next_to_try(const PassListing* listing, long long task, long long count, long long dealt_with,
+                    int failures_in_a_row) {
   if (listing) {
-    const long long next = listing->next_present(task, dealt_with);
+    const long long next = listing->present.next_after(task, dealt_with);
     if (next == 0 || next > count) return {std::nullopt, sys::Fail::missing};
     return {next, sys::Fail::missing};
   }
@@ -93,7 +94,7 @@ class Reporter {
   bool any_failed_ = false;
 };
 
-void rename_task(long long task, long long count, const std::optional<Listing>& listing, const Naming& naming,
+void rename_task(long long task, long long count, const PassListing* listing, const Naming& naming,
                  Folder& folder, Reporter& report) {
   long long dealt_with = 0;
   int failures_in_a_row = 0;
@@ -109,7 +110,7 @@ void rename_task(long long task, long long count, const std::optional<Listing>& 
     // is, for the user to see to.
     const std::optional<Name> other =
         listing && naming.forward()
-            ? listing->other_target_name(task, index, naming.kind(), naming.seq(task, index))
+            ? other_target(listing->half_done, task, index, naming.kind(), naming.seq(task, index))
             : std::nullopt;
     const sys::Result r = other ? sys::Result{sys::Fail::linked_elsewhere, 0, std::string(other->view())}
                                 : folder.rename(from.c_str(), to.c_str());
@@ -121,14 +122,8 @@ void rename_task(long long task, long long count, const std::optional<Listing>& 
 
 }  // namespace
 
-std::optional<Listing> listing_for(const Answers& a, Direction dir, Folder& folder) {
-  if (dir == Direction::forward) return Listing::of_sources(folder);
-  if (total_files(a) > 0) return Listing::of_targets(folder, a, Naming(a, dir));
-  return std::nullopt;
-}
-
-bool rename_all(const Answers& a, Direction dir, const std::optional<Listing>& listing, Folder& folder,
-                Out& err, Tally* tally) {
+bool rename_all(const Answers& a, Direction dir, const PassListing* listing, Folder& folder, Out& err,
+                Tally* tally) {
   const Naming naming(a, dir);
   Reporter report(err, naming);
   for (long long t = a.first_task; t < a.end_task(); ++t)
@@ -138,10 +133,10 @@ bool rename_all(const Answers& a, Direction dir, const std::optional<Listing>& l
   return !report.any_failed();
 }
 
-long long name_left_out(const Answers& a, const Listing& listing, Out& err) {
+long long name_left_out(const Answers& a, const TaskIndices& canonical, Out& err) {
   long long named = 0;
   for (long long t = 0; t < kTasks; ++t) {
-    const auto& present = listing.canonical_indices(t);
+    const auto& present = canonical.of(t);
     const bool in_run = t >= a.first_task && t < a.end_task();
     const long long covered = in_run ? std::max(a.counts[t], 0) : 0;
     auto first = std::upper_bound(present.begin(), present.end(), covered);

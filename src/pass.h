@@ -2,10 +2,10 @@
 // of files, and the note on the source files the answers leave out.
 #pragma once
 
-#include <optional>
+#include <vector>
 
 #include "folder.h"
-#include "listing.h"
+#include "half_done.h"
 #include "naming.h"
 #include "questions.h"
 #include "text_io.h"
@@ -20,23 +20,24 @@ struct Tally {
   Name lowest, highest;       // going forward, the lowest and highest target a file went to
 };
 
-// Lists the folder for the pass; nothing if it could not be listed. A
-// forward run lists it even when the counts add up to nothing, so that the
-// files the answers leave out can be named. An undo with nothing to rename
-// back does not list it.
-std::optional<Listing> listing_for(const Answers& a, Direction dir, Folder& folder);
+// What the pass goes by where the folder could be listed: the files present
+// in the run's direction, and going forward the sources that are one file
+// with a target already (sorted by source).
+struct PassListing {
+  TaskIndices present;
+  std::vector<HalfDoneLink> half_done;
+};
 
 // Renames every task's files in order, reporting each failure on `err` and
 // going on; true when every rename succeeded. It goes by `listing`, or
-// without one tries each file in turn, and counts into `tally` if given.
-// The files the answers leave out are name_left_out's.
-bool rename_all(const Answers& a, Direction dir, const std::optional<Listing>& listing, Folder& folder,
-                Out& err, Tally* tally);
+// without one (null) tries each file in turn, and counts into `tally` if
+// given. The files the answers leave out are name_left_out's.
+bool rename_all(const Answers& a, Direction dir, const PassListing* listing, Folder& folder, Out& err,
+                Tally* tally);
 
-// Names the source files that the answers leave out, by a count too small
-// or a task outside the run, one line per task, so that no file stays
-// behind without a word. Only the names the pass builds count, as for
-// --auto. Returns how many files it named.
-long long name_left_out(const Answers& a, const Listing& listing, Out& err);
+// Names the canonical source files that the answers leave out, by a count
+// too small or a task outside the run, one line per task, so that no file
+// stays behind without a word. Returns how many files it named.
+long long name_left_out(const Answers& a, const TaskIndices& canonical, Out& err);
 
 }  // namespace renumber

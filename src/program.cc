@@ -93,8 +93,10 @@ int renumber::program(int argc, char** argv) {
                             : "-a",
                   ". ", text::see_help);
       return finish_output(out, err, kRefused);
-    case Options::check_series:
-      return finish_output(out, err, check_folder(out, err, sys::is_terminal(1) && !o.quiet));
+    case Options::check_series: {
+      DiskFolder folder;
+      return finish_output(out, err, check_folder(folder, out, err, sys::is_terminal(1) && !o.quiet));
+    }
     case Options::run:
       break;
   }

@@ -9,6 +9,8 @@
 #include "options.h"
 #include "questions.h"
 #include "reasons.h"
+#include "source_listing.h"
+#include "target_listing.h"
 
 namespace renumber {
 
@@ -84,8 +86,8 @@ bool take_answers(std::istream& in, Out& out, Out& questions, Out& err, const Se
 // shows them on `questions` and keeps their listing for the pass; false, with
 // the reason on `err`, when the folder gives none.
 bool take_folder_answers(Folder& folder, Out& questions, Out& err, Answers& a,
-                         std::optional<Listing>& listing) {
-  listing = Listing::of_sources(folder);
+                         std::optional<SourceListing>& listing) {
+  listing = SourceListing::of(folder);
   if (!listing || !answer_from_folder(*listing, a)) {
     const Text& why = !listing                ? text::auto_unlisted
                       : listing->any_target() ? text::auto_renamed_already
@@ -124,34 +126,58 @@ bool write_summary(const Answers& a, Folder& folder, Out& err) {
   return false;
 }
 
+// The listing that the pass goes by, in the run's direction: a forward run
+// lists the folder even when the counts add up to nothing, so that the
+// files the answers leave out can be named (--auto has listed it already);
+// an undo with nothing to rename back does not list it.
+struct RunListing {
+  std::optional<SourceListing> sources;
+  std::optional<TargetListing> targets;
+
+  void list(const Answers& a, Direction dir, Folder& folder) {
+    if (dir == Direction::forward && !sources) sources = SourceListing::of(folder);
+    if (dir == Direction::undo && total_files(a) > 0) targets = TargetListing::of(folder, a, Naming(a, dir));
+  }
+  const PassListing* for_pass() const {
+    return sources ? &sources->for_pass() : targets ? &targets->for_pass() : nullptr;
+  }
+  // A listing that went through and shows none of the run's files.
+  bool none_here(const Answers& a) const {
+    if (total_files(a) <= 0) return false;
+    return sources ? !sources->holds_run_file(a) : targets && !targets->holds_run_file();
+  }
+};
+
+// After a forward pass: the summary, and what the listing shows beside it.
+bool finish_forward(const Answers& a, const Settings& s, const RunListing& listing, Folder& folder, Out& err,
+                    Tally& tally) {
+  const bool ok = write_summary(a, folder, err);
+  if (!listing.sources) return ok;
+  if (s.counts_from == CountsFrom::answers && listing.sources->looks_renamed(a))
+    write_error(err, text::renamed_already);
+  tally.left_out = name_left_out(a, listing.sources->canonical(), err);
+  return ok;
+}
+
 int run_once(std::istream& in, Out& out, Out& err, Folder& folder, const Settings& s) {
   Answers a;
   Discard nowhere;
   Out silent(nowhere, out.form());
   Out& questions = s.prompts == Prompts::hidden ? silent : out;
   if (!take_answers(in, out, questions, err, s, a)) return kRefused;
-  std::optional<Listing> listing;
-  if (s.counts_from == CountsFrom::folder && !take_folder_answers(folder, questions, err, a, listing))
+  RunListing listing;
+  if (s.counts_from == CountsFrom::folder && !take_folder_answers(folder, questions, err, a, listing.sources))
     return kRefused;
   if (!total_fits(a, err)) return kRefused;
-
-  // --auto has listed the folder already.
-  if (!listing) listing = listing_for(a, s.dir, folder);
-  if (listing && total_files(a) > 0 && !listing->holds_run_file(a)) {
+  listing.list(a, s.dir, folder);
+  if (listing.none_here(a)) {
     report_none_here(a, err);
     return kRefused;
   }
   Tally tally;
-  bool ok = rename_all(a, s.dir, listing, folder, err, &tally);
+  bool ok = rename_all(a, s.dir, listing.for_pass(), folder, err, &tally);
   out.flush();
-
-  if (s.dir == Direction::forward) {
-    ok = write_summary(a, folder, err) && ok;
-    if (listing && s.counts_from == CountsFrom::answers && listing->looks_renamed(a)) {
-      write_error(err, text::renamed_already);
-    }
-    if (listing) tally.left_out = name_left_out(a, *listing, err);
-  }
+  if (s.dir == Direction::forward) ok = finish_forward(a, s, listing, folder, err, tally) && ok;
   if (s.closing_line) write_closing_line(out, tally, s.dry_run);
   return ok ? kDone : kFailed;
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 #include "sys_folder.h"
 
@@ -34,15 +35,18 @@ bool series_number(std::string_view name, Kind& kind, std::int32_t& seq) {
   return false;
 }
 
-void note(Series& series, const sys::ListedEntry& e) {
+// Notes entry `e` in `series`, and in `numbered` a canonical name with the
+// number it is listed with.
+void note(Series& series, const sys::ListedEntry& e, FolderReader& folder,
+          std::vector<NumberedName>& numbered) {
   Kind kind;
   std::int32_t seq;
   if (series_number(e.name, kind, seq)) {
     KindPresent& k = series.kinds[kind];
     k.seqs.push_back(seq);
-    if (e.id != 0) series.numbered.push_back({e.id, kind, seq});
+    if (e.id != 0) numbered.push_back({e.id, false, kind, 0, seq});
     std::optional<EntryType> type = e.type;
-    if (type == EntryType::symlink) type = sys::followed_type(std::string(e.name).c_str());
+    if (type == EntryType::symlink) type = folder.followed_type(std::string(e.name).c_str());
     const bool exact_bytes = e.name == target_name(seq, kind).view();
     if (!exact_bytes || type != EntryType::file)
       k.odd.push_back({seq, std::string(e.name), exact_bytes, type});
@@ -51,8 +55,9 @@ void note(Series& series, const sys::ListedEntry& e) {
   int task;
   long long index;
   if (parse_source_name(e.name, task, index)) {
-    if (is_canonical_source_name(e.name, task, index))
-      series.sources[task].push_back({static_cast<std::int32_t>(index), e.id, std::string(e.name), {}});
+    if (!is_canonical_source_name(e.name, task, index)) return;
+    series.sources[task].push_back({static_cast<std::int32_t>(index), std::string(e.name), {}});
+    if (e.id != 0) numbered.push_back({e.id, true, Kind::in, task, static_cast<std::int32_t>(index)});
   } else if (sys::same_name(e.name, kSummaryName)) {
     series.info = e.type;
   } else if (is_temp_name(e.name)) {
@@ -98,12 +103,21 @@ void sort_and_merge(int task, std::vector<Source>& sources) {
 
 bool KindPresent::has(std::int32_t seq) const { return std::binary_search(seqs.begin(), seqs.end(), seq); }
 
-std::optional<Series> Series::list() {
+std::optional<Series> Series::list(FolderReader& folder) {
   Series series;
-  if (!sys::list_folder([&](const sys::ListedEntry& e) { note(series, e); })) return std::nullopt;
+  std::vector<NumberedName> numbered;
+  if (!folder.list([&](const sys::ListedEntry& e) { note(series, e, folder, numbered); }))
+    return std::nullopt;
   for (Kind k : kKinds) sort_and_note_repeats(series.kinds[k]);
   for (int t = 0; t < kTasks; ++t) sort_and_merge(t, series.sources[t]);
-  std::sort(series.numbered.begin(), series.numbered.end());
+  const auto groups = names_of_one_file(std::move(numbered), folder, false);
+  series.half_done = half_done_links(groups);
+  for (const auto& group : groups) {
+    std::vector<NumberedName> targets;
+    for (const NumberedName& n : group)
+      if (!n.source) targets.push_back(n);
+    if (targets.size() > 1) series.one_file.push_back(std::move(targets));
+  }
   return series;
 }
 
@@ -114,32 +128,12 @@ std::vector<Kind> Series::present_kinds() const {
   return v;
 }
 
-const TargetById* Series::half_done_target(const Source& s) const {
-  if (s.id == 0) return nullptr;
-  auto it = std::lower_bound(numbered.begin(), numbered.end(), TargetById{s.id, Kind::in, 0});
-  for (; it != numbered.end() && it->id == s.id; ++it)
-    if (sys::same_file(s.name.c_str(), target_name(it->seq, it->kind).c_str())) return &*it;
-  return nullptr;
-}
-
-std::vector<std::vector<const TargetById*>> Series::shared_file_groups() const {
-  std::vector<std::vector<const TargetById*>> groups;
-  for (auto it = numbered.begin(); it != numbered.end();) {
-    auto end = it + 1;
-    while (end != numbered.end() && end->id == it->id) ++end;
-    // The listing's numbers are confirmed, as some filesystems give one
-    // number to every entry; one name that is another file drops the
-    // group, so that such a listing costs a look per number, not per name.
-    if (end - it > 1) {
-      const Name first = target_name(it->seq, it->kind);
-      std::vector<const TargetById*> group = {&*it};
-      for (auto n = it + 1; n != end && group.size() == static_cast<std::size_t>(n - it); ++n)
-        if (sys::same_file(first.c_str(), target_name(n->seq, n->kind).c_str())) group.push_back(&*n);
-      if (group.size() == static_cast<std::size_t>(end - it)) groups.push_back(std::move(group));
-    }
-    it = end;
-  }
-  return groups;
+const HalfDoneLink* Series::half_done_of(int task, std::int32_t index) const {
+  const auto it = std::lower_bound(half_done.begin(), half_done.end(), std::make_pair(task, index),
+                                   [](const HalfDoneLink& l, const std::pair<int, std::int32_t>& key) {
+                                     return std::make_pair(static_cast<int>(l.task), l.index) < key;
+                                   });
+  return it != half_done.end() && it->task == task && it->index == index ? &*it : nullptr;
 }
 
 }  // namespace renumber

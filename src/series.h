@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "folder.h"
+#include "half_done.h"
 #include "names.h"
 #include "sys_folder.h"
 
@@ -35,47 +37,33 @@ struct KindPresent {
   bool has(std::int32_t seq) const;
 };
 
-// A source named exactly as the pass builds it (Windows ignores letter
-// case): its index, its file's number within the filesystem
-// (ListedEntry::id), and its names as listed.
+// A source under its canonical name (Windows ignores letter case): its
+// index, and its names as listed.
 struct Source {
   std::int32_t index;
-  std::uint64_t id;
   std::string name;                // the pass's own spelling where it is listed
   std::vector<std::string> other;  // the same index in other letter cases (a Linux folder)
-};
-
-// A series entry by its file's number within the filesystem, to find a
-// source that is one file with a target.
-struct TargetById {
-  std::uint64_t id;
-  Kind kind;
-  std::int32_t seq;
-  bool operator<(const TargetById& o) const { return id < o.id; }
 };
 
 // What --check reads of the folder, in one listing.
 struct Series {
   ByKind<KindPresent> kinds;
   std::array<std::vector<Source>, kTasks> sources;  // by index, each once
-  std::vector<TargetById> numbered;                 // by id once listed
-  std::vector<std::string> temps;                   // the summary's temporary files left behind
-  std::optional<sys::EntryType> info;               // nothing: no .info
+  std::vector<HalfDoneLink> half_done;              // by source
+  // Series names that are one file with another series name, two or more
+  // in each group: a file that is .1.in and .1.out at once.
+  std::vector<std::vector<NumberedName>> one_file;
+  std::vector<std::string> temps;      // the summary's temporary files left behind
+  std::optional<sys::EntryType> info;  // nothing: no .info
 
-  // What the current folder holds; nothing when it could not be listed.
-  static std::optional<Series> list();
+  // What `folder` holds; nothing when it could not be listed.
+  static std::optional<Series> list(FolderReader& folder);
 
   // The kinds present, inputs first.
   std::vector<Kind> present_kinds() const;
 
-  // The series entry that source `s` is one file with, if any: a rename
-  // killed between its link and its unlink.
-  const TargetById* half_done_target(const Source& s) const;
-
-  // The series names that are one file with another series name, in groups
-  // of one file each, by file number: a file that is .1.in and .1.out at
-  // once.
-  std::vector<std::vector<const TargetById*>> shared_file_groups() const;
+  // The target that source `index` of `task` is one file with, if any.
+  const HalfDoneLink* half_done_of(int task, std::int32_t index) const;
 };
 
 }  // namespace renumber

@@ -77,8 +77,17 @@ Result replace_text_file(const char* name, std::string_view text);
 // nowhere (a dangling or looping link).
 std::optional<EntryType> followed_type(const char* name);
 
-// Whether `a` and `b` are names of one file: the same device and number.
-bool same_file(const char* a, const char* b);
+// A file's identity: its device (volume) and its number there.
+struct FileId {
+  std::uint64_t device, number;
+  bool operator==(const FileId& o) const { return device == o.device && number == o.number; }
+  bool operator<(const FileId& o) const { return device != o.device ? device < o.device : number < o.number; }
+};
+
+// The identity of what `name` itself is, a symlink not followed, asked of
+// the entry and not of the listing, whose numbers may repeat; nothing when
+// it cannot be asked.
+std::optional<FileId> file_id(const char* name);
 
 // Up to `limit` bytes of `name` into `text`, never following a symlink and
 // never waiting on a FIFO.

@@ -266,10 +266,10 @@ std::optional<EntryType> followed_type(const char* name) {
   return EntryType::other;
 }
 
-bool same_file(const char* a, const char* b) {
-  struct stat sa, sb;
-  return posix::calls.lstat(a, &sa) == 0 && posix::calls.lstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+std::optional<FileId> file_id(const char* name) {
+  struct stat st;
+  if (posix::calls.lstat(name, &st) != 0) return std::nullopt;
+  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 Result read_start(const char* name, std::string& text, std::size_t limit) {

@@ -172,11 +172,11 @@ std::optional<EntryType> followed_type(const char* name) {
   return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryType::folder : EntryType::file;
 }
 
-bool same_file(const char* a, const char* b) {
-  BY_HANDLE_FILE_INFORMATION ia, ib;
-  return info_of(a, FILE_FLAG_OPEN_REPARSE_POINT, ia) && info_of(b, FILE_FLAG_OPEN_REPARSE_POINT, ib) &&
-         ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
-         ia.nFileIndexLow == ib.nFileIndexLow;
+std::optional<FileId> file_id(const char* name) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!info_of(name, FILE_FLAG_OPEN_REPARSE_POINT, info)) return std::nullopt;
+  return FileId{info.dwVolumeSerialNumber,
+                (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 Result read_start(const char* name, std::string& text, std::size_t limit) {

@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "memory_folder.h"
 #include "questions.h"
 #include "run.h"
+#include "source_listing.h"
+#include "target_listing.h"
 #include "text_sink.h"
 
 namespace {
@@ -22,39 +26,7 @@ using renumber::Folder;
 using renumber::sys::Fail;
 using renumber::sys::Result;
 
-// Names present, a failure every rename of a present file meets, and a
-// listing that can fail, even after it has passed some names on.
-class MemoryFolder : public Folder {
- public:
-  std::set<std::string> names;
-  Result every_rename;                   // for files present
-  std::set<std::string> other_code;      // these fail with the code after every_rename's
-  std::vector<std::string> also_listed;  // a second time, as Windows passes short names
-  enum { lists, cannot_list, fails_half_way } listing = lists;
-  std::vector<std::string> tried;
-
-  Result rename(const char* from, const char* to) override {
-    tried.push_back(from);
-    if (!names.count(from)) return {Fail::missing, 2};
-    if (names.count(to)) return {Fail::exists, 17};
-    if (other_code.count(from)) return {every_rename.fail, every_rename.code + 1};
-    if (!every_rename.ok()) return every_rename;
-    names.erase(from);
-    names.insert(to);
-    return {};
-  }
-  bool same_file(const char*, const char*) override { return false; }
-  bool list(const std::function<void(std::string_view, std::uint64_t)>& each) override {
-    if (listing == cannot_list) return false;
-    for (const std::string& n : names) each(n, 0);
-    for (const std::string& n : also_listed) each(n, 0);
-    // A listing that broke off may have passed on anything, even names
-    // that are not there.
-    if (listing == fails_half_way) each("01-05.txt", 0);
-    return listing == lists;
-  }
-  Result write_summary(std::string_view) override { return {}; }
-};
+using rt::MemoryFolder;
 
 Answers params(int mode, int st, std::vector<int> counts) {
   Answers p;
@@ -65,6 +37,24 @@ Answers params(int mode, int st, std::vector<int> counts) {
   return p;
 }
 
+// The listing a run goes by in direction `dir`, as run() takes it.
+std::optional<renumber::PassListing> listing_for(const Answers& a, Direction dir, MemoryFolder& f) {
+  if (dir == Direction::undo) {
+    std::optional<renumber::TargetListing> targets =
+        renumber::TargetListing::of(f, a, renumber::Naming(a, dir));
+    if (!targets) return std::nullopt;
+    return targets->for_pass();
+  }
+  std::optional<renumber::SourceListing> sources = renumber::SourceListing::of(f);
+  if (!sources) return std::nullopt;
+  return sources->for_pass();
+}
+
+bool pass(const Answers& a, Direction dir, MemoryFolder& f, renumber::Out& err, renumber::Tally* tally) {
+  const std::optional<renumber::PassListing> listing = listing_for(a, dir, f);
+  return renumber::rename_all(a, dir, listing ? &*listing : nullptr, f, err, tally);
+}
+
 struct Pass {
   bool ok;
   std::string err;
@@ -73,7 +63,7 @@ struct Pass {
 Pass run_pass(const Answers& p, MemoryFolder& f, Direction dir = Direction::forward) {
   rt::TextSink text;
   renumber::Out err(text, renumber::TextForm{renumber::Language::korean, renumber::Encoding::utf8});
-  bool ok = renumber::rename_all(p, dir, renumber::listing_for(p, dir, f), f, err, nullptr);
+  bool ok = pass(p, dir, f, err, nullptr);
   return {ok, text.text};
 }
 
@@ -179,8 +169,7 @@ TEST(Pass, TallyCountsEachFileOnceAsRenamedOrNot) {
     renumber::Out err(sink, renumber::TextForm{renumber::Language::korean, renumber::Encoding::utf8});
     renumber::Tally tally;
     const Answers a = params(1, 1, {3, 2});
-    renumber::rename_all(a, Direction::forward, renumber::listing_for(a, Direction::forward, f), f, err,
-                         &tally);
+    pass(a, Direction::forward, f, err, &tally);
     EXPECT_EQ(tally.renamed, row.renamed);
     EXPECT_EQ(tally.not_renamed, row.not_renamed);
     EXPECT_EQ(tally.lowest.view(), row.lowest);
@@ -193,8 +182,7 @@ TEST(Pass, TallyCountsEachFileOnceAsRenamedOrNot) {
   renumber::Out err(dropped, renumber::TextForm{renumber::Language::korean, renumber::Encoding::utf8});
   renumber::Tally undone;
   const Answers back_answers = params(1, 1, {2});
-  renumber::rename_all(back_answers, Direction::undo,
-                       renumber::listing_for(back_answers, Direction::undo, back), back, err, &undone);
+  pass(back_answers, Direction::undo, back, err, &undone);
   EXPECT_EQ(undone.renamed, 2);
   EXPECT_EQ(undone.lowest.view(), "");
 }

@@ -80,13 +80,18 @@ class MemoryFolder : public Folder {
     return r;
   }
 
-  bool same_file(const char*, const char*) override { return false; }
-  bool list(const std::function<void(std::string_view, std::uint64_t)>& each) override {
+  std::optional<sys::FileId> file_id(const char*) override { return std::nullopt; }
+  std::optional<sys::EntryType> followed_type(const char*) override { return sys::EntryType::file; }
+  sys::Result read_start(const char*, std::string& text, std::size_t) override {
+    text.clear();
+    return {};
+  }
+  bool list(const std::function<void(const sys::ListedEntry&)>& each) override {
     listed_ = true;
     if (listing_ == FolderListing::none) return false;
     // Breaking off, it has passed on only some of the names.
     for (const auto& [name, first_half] : names())
-      if (listing_ == FolderListing::full || first_half) each(name, 0);
+      if (listing_ == FolderListing::full || first_half) each({name, sys::EntryType::file, 0});
     return listing_ == FolderListing::full;
   }
 

@@ -1,0 +1,103 @@
+// Half-done links, found by the listing's numbers and confirmed by identity.
+#include "half_done.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace renumber {
+
+namespace {
+
+bool by_id(const NumberedName& a, const NumberedName& b) { return a.id < b.id; }
+
+bool by_source(const HalfDoneLink& a, const HalfDoneLink& b) {
+  return a.task != b.task ? a.task < b.task : a.index < b.index;
+}
+
+// Splits names that share a listed number by what each one is; a name that
+// cannot be asked (gone since) is in no group.
+void confirm(std::vector<NumberedName>::const_iterator first, std::vector<NumberedName>::const_iterator last,
+             FolderReader& folder, std::vector<std::vector<NumberedName>>& groups) {
+  std::vector<std::pair<sys::FileId, NumberedName>> known;
+  for (auto n = first; n != last; ++n)
+    if (const std::optional<sys::FileId> id = folder.file_id(n->name().c_str())) known.emplace_back(*id, *n);
+  std::stable_sort(known.begin(), known.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t i = 0; i < known.size();) {
+    std::size_t j = i + 1;
+    while (j < known.size() && known[j].first == known[i].first) ++j;
+    if (j - i > 1) {
+      groups.emplace_back();
+      for (std::size_t k = i; k < j; ++k) groups.back().push_back(known[k].second);
+    }
+    i = j;
+  }
+}
+
+}  // namespace
+
+Name NumberedName::name() const { return source ? source_name(task, number) : target_name(number, kind); }
+
+std::vector<std::vector<NumberedName>> names_of_one_file(std::vector<NumberedName> names,
+                                                         FolderReader& folder, bool need_source) {
+  std::vector<std::vector<NumberedName>> groups;
+  std::stable_sort(names.begin(), names.end(), by_id);
+  const auto is_source = [](const NumberedName& n) { return n.source; };
+  for (auto run = names.begin(); run != names.end();) {
+    const auto end = std::find_if(run, names.end(), [&](const NumberedName& n) { return n.id != run->id; });
+    if (end - run > 1 && (!need_source || std::any_of(run, end, is_source)))
+      confirm(run, end, folder, groups);
+    run = end;
+  }
+  return groups;
+}
+
+std::vector<HalfDoneLink> half_done_links(const std::vector<std::vector<NumberedName>>& groups) {
+  std::vector<HalfDoneLink> links;
+  for (const auto& group : groups)
+    for (const NumberedName& s : group)
+      for (const NumberedName& t : group)
+        if (s.source && !t.source) links.push_back({s.task, s.number, t.kind, t.number});
+  std::stable_sort(links.begin(), links.end(), by_source);
+  return links;
+}
+
+void SeenNumbers::add(std::uint64_t id) {
+  if (bits_.empty()) bits_.resize(std::size_t{1} << kBits);
+  bits_[bit(id)] = true;
+}
+
+bool SeenNumbers::may_hold(std::uint64_t id) const { return !bits_.empty() && bits_[bit(id)]; }
+
+std::vector<HalfDoneLink> find_half_done(FolderReader& folder, std::vector<NumberedName> targets,
+                                         const SeenNumbers& sources) {
+  if (sources.empty()) return {};
+  targets.erase(std::remove_if(targets.begin(), targets.end(),
+                               [&](const NumberedName& n) { return !sources.may_hold(n.id); }),
+                targets.end());
+  if (targets.empty()) return {};
+  std::sort(targets.begin(), targets.end(), by_id);
+  std::vector<NumberedName> names = targets;
+  const bool listed = folder.list([&](const sys::ListedEntry& e) {
+    int task;
+    long long index;
+    const NumberedName probe = {e.id, true, Kind::in, 0, 0};
+    if (e.id != 0 && std::binary_search(targets.begin(), targets.end(), probe, by_id) &&
+        parse_source_name(e.name, task, index) && is_canonical_source_name(e.name, task, index))
+      names.push_back({e.id, true, Kind::in, task, static_cast<std::int32_t>(index)});
+  });
+  // A listing that broke off may have passed on anything.
+  if (!listed) return {};
+  return half_done_links(names_of_one_file(std::move(names), folder, true));
+}
+
+std::optional<Name> other_target(const std::vector<HalfDoneLink>& links, long long task, long long index,
+                                 Kind kind, long long seq) {
+  const HalfDoneLink key = {static_cast<std::int32_t>(task), static_cast<std::int32_t>(index), Kind::in, 0};
+  for (auto it = std::lower_bound(links.begin(), links.end(), key, by_source);
+       it != links.end() && !by_source(key, *it); ++it)
+    if (it->kind != kind || it->seq != seq) return target_name(it->seq, it->kind);
+  return std::nullopt;
+}
+
+}  // namespace renumber

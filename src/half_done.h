@@ -1,0 +1,72 @@
+// Half-done links: a canonical source that is one file with a canonical
+// target, as a run killed between its link and its unlink leaves it. The run
+// refuses such a source and --check reports it; both find it here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "folder.h"
+#include "names.h"
+
+namespace renumber {
+
+// A canonical name and the file number the listing gave it.
+struct NumberedName {
+  std::uint64_t id;
+  bool source;  // a source (task, number = its index) or a target (kind, number = its seq)
+  Kind kind;
+  std::int32_t task, number;
+  Name name() const;
+};
+
+// A source that is one file with a target.
+struct HalfDoneLink {
+  std::int32_t task, index;
+  Kind kind;
+  std::int32_t seq;
+};
+
+// The names among `names` that are one file, in groups of two or more. A
+// listing's number only proposes a group, since some filesystems (FUSE
+// without inode numbers of its own) give every entry the same one: each name
+// whose number is listed more than once is confirmed by its identity, one
+// look per name, so that the cost stays linear. With `need_source`, a number
+// that no source has is not looked at.
+std::vector<std::vector<NumberedName>> names_of_one_file(std::vector<NumberedName> names,
+                                                         FolderReader& folder, bool need_source);
+
+// The rule: each source with each target that it is one file with, from
+// groups as names_of_one_file gives them; sorted by source.
+std::vector<HalfDoneLink> half_done_links(const std::vector<std::vector<NumberedName>>& groups);
+
+// A one-hash Bloom filter of file numbers: memory that stays the same
+// whatever the number of files, at the price of a number now and then taken
+// for one seen.
+class SeenNumbers {
+ public:
+  void add(std::uint64_t id);
+  bool may_hold(std::uint64_t id) const;
+  bool empty() const { return bits_.empty(); }
+
+ private:
+  static constexpr int kBits = 19;
+  static std::size_t bit(std::uint64_t id) { return (id * 0x9E3779B97F4A7C15ull) >> (64 - kBits); }
+  std::vector<bool> bits_;
+};
+
+// The half-done links of a folder from one listing's canonical targets (with
+// their numbers) and its sources' numbers: a second listing finds the sources
+// whose numbers a target may share, so that no source is kept in memory.
+std::vector<HalfDoneLink> find_half_done(FolderReader& folder, std::vector<NumberedName> targets,
+                                         const SeenNumbers& sources);
+
+// The target other than `kind`'s `seq` that source `index` of `task` is one
+// file with, if any, in `links` sorted by source: a rename to `seq` would
+// leave the file under both names.
+std::optional<Name> other_target(const std::vector<HalfDoneLink>& links, long long task, long long index,
+                                 Kind kind, long long seq);
+
+}  // namespace renumber

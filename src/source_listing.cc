@@ -1,0 +1,97 @@
+// The sources present, and the answers --auto takes from them.
+#include "source_listing.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace renumber {
+
+std::optional<SourceListing> SourceListing::of(FolderReader& folder) {
+  SourceListing l;
+  std::vector<NumberedName> numbered;
+  // Not each source's number, since every source has one and a half-done
+  // link is rare.
+  SeenNumbers source_ids;
+  const bool listed = folder.list([&](const sys::ListedEntry& e) {
+    if (!e.name.empty() && e.name[0] == '.') {
+      l.note_target(e.name, e.id, numbered);
+      return;
+    }
+    int task;
+    long long index;
+    if (!parse_source_name(e.name, task, index)) return;
+    l.pass_.present.add(task, index);
+    if (!is_canonical_source_name(e.name, task, index)) return;
+    l.canonical_.add(task, index);
+    if (e.id != 0) source_ids.add(e.id);
+  });
+  if (!listed) return std::nullopt;
+  l.pass_.present.sort();
+  l.canonical_.sort();
+  for (Kind k : kKinds) {
+    auto& v = l.targets_[k];
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+  }
+  l.pass_.half_done = find_half_done(folder, std::move(numbered), source_ids);
+  return l;
+}
+
+void SourceListing::note_target(std::string_view name, std::uint64_t id,
+                                std::vector<NumberedName>& numbered) {
+  for (Kind k : kKinds) {
+    long long seq;
+    if (parse_target_name(name, k, seq) && is_canonical_target_name(name, seq, k)) {
+      targets_[k].push_back(static_cast<std::int32_t>(seq));
+      if (id != 0) numbered.push_back({id, false, k, 0, static_cast<std::int32_t>(seq)});
+      return;
+    }
+  }
+}
+
+bool SourceListing::looks_renamed(const Answers& a) const {
+  const long long total = total_files(a);
+  if (total <= 0) return false;
+  // Only the canonical sources count, as for the targets: a stray 1-1.txt
+  // is none of the run's.
+  for (long long t = a.first_task; t < a.end_task(); ++t) {
+    const auto& canonical = canonical_.of(t);
+    if (!canonical.empty() && canonical.front() <= a.counts[t]) return false;
+  }
+  // Numbers 1..total, each once: all of them are there when as many are.
+  const auto& seqs = targets_[a.kind];
+  return std::upper_bound(seqs.begin(), seqs.end(), total) - std::lower_bound(seqs.begin(), seqs.end(), 1) ==
+         total;
+}
+
+bool SourceListing::holds_run_file(const Answers& a) const {
+  // Numbered from 1: a name such as 01-00.txt or .0.in is none of the run's.
+  for (long long t = a.first_task; t < a.end_task(); ++t) {
+    const auto& present = pass_.present.of(t);
+    const auto first = std::upper_bound(present.begin(), present.end(), 0);
+    if (first != present.end() && *first <= a.counts[t]) return true;
+  }
+  const auto& seqs = targets_[a.kind];
+  const auto first = std::upper_bound(seqs.begin(), seqs.end(), 0);
+  return first != seqs.end() && *first <= total_files(a);
+}
+
+bool answer_from_folder(const SourceListing& listing, Answers& a) {
+  int lowest = -1, highest = -1;
+  for (int t = 0; t < kTasks; ++t)
+    if (!listing.canonical().of(t).empty()) {
+      if (lowest < 0) lowest = t;
+      highest = t;
+    }
+  if (lowest < 0) return false;
+  a.first_task = lowest;
+  a.task_count = highest - lowest + 1;
+  for (int t = lowest; t <= highest; ++t)
+    a.counts[t] = listing.canonical().of(t).empty() ? 0 : listing.canonical().of(t).back();
+  // The last target's number, so that .info covers the whole series, gaps
+  // included.
+  a.stated_files = static_cast<int>(std::min<long long>(total_files(a), INT_MAX));
+  return true;
+}
+
+}  // namespace renumber

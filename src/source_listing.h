@@ -1,0 +1,49 @@
+// The sources present, found by listing the folder once, for the forward
+// pass and --auto, and the answers that --auto takes from them.
+#pragma once
+
+#include <optional>
+
+#include "folder.h"
+#include "half_done.h"
+#include "naming.h"
+#include "pass.h"
+#include "questions.h"
+
+namespace renumber {
+
+class SourceListing {
+ public:
+  // Nothing when the folder could not be listed.
+  static std::optional<SourceListing> of(FolderReader& folder);
+
+  // What the pass goes by: every source name that a rename might meet, since
+  // a filesystem may match names loosely, and the half-done links.
+  const PassListing& for_pass() const { return pass_; }
+  // The sources under their canonical names, which alone count when the
+  // program counts files for the user.
+  const TaskIndices& canonical() const { return canonical_; }
+
+  // A canonical target of either kind is present.
+  bool any_target() const { return !targets_[Kind::in].empty() || !targets_[Kind::out].empty(); }
+  // Every target of a run with `a` is present and none of its sources is, as
+  // after the run.
+  bool looks_renamed(const Answers& a) const;
+  // Whether any file of a run with `a` is present under either of its
+  // names, as far as the listing tells: a source or a target.
+  bool holds_run_file(const Answers& a) const;
+
+ private:
+  void note_target(std::string_view name, std::uint64_t id, std::vector<NumberedName>& numbered);
+
+  PassListing pass_;
+  TaskIndices canonical_;
+  ByKind<std::vector<std::int32_t>> targets_;  // the canonical targets' numbers
+};
+
+// Fills the answers after the kind from the folder: its lowest task to its
+// highest, each task as many files as its highest canonical index. False
+// when it holds no source file.
+bool answer_from_folder(const SourceListing& listing, Answers& a);
+
+}  // namespace renumber
