@@ -22,7 +22,6 @@ namespace {
 
 using renumber::Answers;
 using renumber::Direction;
-using renumber::Folder;
 using renumber::sys::Fail;
 using renumber::sys::Result;
 
