@@ -281,8 +281,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(accepted == (asked != Asked::answer_refused), "the answers refused exactly as the rule says");
   check(range == (asked == Asked::tasks_out_of_range), "tasks outside 0..99 refused");
   if (asked == Asked::all) {
-    const int read[] = {p.kind, p.stated_files, p.task_count, p.first_task};
-    for (std::size_t k = 0; k < values.size(); ++k)
+    // The kind is kept as the answer reads, not as typed.
+    check(!values.empty() && p.kind == kind_from_answer(static_cast<int>(values[0])), "the kind's answer");
+    const int read[] = {0, p.stated_files, p.task_count, p.first_task};
+    for (std::size_t k = 1; k < values.size(); ++k)
       check(values[k] == (k < 4 ? read[k] : p.counts[p.first_task + k - 4]), "the answers' values");
   }
 
