@@ -140,6 +140,32 @@ TEST(ProgramInEnglish, PipesCarryEnglishOnly) {
   }
 }
 
+// Under a Korean locale named by LANG, with LC_ALL unset, the same cases
+// say what the C locale has them say, in that locale's encoding: UTF-8 on
+// Linux, and CP949 in a Windows file as in the C locale.
+TEST(ProgramInKorean, KoreanLocaleSaysWhatTheCLocaleSays) {
+  const char* path = rt::locale_path("ko_KR.UTF-8");
+  Environment korean = {{"LANG", "ko_KR.UTF-8"}};
+  if (path && *path) korean.emplace_back("LOCPATH", path);
+  for (const Case& c : english_cases()) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> words = rt::command;
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    rt::TempDir in_c, in_korean;
+    rt::write_files(in_c.work(), c.before);
+    rt::write_files(in_korean.work(), c.before);
+    const rt::Outcome want = rt::finish(in_c, rt::start(in_c, c.answers, words));
+    const rt::Outcome got =
+        rt::finish(in_korean, rt::start(in_korean, c.answers, words, [&korean] { set_environment(korean); }));
+    EXPECT_EQ(got.status, want.status);
+    EXPECT_EQ(rt::under_wine() ? got.out : rt::cp949(got.out), want.out);
+    EXPECT_EQ(rt::under_wine() ? got.err : rt::cp949(got.err), want.err);
+    EXPECT_EQ(rt::read_folder(in_korean.work()), rt::read_folder(in_c.work()));
+    // Each case has Korean to compare.
+    EXPECT_FALSE(ascii(want.out + want.err)) << want.out << want.err;
+  }
+}
+
 // Which language and encoding each environment gets, on the same dry run
 // with a failure and the same usage error: gettext's rule, by the
 // variables' names. Under Wine every row but the empty environment sets a
