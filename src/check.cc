@@ -117,6 +117,11 @@ void find_info(const Series& series, FolderReader& folder, Findings& found, long
   }
   std::string bytes;
   const sys::Result r = folder.read_start(kSummaryName, bytes, kSummaryLimit);
+  // Where the listing took it for a file, the read tells what it is.
+  if (r.fail == sys::Fail::not_regular) {
+    head() << text::reason_not_regular << '\n';
+    return;
+  }
   if (!r.ok()) {
     Out& out = head();
     out << text::check_info_unreadable << describe(r, out.form()) << '\n';
@@ -153,7 +158,7 @@ void find_sources_and_half_done(const Series& series, Findings& found) {
   std::vector<std::string> temps = series.temps;
   std::sort(temps.begin(), temps.end());
   for (const std::string& name : temps)
-    found.line() << name << ": " << text::check_temp << sys::remove_command() << ' ' << name << '\n';
+    found.line() << name << ": " << text::check_temp << sys::remove_command(name) << '\n';
   std::sort(half.begin(), half.end());
   for (const std::string& pair : half) found.line() << pair << ": " << text::check_half_done << '\n';
 }

@@ -93,8 +93,9 @@ std::optional<FileId> file_id(const char* name);
 // never waiting on a FIFO.
 Result read_start(const char* name, std::string& text, std::size_t limit);
 
-// The command a user types to remove a file: "rm", or "del" on Windows.
-const char* remove_command();
+// What a user types to remove the file `name`, whatever its attributes: rm,
+// or on Windows del for cmd and Remove-Item for PowerShell.
+std::string remove_command(std::string_view name);
 
 }  // namespace sys
 }  // namespace renumber

@@ -289,7 +289,7 @@ Result read_start(const char* name, std::string& text, std::size_t limit) {
   return r;
 }
 
-const char* remove_command() { return "rm"; }
+std::string remove_command(std::string_view name) { return "rm " + std::string(name); }
 
 using posix::calls;
 using posix::failure;

@@ -39,10 +39,10 @@ namespace {
 // file is tried once.
 constexpr int kTries = 10;
 constexpr DWORD kFirstWaitMs = 20;  // then 40, 60, ...: 900 ms in all
-constexpr DWORD kRunWaitBudgetMs = 2000;
-DWORD wait_left_ms = kRunWaitBudgetMs;
 
 }  // namespace
+
+DWORD win32::wait_left_ms = 2000;
 
 bool win32::held_by_another(DWORD err) {
   return err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION;
@@ -179,10 +179,20 @@ std::optional<FileId> file_id(const char* name) {
                 (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
+// Under Wine the listing shows a FIFO as a file, and opening one to read
+// would wait for a writer: its type is asked first, of an open for the
+// attributes alone, which returns at once.
 Result read_start(const char* name, std::string& text, std::size_t limit) {
   text.clear();
-  const HANDLE h = CreateFileW(win32::widen_ascii(name).c_str(), GENERIC_READ, win32::kEveryShare, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const std::wstring wname = win32::widen_ascii(name);
+  HANDLE h = CreateFileW(wname.c_str(), FILE_READ_ATTRIBUTES, win32::kEveryShare, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return win32::failure(GetLastError());
+  const DWORD type = GetFileType(h);
+  CloseHandle(h);
+  if (type != FILE_TYPE_DISK) return {Fail::not_regular, 0};
+  h = CreateFileW(wname.c_str(), GENERIC_READ, win32::kEveryShare, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return win32::failure(GetLastError());
   Result r;
   char buf[4096];
@@ -200,7 +210,13 @@ Result read_start(const char* name, std::string& text, std::size_t limit) {
   return r;
 }
 
-const char* remove_command() { return "del"; }
+// The temporary file carries the old summary's attributes: cmd's del skips
+// a hidden file without /a and a read-only one without /f, and PowerShell,
+// which takes del for Remove-Item, refuses /a and needs -Force for both.
+std::string remove_command(std::string_view name) {
+  const std::string n(name);
+  return "del /f /a " + n + " (PowerShell: Remove-Item -Force " + n + ")";
+}
 
 using win32::calls;
 using win32::failure;
@@ -291,10 +307,19 @@ Result TempFile::write(std::string_view text) {
 }
 
 // Written through, so that the new name is on disk when the run says it is
-// done, as the folder's sync makes it on POSIX.
+// done, as the folder's sync makes it on POSIX. Windows refuses to move
+// anything over a file that another program has open, even one that shares
+// deleting or holds no data access, and calls that a denial: it is waited
+// for as a held file, and then reported as one.
 Result TempFile::commit(bool replace) {
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-  if (!calls.move(wname_.c_str(), wtarget_.c_str(), flags)) return failure(GetLastError());
+  for (int attempt = 1;; ++attempt) {
+    if (calls.move(wname_.c_str(), wtarget_.c_str(), flags)) break;
+    DWORD err = GetLastError();
+    if (replace && err == ERROR_ACCESS_DENIED && win32::open_elsewhere(wtarget_.c_str()))
+      err = ERROR_SHARING_VIOLATION;
+    if (!win32::held_by_another(err) || !win32::wait_for_held(attempt)) return failure(err);
+  }
   made_ = false;
   return {};
 }

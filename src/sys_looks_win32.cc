@@ -92,16 +92,21 @@ Result win32::target_free(const std::wstring& wfrom, const std::wstring& wto) {
 
 // The source of a rename: opened for nothing but DELETE, with every sharing
 // allowed, it tells whether it is there and whether another program holds
-// it so that it cannot be renamed; files, folders and links are on a disk,
-// and anything else cannot be moved. The target first, as the rename itself
-// looks at it first.
+// it so that it cannot be renamed, which is waited for as the rename waits;
+// files, folders and links are on a disk, and anything else cannot be
+// moved. The target first, as the rename itself looks at it first.
 Result foresee_rename(const char* from, const char* to) {
   const std::wstring wfrom = win32::widen_ascii(from), wto = win32::widen_ascii(to);
   Result free = win32::target_free(wfrom, wto);
   if (!free.ok()) return free;
-  HANDLE h = CreateFileW(wfrom.c_str(), DELETE, win32::kEveryShare, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return failure(GetLastError());
+  HANDLE h;
+  for (int attempt = 1;; ++attempt) {
+    h = CreateFileW(wfrom.c_str(), DELETE, win32::kEveryShare, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h != INVALID_HANDLE_VALUE) break;
+    const DWORD err = GetLastError();
+    if (!win32::held_by_another(err) || !win32::wait_for_held(attempt)) return failure(err);
+  }
   const DWORD type = GetFileType(h);
   CloseHandle(h);
   if (type != FILE_TYPE_DISK) return {Fail::not_regular, static_cast<int>(ERROR_INVALID_PARAMETER)};
@@ -110,16 +115,28 @@ Result foresee_rename(const char* from, const char* to) {
 
 namespace {
 
-// Whether another program holds `name` open without FILE_SHARE_DELETE, so
-// that nothing can be moved over it. Opened for DELETE with every sharing
-// allowed, it answers ERROR_SHARING_VIOLATION then, which a read-only file
-// or an access list never gives. Such a holder usually lets go soon, so the
-// look waits for it as a rename waits for a held source, from the same
-// budget.
+// Whether `name` is a file on a disk, opened for its attributes alone: under
+// Wine a FIFO is found and opened like a file, and only its type tells.
+bool on_disk(const wchar_t* name) {
+  HANDLE h = CreateFileW(name, FILE_READ_ATTRIBUTES, win32::kEveryShare, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return true;  // what it is, the opens after this tell
+  const DWORD type = GetFileType(h);
+  CloseHandle(h);
+  return type == FILE_TYPE_DISK;
+}
+
+// Whether another program holds `name` open, so that nothing can be moved
+// over it: with data access it refuses an open for DELETE that shares
+// nothing (ERROR_SHARING_VIOLATION), whatever sharing it allows itself,
+// which a read-only file or an access list never gives. Such a holder
+// usually lets go soon, so the look waits for it as a rename waits for a
+// held source, from the same budget; the look stands in the way of other
+// opens only for the instant it is open. One that holds no data access
+// stands in the way of no open, and only the move meets it.
 Result not_held(const wchar_t* name) {
   for (int attempt = 1;; ++attempt) {
-    HANDLE h = CreateFileW(name, DELETE, win32::kEveryShare, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE h = CreateFileW(name, DELETE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       CloseHandle(h);
       return {};
@@ -131,8 +148,19 @@ Result not_held(const wchar_t* name) {
 
 }  // namespace
 
+bool win32::open_elsewhere(const wchar_t* name) {
+  const DWORD attrs = GetFileAttributesW(name);
+  if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_READONLY)) return false;
+  HANDLE h = CreateFileW(name, DELETE, win32::kEveryShare, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+}
+
 // What stands under the summary's name, and whether it may be replaced: a
-// link, a folder or a device is not a file to replace; a read-only file is
+// link, a folder or a device (a FIFO, under Wine) is not a file to replace;
+// a read-only file is
 // refused, as opening it to write would be, and replacing it would drop the
 // user's protection (as Wine does); a held one is waited for.
 Result win32::may_replace(const wchar_t* name, bool& exists, DWORD& attrs) {
@@ -152,7 +180,7 @@ Result win32::may_replace(const wchar_t* name, bool& exists, DWORD& attrs) {
   exists = true;
   if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) return {Fail::not_regular, 0};
   if (attrs & FILE_ATTRIBUTE_DIRECTORY) return {Fail::folder, 0};
-  if (attrs & FILE_ATTRIBUTE_DEVICE) return {Fail::not_regular, 0};
+  if ((attrs & FILE_ATTRIBUTE_DEVICE) || !on_disk(name)) return {Fail::not_regular, 0};
   if (attrs & FILE_ATTRIBUTE_READONLY) return failure(ERROR_ACCESS_DENIED);
   return not_held(name);
 }

@@ -63,6 +63,15 @@ bool held_by_another(DWORD err);
 // run's waits for held files are spent (sys_folder_win32.cc).
 bool wait_for_held(int attempt);
 
+// What is left of the run's budget for those waits, in ms: about two
+// seconds at the start, and less in a check that needs less.
+extern DWORD wait_left_ms;
+
+// Whether a denied move over `name` comes of another program having it open
+// rather than of a true denial: the file may be deleted, so its rights allow
+// it, and is not read-only (sys_looks_win32.cc).
+bool open_elsewhere(const wchar_t* name);
+
 // Whether the run ends by waiting for Enter, so that the window Windows made
 // for it alone stays open to be read: its console counts `console_processes`
 // processes, stdin is that console or not, and the program runs under Wine

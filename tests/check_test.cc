@@ -62,7 +62,9 @@ const std::string kFormat = ".info: 요약 파일의 꼴이 아닙니다 ";
 
 std::vector<State> states() {
   const bool wine = rt::under_wine();
-  const std::string rm = wine ? "del" : "rm";
+  const std::string rm =
+      wine ? "del /f /a .info.0123abcd.tmp (PowerShell: Remove-Item -Force .info.0123abcd.tmp)"
+           : "rm .info.0123abcd.tmp";
   return {
       {"whole", kWhole + kInfo3, "", 0},
       {"whole_with_crlf", kWhole + Files{{".info", "3\r\n2000\r\n"}}, "", 0},
@@ -139,8 +141,7 @@ std::vector<State> states() {
        "02-01.txt, 1개: 아직 이름을 바꾸지 않았습니다\n",
        1},
       {"leftover_temporary_file", kWhole + kInfo3 + Files{{".info.0123abcd.tmp", "3\n"}},
-       ".info.0123abcd.tmp: 중단된 실행이 남긴 임시 파일입니다. 지우려면: " + rm + " .info.0123abcd.tmp\n",
-       1},
+       ".info.0123abcd.tmp: 중단된 실행이 남긴 임시 파일입니다. 지우려면: " + rm + "\n", 1},
       {"folder_under_a_series_name", kWhole + kInfo3 + Files{{".2.out", "<dir>"}}, ".2.out: 폴더입니다\n", 1},
       {"empty_folder", {}, kNoSeries, 1},
       {"only_info", kInfo3, kNoSeries, 1},

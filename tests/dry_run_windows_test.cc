@@ -200,42 +200,48 @@ TEST(ProgramDryRunForeseesOnWindows, FullDiskRefusesTheSummary) {
 }
 
 // The words that start the program with `args` through the helper, which
-// holds `files` open without FILE_SHARE_DELETE until `ms` ms after the
-// program's first output on stdout, or until it ends.
-std::vector<std::string> holding(const char* files, const char* ms, std::vector<std::string> args) {
+// holds `files` open as `how` says ("hold": without FILE_SHARE_DELETE) until
+// `ms` ms after the program's first output on stdout, or until it ends.
+std::vector<std::string> holding(const char* files, const char* ms, std::vector<std::string> args,
+                                 const char* how = "hold") {
   std::vector<std::string> words = rt::command;
   std::string exe = "Z:" + words.back();
   for (char& c : exe)
     if (c == '/') c = '\\';
   words.back() = std::getenv("RENUMBER_HELPER");
-  words.insert(words.end(), {"hold", files, ms, exe});
+  words.insert(words.end(), {how, files, ms, exe});
   words.insert(words.end(), args.begin(), args.end());
   return words;
 }
 
 // A .info that another program holds open (an editor, a scanner) is waited
 // for, as a held source is; one held for good is reported as held, by the
-// dry run as by the real run.
+// dry run as by the real run, whether the holder shares deleting or not.
+// One that holds no data access stands in the way of the move alone, which
+// no look can foresee: only the real run meets it, and waits for it too.
 TEST(ProgramDryRunForeseesOnWindows, SummaryHeldByAnotherProgram) {
   if (!rt::under_wine() || !std::getenv("RENUMBER_HELPER"))
     GTEST_SKIP() << "needs Wine and the Windows-side helper (RENUMBER_HELPER)";
   const Files source = {{"01-01.txt", "01-01.txt"}, {".info", rt::text_file(rt::summary(9))}};
+  const std::string held = kSummaryFailed + "다른 프로그램이 파일을 사용하고 있습니다\n";
+  const Files renamed = {{".1.in", "01-01.txt"}, {".info", rt::text_file(rt::summary(1))}};
+  const Files kept = {{".1.in", "01-01.txt"}, {".info", rt::text_file(rt::summary(9))}};
   struct Row {
     const char* name;
+    const char* how;
     const char* held_ms;
     // -q: with nothing on stdout, the helper holds .info until the end.
     std::vector<std::string> args;
-    int status;
-    std::string err;
+    int dry_status, status;
+    std::string dry_err, err;
     Files after;
   } rows[] = {
-      {"for_a_moment", "300", {}, 0, "", {{".1.in", "01-01.txt"}, {".info", rt::text_file(rt::summary(1))}}},
-      {"for_good",
-       "600000",
-       {"-q"},
-       1,
-       kSummaryFailed + "다른 프로그램이 파일을 사용하고 있습니다\n",
-       {{".1.in", "01-01.txt"}, {".info", rt::text_file(rt::summary(9))}}},
+      {"for_a_moment", "hold", "300", {}, 0, 0, "", "", renamed},
+      {"for_good", "hold", "600000", {"-q"}, 1, 1, held, held, kept},
+      {"sharing_deleting_for_a_moment", "hold-sharing", "300", {}, 0, 0, "", "", renamed},
+      {"sharing_deleting_for_good", "hold-sharing", "600000", {"-q"}, 1, 1, held, held, kept},
+      {"without_data_access_for_a_moment", "hold-attributes", "300", {}, 0, 0, "", "", renamed},
+      {"without_data_access_for_good", "hold-attributes", "600000", {"-q"}, 0, 1, "", held, kept},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -245,11 +251,11 @@ TEST(ProgramDryRunForeseesOnWindows, SummaryHeldByAnotherProgram) {
     std::vector<std::string> dry_args = row.args;
     dry_args.push_back("-n");
     const rt::Outcome looked =
-        rt::finish(dry, rt::start(dry, "1 1 1 1 1", holding(".info", row.held_ms, dry_args)));
+        rt::finish(dry, rt::start(dry, "1 1 1 1 1", holding(".info", row.held_ms, dry_args, row.how)));
     const rt::Outcome done =
-        rt::finish(real, rt::start(real, "1 1 1 1 1", holding(".info", row.held_ms, row.args)));
-    EXPECT_EQ(looked.status, row.status);
-    EXPECT_EQ(looked.err, rt::cp949(rt::text_file(row.err)));
+        rt::finish(real, rt::start(real, "1 1 1 1 1", holding(".info", row.held_ms, row.args, row.how)));
+    EXPECT_EQ(looked.status, row.dry_status);
+    EXPECT_EQ(looked.err, rt::cp949(rt::text_file(row.dry_err)));
     EXPECT_EQ(done.status, row.status);
     EXPECT_EQ(done.err, rt::cp949(rt::text_file(row.err)));
     EXPECT_EQ(rt::read_folder(dry.work()), source);

@@ -4,6 +4,10 @@
 // The symlink cases hold on Linux as well, and run there too; the rest need
 // the Windows-side helper (tests/win/helper.cc), named by RENUMBER_HELPER.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -70,6 +74,47 @@ TEST(ProgramSymlinkTargets, AreKeptAndReported) {
   }
 }
 
+// A FIFO under the summary's name is no file to read or to replace: -c,
+// the dry run and the real run each say so, as on Linux, and none waits for
+// a writer. Wine's listing shows it as a file; only its type tells.
+TEST(ProgramFifoSummary, IsNotARegularFileToAnyRun) {
+  const std::string not_regular = "renumber: .info: 요약 파일을 쓸 수 없습니다: 일반 파일이 아닙니다\n";
+  const struct {
+    const char* option;
+    const char* file;  // the run's one other file
+    std::string out, err;
+  } rows[] = {
+      {"-cq", ".1.in", rt::text_file(".info: 일반 파일이 아닙니다\n"), ""},
+      {"-nq", "01-01.txt", rt::text_file("01-01.txt -> .1.in\n"), not_regular},
+      {"-q", "01-01.txt", "", not_regular},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.option);
+    rt::TempDir t;
+    rt::write_files(t.work(), {{row.file, "a"}});
+    ASSERT_EQ(mkfifo((t.work() / ".info").c_str(), 0644), 0);
+    std::vector<std::string> words = rt::command;
+    words.push_back(row.option);
+    const int pid = rt::start(t, "1 1 1 1 1", words);
+    // A run that waits on the FIFO is given up on, not waited for; the
+    // look at whether it ended leaves it to finish() to collect.
+    const auto ended = [pid] {
+      siginfo_t info{};
+      return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+             info.si_pid != 0;
+    };
+    for (int i = 0; i < 2000 && !ended(); ++i) usleep(10000);
+    if (!ended()) kill(pid, SIGKILL);
+    const rt::Outcome r = rt::finish(t, pid);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, rt::cp949(row.out));
+    EXPECT_EQ(r.err, rt::cp949(rt::text_file(row.err)));
+    struct stat s;
+    EXPECT_EQ(lstat((t.work() / ".info").c_str(), &s), 0);
+    EXPECT_TRUE(S_ISFIFO(s.st_mode));
+  }
+}
+
 const char* helper() { return std::getenv("RENUMBER_HELPER"); }
 
 // The words that start the helper the way rt::command starts the program:
@@ -92,7 +137,8 @@ bool skip_without_helper() { return !rt::under_wine() || !helper(); }
 
 // An editor or a scanner that holds a file open without FILE_SHARE_DELETE
 // for a moment must not make the rename fail; one that holds it for good
-// is reported by name.
+// is reported by name. The dry run waits for it alike, and says what the
+// real run says.
 TEST(ProgramOnWindows, FileHeldByAnotherProgram) {
   SKIP_WITHOUT_HELPER();
   struct Row {
@@ -117,6 +163,15 @@ TEST(ProgramOnWindows, FileHeldByAnotherProgram) {
     EXPECT_EQ(r.out, rt::cp949(kDialogue));
     EXPECT_EQ(r.err, rt::cp949(rt::text_file(row.err)));
     EXPECT_EQ(rt::read_folder(t.work()), row.after);
+
+    rt::TempDir dry;
+    rt::write_files(dry.work(), {{"01-01.txt", "01-01.txt"}});
+    std::vector<std::string> looking = through_helper({"hold", "01-01.txt", row.held_ms});
+    looking.push_back("-n");
+    const rt::Outcome looked = rt::finish(dry, rt::start(dry, "1 1 1 1 1", looking));
+    EXPECT_EQ(looked.status, row.status) << "dry run";
+    EXPECT_EQ(looked.err, r.err) << "dry run";
+    EXPECT_EQ(rt::read_folder(dry.work()), (Files{{"01-01.txt", "01-01.txt"}})) << "dry run";
   }
 }
 

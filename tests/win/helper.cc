@@ -5,6 +5,10 @@
 //   renumber_helper hold FILES MS PROGRAM...  holds each of FILES (names
 //       joined by commas) open without FILE_SHARE_DELETE until MS ms after
 //       PROGRAM first writes to stdout, or until PROGRAM ends
+//   renumber_helper hold-sharing FILES MS PROGRAM...  the same, open for
+//       reading with every sharing allowed, deleting too
+//   renumber_helper hold-attributes FILES MS PROGRAM...  the same, open for
+//       the attributes alone, with no data access
 //   renumber_helper pty NAME PROGRAM...      runs PROGRAM with stdout and
 //       stderr on the named pipe \\.\pipe\NAME, copied to our stdout
 //   renumber_helper closed N PROGRAM...      runs PROGRAM without standard
@@ -107,17 +111,20 @@ DWORD WINAPI let_go_later(void* p) {
   return 0;
 }
 
-int hold(int argc, wchar_t** argv) {
+// How a holder opens the files it holds.
+struct HoldKind {
+  DWORD access, share;
+};
+
+int hold(int argc, wchar_t** argv, HoldKind kind) {
   if (argc < 5) fail("usage: hold FILES MS PROGRAM...");
   Hold h;
   const std::wstring names = argv[2];
   for (std::size_t at = 0; at <= names.size();) {
     std::size_t comma = names.find(L',', at);
     if (comma == std::wstring::npos) comma = names.size();
-    // Reading and writing shared, deleting not: the rename is refused with
-    // a sharing violation, as an editor or a scanner would cause.
-    HANDLE f = CreateFileW(names.substr(at, comma - at).c_str(), GENERIC_READ,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE f = CreateFileW(names.substr(at, comma - at).c_str(), kind.access, kind.share, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE) fail("CreateFileW");
     h.files.push_back(f);
     at = comma + 1;
@@ -183,9 +190,14 @@ int attrib(int argc, wchar_t** argv) {
 int main() {
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  if (!argv || argc < 2) fail("usage: hold | pty | closed | attrib");
+  if (!argv || argc < 2) fail("usage: hold | hold-sharing | hold-attributes | pty | closed | attrib");
   const std::wstring what = argv[1];
-  if (what == L"hold") return hold(argc, argv);
+  const DWORD every_share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  // Reading and writing shared, deleting not: the rename is refused with a
+  // sharing violation, as an editor or a scanner would cause.
+  if (what == L"hold") return hold(argc, argv, {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE});
+  if (what == L"hold-sharing") return hold(argc, argv, {GENERIC_READ, every_share});
+  if (what == L"hold-attributes") return hold(argc, argv, {FILE_READ_ATTRIBUTES, every_share});
   if (what == L"pty") return pty(argc, argv);
   if (what == L"closed") return closed(argc, argv);
   if (what == L"attrib") return attrib(argc, argv);

@@ -4,10 +4,11 @@
 //                               names that are not ASCII
 //   renumber_sys_check reasons  under Wine's French (LC_ALL=fr_FR.UTF-8)
 //   renumber_sys_check rename   the no-replace rename's answers, and its
-//                               waits for files that others hold
+//                               waits for files that others hold, which
+//                               the dry run's look makes alike
 //   renumber_sys_check summary  how the summary is moved into place, a
-//                               failed temporary file, a held .info, a
-//                               full disk foreseen
+//                               failed temporary file, a .info held by
+//                               each class of holder, a full disk foreseen
 //   renumber_sys_check remote   which drives the dry run cannot foresee
 //   renumber_sys_check window   whether a run waits for Enter at its end
 //   renumber_sys_check language which language the texts are in, by the
@@ -259,6 +260,94 @@ void held_summary_is_waited_for_then_reported() {
   win32::calls = win32::real_calls;
 }
 
+HANDLE holder = INVALID_HANDLE_VALUE;
+bool let_go;
+void WINAPI wait_then_let_go(DWORD ms) {
+  waits.push_back(ms);
+  if (let_go && holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
+  if (let_go) holder = INVALID_HANDLE_VALUE;
+}
+
+// Each class of holder that decides, for the look and the replacement alike,
+// each with a short budget of its own: one with data access stands in the
+// way of the look whether or not it shares deleting, and is waited for; one
+// with no data access passes every look, and only the move meets it, which
+// the replacement then waits for too; a read-only .info is refused at once.
+// A holder that lets go while it is waited for is then replaced.
+void summary_holders_by_class() {
+  win32::calls.sleep = wait_then_let_go;
+  const struct {
+    const char* name;
+    DWORD access, share;  // the holder's; no holder without access
+    bool read_only, lets_go;
+    sys::Fail looked, replaced;
+    bool look_waits, replacement_waits;
+  } rows[] = {
+      {"data access, deleting not shared", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, false, false,
+       sys::Fail::in_use, sys::Fail::in_use, true, true},
+      {"data access, deleting shared", GENERIC_READ, win32::kEveryShare, false, false, sys::Fail::in_use,
+       sys::Fail::in_use, true, true},
+      {"data access, deleting shared, let go", GENERIC_READ, win32::kEveryShare, false, true, sys::Fail::none,
+       sys::Fail::none, true, true},
+      // The looks cannot see this one: the dry run finds nothing.
+      {"no data access", FILE_READ_ATTRIBUTES, win32::kEveryShare, false, false, sys::Fail::none,
+       sys::Fail::in_use, false, true},
+      {"no data access, let go", FILE_READ_ATTRIBUTES, win32::kEveryShare, false, true, sys::Fail::none,
+       sys::Fail::none, false, true},
+      {"read-only", 0, 0, true, false, sys::Fail::denied, sys::Fail::denied, false, false},
+  };
+  for (const auto& row : rows) {
+    check(sys::replace_text_file(".info", "9\n2000\n").ok(), "old summary,", row.name);
+    if (row.read_only) SetFileAttributesW(L".info", FILE_ATTRIBUTE_READONLY);
+    for (bool look : {true, false}) {
+      holder = row.access ? CreateFileW(L".info", row.access, row.share, nullptr, OPEN_EXISTING, 0, nullptr)
+                          : INVALID_HANDLE_VALUE;
+      check(!row.access || holder != INVALID_HANDLE_VALUE, "summary held,", row.name);
+      let_go = row.lets_go;
+      waits.clear();
+      win32::wait_left_ms = 300;
+      const sys::Fail fail =
+          look ? sys::foresee_replace(".info").fail : sys::replace_text_file(".info", "1\n2000\n").fail;
+      const std::string what = std::string(look ? "looked at, " : "replaced, ") + row.name;
+      check(fail == (look ? row.looked : row.replaced), "summary", what + ": " + std::to_string(int(fail)));
+      check(waits.empty() != (look ? row.look_waits : row.replacement_waits), "waits of the summary",
+            what + ": " + std::to_string(waits.size()));
+      if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
+      holder = INVALID_HANDLE_VALUE;
+    }
+    SetFileAttributesW(L".info", FILE_ATTRIBUTE_NORMAL);
+  }
+  win32::calls = win32::real_calls;
+  win32::wait_left_ms = 2000;
+}
+
+// The dry run's look at a held source waits for it as the rename does: the
+// same waits, then in use; or, once it is let go, no refusal.
+void held_source_is_waited_for_by_the_look_too() {
+  win32::calls.sleep = wait_then_let_go;
+  for (bool lets_go : {false, true})
+    for (bool look : {true, false}) {
+      DeleteFileW(L"target");
+      if (GetFileAttributesW(L"source") == INVALID_FILE_ATTRIBUTES) make_file(L"source");
+      holder = CreateFileW(L"source", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+      let_go = lets_go;
+      waits.clear();
+      win32::wait_left_ms = 300;
+      const sys::Fail fail = look ? sys::foresee_rename("source", "target").fail
+                                  : sys::rename_noreplace("source", "target").fail;
+      const std::string what = std::string(look ? "looked at" : "renamed") + (lets_go ? ", let go" : "");
+      check(fail == (lets_go ? sys::Fail::none : sys::Fail::in_use), "held source", what);
+      DWORD total = 0;
+      for (DWORD w : waits) total += w;
+      check(total == (lets_go ? 20u : 300u), "held source waited (ms),", what + ": " + std::to_string(total));
+      if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
+      holder = INVALID_HANDLE_VALUE;
+    }
+  win32::calls = win32::real_calls;
+  win32::wait_left_ms = 2000;
+}
+
 ULONGLONG caller_bytes, total_bytes;
 std::vector<std::wstring> spaces_asked;
 BOOL WINAPI fake_disk_free(const wchar_t* folder, ULARGE_INTEGER* for_caller, ULARGE_INTEGER* total,
@@ -412,11 +501,13 @@ int wmain(int argc, wchar_t** argv) {
     rename_answers_like_posix();
     refused_look_leaves_it_to_the_rename();
     held_files_share_one_budget();
+    held_source_is_waited_for_by_the_look_too();
   }
   if (what == L"summary") {
     summary_is_moved_through();
     failed_temp_file_is_named();
     held_summary_is_waited_for_then_reported();
+    summary_holders_by_class();
     full_disk_is_foreseen();
   }
   if (what == L"remote") only_network_drives_are_remote();
