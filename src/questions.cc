@@ -119,6 +119,25 @@ class AnswerReader {
 
 using Got = AnswerReader::Got;
 
+// What a read that got no answer makes of the questions.
+Asked not_all(Got got) { return got == Got::failed ? Asked::input_unreadable : Asked::answer_refused; }
+
+// Asks each task's count, noting the last question asked in `last` and
+// `last_task`.
+Got ask_counts(AnswerReader& reader, Out& out, Answers& a, Refusal& refused, Question& last, int& last_task) {
+  out << text::prompt_counts;
+  for (int t = a.first_task; a.task_count > 0 && t <= a.first_task + (a.task_count - 1); ++t) {
+    out << text::task_before << t << text::task_after;
+    out.flush();
+    const Got got = reader.read(Question::count, t, a.counts[t], refused);
+    if (got != Got::answer) return got;
+    last = Question::count;
+    last_task = t;
+  }
+  out.flush();
+  return Got::answer;
+}
+
 }  // namespace
 
 Asked ask(std::istream& in, Out& out, Answers& a, Refusal& refused) {
@@ -138,7 +157,7 @@ Asked ask(std::istream& in, Out& out, Answers& a, Refusal& refused) {
                {text::prompt_tasks, Question::tasks, a.task_count}};
   for (const auto& f : first) {
     const Got got = question(f.prompt, f.q, f.answer);
-    if (got != Got::answer) return got == Got::failed ? Asked::input_unreadable : Asked::answer_refused;
+    if (got != Got::answer) return not_all(got);
   }
   a.kind = kind_from_answer(kind_answer);
   Question last = Question::first_task;
@@ -154,19 +173,11 @@ Asked ask(std::istream& in, Out& out, Answers& a, Refusal& refused) {
     ended = true;
   }
   if (!tasks_fit(a.first_task, a.task_count)) return Asked::tasks_out_of_range;
-  out << text::prompt_counts;
-  for (int t = a.first_task; a.task_count > 0 && t <= a.first_task + (a.task_count - 1); ++t) {
-    out << text::task_before << t << text::task_after;
-    out.flush();
-    const Got got = reader.read(Question::count, t, a.counts[t], refused);
-    if (got != Got::answer) return got == Got::failed ? Asked::input_unreadable : Asked::answer_refused;
-    last = Question::count;
-    last_task = t;
-  }
-  out.flush();
+  const Got counts = ask_counts(reader, out, a, refused, last, last_task);
+  if (counts != Got::answer) return not_all(counts);
   if (!ended) {
     const Got got = reader.rest_of_line(last, last_task, refused);
-    if (got != Got::answer) return got == Got::failed ? Asked::input_unreadable : Asked::answer_refused;
+    if (got != Got::answer) return not_all(got);
   }
   return Asked::all;
 }

@@ -16,42 +16,32 @@ namespace renumber {
 
 namespace {
 
-// Names the question whose answer refuses the run, by its short name.
-void write_question(const Refusal& r, Out& err) {
+// The question whose answer refuses the run, by its short name.
+std::string question_name(const Refusal& r, TextForm f) {
   switch (r.question) {
     case Question::kind:
-      err << text::question_kind;
-      break;
+      return text::question_kind.in(f);
     case Question::files:
-      err << text::question_files;
-      break;
+      return text::question_files.in(f);
     case Question::tasks:
-      err << text::question_tasks;
-      break;
+      return text::question_tasks.in(f);
     case Question::first_task:
-      err << text::question_start;
-      break;
+      return text::question_start.in(f);
     case Question::count:
-      err << text::task_before << r.task << text::question_count_after;
       break;
   }
+  return text::task_before.in(f) + std::to_string(r.task) + text::question_count_after.in(f);
 }
 
 // The one line of an answer that refuses the run: its question, then the
 // token as typed or the end of the input.
 void report_refusal(const Refusal& r, Out& err) {
-  err << "renumber: ";
-  write_question(r, err);
-  err << ": ";
-  if (r.why == Refusal::ended) {
-    err << text::answer_ended;
-  } else {
-    err << quoted(r.token);
-    if (r.cut) err << "...";
-    err << ": " << (r.why == Refusal::unreadable ? text::answer_unreadable : text::answer_after_last);
-  }
-  err << '\n';
-  err.flush();
+  const std::string question = question_name(r, err.form());
+  if (r.why == Refusal::ended)
+    write_error(err, question, ": ", text::answer_ended);
+  else
+    write_error(err, question, ": ", quoted(r.token), r.cut ? "..." : "", ": ",
+                r.why == Refusal::unreadable ? text::answer_unreadable : text::answer_after_last);
 }
 
 // Asks the questions on `questions`, or with --auto only the first; false,
