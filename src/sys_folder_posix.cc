@@ -58,11 +58,32 @@ int read_protected_hardlinks() {
   return std::atoi(read_small_file("/proc/sys/fs/protected_hardlinks").c_str());
 }
 
+int open_file(const char* name, int flags, mode_t mode) { return ::open(name, flags, mode); }
+
+// Each field by name, so that two calls of one type cannot swap places.
+constexpr Calls real() {
+  Calls c{};
+  c.rename_exclusive = kernel_rename_exclusive;
+  c.link = ::link;
+  c.unlink = ::unlink;
+  c.rename = ::rename;
+  c.lstat = ::lstat;
+  c.readdir = ::readdir;
+  c.protected_hardlinks = read_protected_hardlinks;
+  c.geteuid = ::geteuid;
+  c.faccessat = ::faccessat;
+  c.open = open_file;
+  c.write = ::write;
+  c.fchmod = ::fchmod;
+  c.fsync = ::fsync;
+  c.close = ::close;
+  c.read_system_file = read_small_file;
+  return c;
+}
+
 }  // namespace
 
-constexpr Calls real_calls = {
-    kernel_rename_exclusive,  ::link,    ::unlink,    ::rename, ::lstat, ::readdir,
-    read_protected_hardlinks, ::geteuid, ::faccessat, ::write,  ::fsync, read_small_file};
+constexpr Calls real_calls = real();
 Calls calls = real_calls;
 
 }  // namespace posix
@@ -341,7 +362,7 @@ class TempFile {
 Result TempFile::create() {
   for (int tries = 1;; ++tries) {
     name_ = temp_name(target_, random_bits());
-    fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd_ = calls.open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd_ >= 0) break;
     if (errno != EEXIST || tries == kTempNameTries) return named(failure(errno));
   }
@@ -353,27 +374,27 @@ Result TempFile::write(std::string_view text, const struct stat* old) {
   Result r = posix::write_all(fd_, text);
   // The permissions, and nothing more: set-ID and sticky bits of a file
   // that someone else may have made would be handed to this run's user.
-  if (r.ok() && old && fchmod(fd_, old->st_mode & 0777) != 0) r = failure(errno);
+  if (r.ok() && old && calls.fchmod(fd_, old->st_mode & 0777) != 0) r = failure(errno);
   // On disk before it takes the old file's place, so that a crash cannot
   // leave an empty summary behind.
   if (r.ok() && calls.fsync(fd_) != 0) r = failure(errno);
-  if (::close(fd_) != 0 && r.ok()) r = failure(errno);
+  if (calls.close(fd_) != 0 && r.ok()) r = failure(errno);
   fd_ = -1;
   return named(r);
 }
 
 Result TempFile::commit() {
-  if (::rename(name_.c_str(), target_) != 0) return failure(errno);
+  if (calls.rename(name_.c_str(), target_) != 0) return failure(errno);
   made_ = false;
   return {};
 }
 
 bool TempFile::remove() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) calls.close(fd_);
   fd_ = -1;
   if (!made_) return true;
   made_ = false;
-  return ::unlink(name_.c_str()) == 0;
+  return calls.unlink(name_.c_str()) == 0;
 }
 
 // A rename is on disk only once the folder that holds the new name is: a
@@ -381,12 +402,12 @@ bool TempFile::remove() {
 // opened for reading, or a filesystem that cannot sync one, has no way to
 // ask for it.
 Result sync_folder() {
-  int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = calls.open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return {};
   Result r;
   if (calls.fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS)
     r = failure(errno);
-  ::close(fd);
+  calls.close(fd);
   return r;
 }
 

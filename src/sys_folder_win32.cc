@@ -19,8 +19,27 @@ namespace sys {
 
 namespace win32 {
 
-const Calls real_calls = {::FindFirstFileW, ::Sleep,       ::MoveFileExW,        ::FlushFileBuffers,
-                          ::GetDriveTypeW,  ::DeleteFileW, ::GetDiskFreeSpaceExW};
+namespace {
+
+// Each field by name, so that two calls of one type cannot swap places.
+Calls real() {
+  Calls c{};
+  c.find_first = ::FindFirstFileW;
+  c.sleep = ::Sleep;
+  c.move = ::MoveFileExW;
+  c.flush = ::FlushFileBuffers;
+  c.drive_type = ::GetDriveTypeW;
+  c.remove = ::DeleteFileW;
+  c.disk_free = ::GetDiskFreeSpaceExW;
+  c.create_file = ::CreateFileW;
+  c.write_file = ::WriteFile;
+  c.close_handle = ::CloseHandle;
+  return c;
+}
+
+}  // namespace
+
+const Calls real_calls = real();
 Calls calls = real_calls;
 
 }  // namespace win32
@@ -283,8 +302,8 @@ Result TempFile::create(DWORD attrs) {
   for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
     name_ = temp_name(target_, next_bits(x));
     wname_ = widen_ascii(name_.c_str());
-    h_ = CreateFileW(wname_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                     attrs ? attrs : FILE_ATTRIBUTE_NORMAL, nullptr);
+    h_ = calls.create_file(wname_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           attrs ? attrs : FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h_ != INVALID_HANDLE_VALUE) {
       made_ = true;
       return {};
@@ -301,7 +320,7 @@ Result TempFile::write(std::string_view text) {
   // On disk before it takes the old file's place, so that a crash cannot
   // leave an empty summary behind.
   if (r.ok() && !calls.flush(h_)) r = failure(GetLastError());
-  if (!CloseHandle(h_) && r.ok()) r = failure(GetLastError());
+  if (!calls.close_handle(h_) && r.ok()) r = failure(GetLastError());
   h_ = INVALID_HANDLE_VALUE;
   return named(r);
 }
@@ -325,7 +344,7 @@ Result TempFile::commit(bool replace) {
 }
 
 bool TempFile::remove() {
-  if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+  if (h_ != INVALID_HANDLE_VALUE) calls.close_handle(h_);
   h_ = INVALID_HANDLE_VALUE;
   if (!made_) return true;
   made_ = false;

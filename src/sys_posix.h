@@ -35,14 +35,19 @@ struct Calls {
   int (*protected_hardlinks)();
   uid_t (*geteuid)();
   int (*faccessat)(int dirfd, const char* name, int mode, int flags);
+  // The summary's temporary file and the folder's sync; open stands for the
+  // three-argument form of the variadic ::open.
+  int (*open)(const char* name, int flags, mode_t mode);
   ssize_t (*write)(int, const void*, size_t);
+  int (*fchmod)(int, mode_t);
   int (*fsync)(int);
+  int (*close)(int);
   // A file of /proc or /sys, whole; empty where it cannot be read. Root's
   // powers are read through it, so that a test can give them any value.
   std::string (*read_system_file)(const char* path);
   // What the looks read of a name and of its mount, so that a test can show
   // any flags, owner, mount or free space: statx, statvfs and Linux's statfs.
-  // Set here, where the system has them, and left out of real_calls' list.
+  // Set here, where the system has them.
 #if defined(RENUMBER_HAVE_STATX)
   int (*statx)(int dirfd, const char* name, int flags, unsigned int mask, struct statx* sx) = ::statx;
 #endif

@@ -126,7 +126,7 @@ Result win32::write_handle(HANDLE h, const char* p, std::size_t left) {
   while (left > 0) {
     DWORD chunk = static_cast<DWORD>(left > kHandleChunk ? kHandleChunk : left);
     DWORD done = 0;
-    if (!WriteFile(h, p, chunk, &done, nullptr)) return failure(GetLastError());
+    if (!calls.write_file(h, p, chunk, &done, nullptr)) return failure(GetLastError());
     if (done == 0) return failure(ERROR_WRITE_FAULT);
     p += done;
     left -= done;

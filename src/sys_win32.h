@@ -29,6 +29,12 @@ struct Calls {
   BOOL(WINAPI* remove)(const wchar_t* name);
   BOOL(WINAPI* disk_free)
   (const wchar_t* folder, ULARGE_INTEGER* for_caller, ULARGE_INTEGER* total, ULARGE_INTEGER* free);
+  // The summary's temporary file: made, written and closed.
+  HANDLE(WINAPI* create_file)
+  (const wchar_t* name, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security, DWORD disposition,
+   DWORD flags, HANDLE model);
+  BOOL(WINAPI* write_file)(HANDLE file, const void* data, DWORD size, DWORD* written, OVERLAPPED* overlapped);
+  BOOL(WINAPI* close_handle)(HANDLE h);
 };
 
 extern Calls calls;

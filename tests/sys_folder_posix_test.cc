@@ -536,4 +536,62 @@ TEST_F(InFolder, FolderThatCannotBeSyncedIsNoFailure) {
   }
 }
 
+// Every call that the summary's temporary file makes goes through the seam:
+// each failing in turn fails the summary, keeps the old one whole and
+// leaves no temporary file, except the unlink that would remove it, whose
+// file is then named.
+bool is_temp(const char* name) { return std::string_view(name).find(".tmp") != std::string_view::npos; }
+
+TEST_F(InFolder, TempFileCallsGoThroughTheSeam) {
+  static std::string failing;
+  posix::calls.open = [](const char* name, int flags, mode_t mode) {
+    if (failing == "open" && is_temp(name)) return errno = EIO, -1;
+    return ::open(name, flags, mode);
+  };
+  posix::calls.write = [](int fd, const void* p, size_t n) -> ssize_t {
+    if (failing == "write") return errno = EIO, -1;
+    return ::write(fd, p, n);
+  };
+  posix::calls.fchmod = [](int fd, mode_t mode) {
+    if (failing == "fchmod") return errno = EIO, -1;
+    return ::fchmod(fd, mode);
+  };
+  posix::calls.fsync = [](int fd) {
+    if (failing == "fsync" || failing == "unlink") return errno = EIO, -1;
+    return ::fsync(fd);
+  };
+  posix::calls.close = [](int fd) {
+    const int r = ::close(fd);
+    if (failing == "close") return errno = EIO, -1;
+    return r;
+  };
+  posix::calls.rename = [](const char* from, const char* to) {
+    if (failing == "rename" && is_temp(from)) return errno = EIO, -1;
+    return ::rename(from, to);
+  };
+  posix::calls.unlink = [](const char* name) {
+    if (failing == "unlink" && is_temp(name)) return errno = EIO, -1;
+    return ::unlink(name);
+  };
+  for (const char* call : {"open", "write", "fchmod", "fsync", "close", "rename", "unlink"}) {
+    SCOPED_TRACE(call);
+    failing.clear();
+    rt::write_files(".", {{".info", "9\n2000\n"}});
+    failing = call;
+    const renumber::sys::Result r = renumber::sys::replace_text_file(".info", "3\n2000\n");
+    failing.clear();
+    EXPECT_EQ(r.fail, Fail::io);
+    rt::Files left = rt::read_folder(".");
+    EXPECT_EQ(left[".info"], "9\n2000\n");
+    left.erase(".info");
+    if (std::string(call) == "unlink") {
+      ASSERT_EQ(left.size(), 1u);
+      EXPECT_EQ(left.begin()->first, r.entry);
+      rt::fs::remove(r.entry);
+    } else {
+      EXPECT_TRUE(left.empty());
+    }
+  }
+}
+
 }  // namespace

@@ -223,6 +223,53 @@ void failed_temp_file_is_named() {
   check(std::string(text) == "9\r\n2000\r\n", "old summary kept:", text);
 }
 
+HANDLE WINAPI failed_create(const wchar_t*, DWORD, DWORD, SECURITY_ATTRIBUTES*, DWORD, DWORD, HANDLE) {
+  SetLastError(ERROR_IO_DEVICE);
+  return INVALID_HANDLE_VALUE;
+}
+BOOL WINAPI failed_write(HANDLE, const void*, DWORD, DWORD*, OVERLAPPED*) {
+  SetLastError(ERROR_IO_DEVICE);
+  return FALSE;
+}
+BOOL WINAPI failed_close(HANDLE h) {
+  ::CloseHandle(h);
+  SetLastError(ERROR_IO_DEVICE);
+  return FALSE;
+}
+
+// Every call that the temporary file makes goes through the seam: each one
+// failing in turn fails the summary and keeps the old one, with no
+// temporary file left behind.
+void temp_file_calls_go_through_the_seam() {
+  check(sys::replace_text_file(".info", "9
+2000
+").ok(), "old summary");
+  const struct {
+    const char* call;
+    void (*fail)();
+  } rows[] = {{"create", [] {
+    win32::calls.create_file = failed_create; }},
+              {"write", [] {
+    win32::calls.write_file = failed_write; }},
+              {"close", [] {
+    win32::calls.close_handle = failed_close; }}};
+  for (const auto& row : rows) {
+    row.fail();
+    const sys::Result r = sys::replace_text_file(".info", "1\n2000\n");
+    win32::calls = win32::real_calls;
+    check(r.fail == sys::Fail::io, "summary with a failed temporary file's", row.call);
+    std::vector<std::string> names;
+    sys::list_folder([&](const sys::ListedEntry& e) { names.emplace_back(e.name); });
+    for (const std::string& n : names) check(!temp_name(n), "temporary file left:", n);
+  }
+  HANDLE h = CreateFileW(L".info", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  char text[16] = {};
+  DWORD got = 0;
+  ReadFile(h, text, sizeof text - 1, &got, nullptr);
+  CloseHandle(h);
+  check(std::string(text) == "9\r\n2000\r\n", "old summary kept:", text);
+}
+
 // A .info that another program holds without FILE_SHARE_DELETE is told from
 // a read-only one, waited for by the look and by the replacement alike, from
 // the run's one budget for held files, and then reported as held.
@@ -506,6 +553,7 @@ int wmain(int argc, wchar_t** argv) {
   if (what == L"summary") {
     summary_is_moved_through();
     failed_temp_file_is_named();
+    temp_file_calls_go_through_the_seam();
     held_summary_is_waited_for_then_reported();
     summary_holders_by_class();
     full_disk_is_foreseen();
