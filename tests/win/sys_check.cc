@@ -241,18 +241,13 @@ BOOL WINAPI failed_close(HANDLE h) {
 // failing in turn fails the summary and keeps the old one, with no
 // temporary file left behind.
 void temp_file_calls_go_through_the_seam() {
-  check(sys::replace_text_file(".info", "9
-2000
-").ok(), "old summary");
+  check(sys::replace_text_file(".info", "9\n2000\n").ok(), "old summary");
   const struct {
     const char* call;
     void (*fail)();
-  } rows[] = {{"create", [] {
-    win32::calls.create_file = failed_create; }},
-              {"write", [] {
-    win32::calls.write_file = failed_write; }},
-              {"close", [] {
-    win32::calls.close_handle = failed_close; }}};
+  } rows[] = {{"create", [] { win32::calls.create_file = failed_create; }},
+              {"write", [] { win32::calls.write_file = failed_write; }},
+              {"close", [] { win32::calls.close_handle = failed_close; }}};
   for (const auto& row : rows) {
     row.fail();
     const sys::Result r = sys::replace_text_file(".info", "1\n2000\n");
