@@ -17,7 +17,6 @@ namespace {
 
 using rt::Case;
 using rt::Files;
-using rt::kUsage;
 using rt::ProgramRun;
 
 // The first `asked` questions, then one per task.
@@ -86,7 +85,6 @@ std::vector<Case> cases() {
   const Files worked_after = with(rt::kWorkedRenamed, {{kInfo, rt::summary(3)}});
   const std::string refused_range = "task 번호 %s: 허용 범위 0..99를 벗어나므로 아무것도 바꾸지 않았습니다\n";
   const std::string plan = "\n01-01.txt -> .1.in\n01-02.txt -> .2.in\n02-01.txt -> .3.in\n";
-  const std::string usage = kUsage;
   const std::string worked_left_out = left_out("01-01.txt ~ 01-02.txt, 2") + left_out("02-01.txt, 1");
   const std::string worked_missing =
       "renumber: 01-01.txt ~ 01-02.txt -> .1.in ~ .2.in: 파일이 없습니다\n"
