@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "check.h"
 #include "memory_folder.h"
@@ -109,6 +112,53 @@ TEST(HalfDone, AWholeSeriesInMemoryHasOnlyTheClosingLine) {
   EXPECT_EQ(r.out, ".1.in ~ .2.in, .1.out ~ .2.out, .info 2\n");
   f.listing = MemoryFolder::cannot_list;
   EXPECT_EQ(check(f).status, 2);
+}
+
+// The file-number logic on its own: the listing's numbers propose groups,
+// each name's identity decides them, and a number no source has is not
+// looked at where a source is needed.
+TEST(HalfDone, NamesOfOneFileAreDecidedByIdentity) {
+  using renumber::Kind;
+  using renumber::NumberedName;
+  const NumberedName in1 = {0, false, Kind::in, 0, 1}, out1 = {0, false, Kind::out, 0, 1},
+                     in2 = {0, false, Kind::in, 0, 2}, src = {0, true, Kind::in, 1, 1};
+  struct Row {
+    const char* name;
+    std::vector<std::pair<NumberedName, std::uint64_t>> listed;  // each name with its listed number
+    bool need_source;
+    std::vector<std::vector<std::string>> groups;
+    long long looks;
+  } rows[] = {
+      {"numbers_differ", {{in1, 1}, {out1, 2}, {src, 3}}, false, {}, 0},
+      {"one_number_one_file", {{in1, 5}, {out1, 5}, {in2, 6}}, false, {{".1.in", ".1.out"}}, 2},
+      {"one_number_two_files", {{in1, 5}, {in2, 5}}, false, {}, 2},
+      {"one_number_three_names", {{in1, 5}, {out1, 5}, {in2, 5}}, false, {{".1.in", ".1.out"}}, 3},
+      {"no_source_is_not_looked_at", {{in1, 5}, {out1, 5}}, true, {}, 0},
+      {"with_a_source", {{src, 5}, {out1, 5}, {in2, 5}}, true, {{"01-01.txt", ".1.out"}}, 3},
+      {"a_name_gone_since",
+       {{in1, 5}, {out1, 5}, {{0, false, Kind::out, 0, 9}, 5}},
+       false,
+       {{".1.in", ".1.out"}},
+       3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    MemoryFolder f;
+    f.names = {".1.in", ".1.out", ".2.in", "01-01.txt"};
+    f.file_of = {{".1.in", 1}, {".1.out", 1}, {"01-01.txt", 1}};
+    std::vector<NumberedName> names;
+    for (auto [n, id] : row.listed) {
+      n.id = id;
+      names.push_back(n);
+    }
+    std::vector<std::vector<std::string>> groups;
+    for (const auto& group : renumber::names_of_one_file(names, f, row.need_source)) {
+      groups.emplace_back();
+      for (const NumberedName& n : group) groups.back().emplace_back(n.name().view());
+    }
+    EXPECT_EQ(groups, row.groups);
+    EXPECT_EQ(f.identity_looks, row.looks);
+  }
 }
 
 }  // namespace

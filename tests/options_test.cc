@@ -1,0 +1,89 @@
+// The command line and the quoting of an argument, as tables on the functions
+// themselves.
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using renumber::Options;
+
+// Which action wins, which options are on, and which argument is named.
+TEST(Options, EachCommandLineAsParsed) {
+  struct Row {
+    std::vector<std::string> args;
+    Options::Action action;
+    const char* on;  // the options set: n, q, u, a, c
+    const char* bad = "";
+    bool operand = false;
+  } rows[] = {
+      {{}, Options::run, ""},
+      {{"-n"}, Options::run, "n"},
+      {{"--dry-run", "--quiet"}, Options::run, "nq"},
+      {{"-nqu"}, Options::run, "nqu"},
+      {{"--auto"}, Options::run, "a"},
+      {{"-au"}, Options::auto_with_undo, "ua"},
+      {{"--check"}, Options::check_series, "c"},
+      {{"-c", "-n"}, Options::check_with_other, "nc"},
+      {{"-c", "-a"}, Options::check_with_other, "ac"},
+      {{"-nh"}, Options::help, "n"},
+      {{"--version", "--help"}, Options::help, ""},
+      {{"--version", "-c"}, Options::version, "c"},
+      {{"--version", "--"}, Options::version, ""},
+      // A bad argument wins over everything, and the first one is named.
+      {{"-h", "-x"}, Options::bad_usage, "", "-x"},
+      {{"-nx", "-y"}, Options::bad_usage, "n", "-x"},
+      {{"--dry"}, Options::bad_usage, "", "--dry"},
+      {{"--dry-run=yes"}, Options::bad_usage, "", "--dry-run=yes"},
+      {{"--n"}, Options::bad_usage, "", "--n"},
+      {{"-"}, Options::bad_usage, "", "-", true},
+      {{"file", "-x"}, Options::bad_usage, "", "file", true},
+      {{"--", "-n"}, Options::bad_usage, "", "-n", true},
+      {{""}, Options::bad_usage, "", "", true},
+      // A UTF-8 letter is named whole; a look-alike dash is no dash.
+      {{"-\xC3\xA9"}, Options::bad_usage, "", "-\xC3\xA9"},
+      {{"\xEF\xBC\x8Dq"}, Options::bad_usage, "", "\xEF\xBC\x8Dq", true},
+  };
+  for (const Row& row : rows) {
+    std::string line;
+    for (const std::string& a : row.args) line += "[" + a + "]";
+    SCOPED_TRACE(line);
+    const Options o = renumber::parse_options(row.args);
+    EXPECT_EQ(o.action, row.action);
+    std::string on;
+    for (const auto& [set, letter] :
+         {std::pair{o.dry_run, 'n'}, {o.quiet, 'q'}, {o.undo, 'u'}, {o.auto_counts, 'a'}, {o.check, 'c'}})
+      if (set) on += letter;
+    if (row.action != Options::bad_usage) {
+      EXPECT_EQ(on, row.on);
+    }
+    EXPECT_EQ(o.bad_argument, row.bad);
+    EXPECT_EQ(o.bad_is_operand, row.operand);
+  }
+}
+
+// Every byte that is not printable ASCII is escaped, and so are the quote
+// and the backslash, so that the shown argument reads back unambiguously.
+TEST(Options, QuotedEscapesAllButPrintableAscii) {
+  struct Row {
+    std::string arg;
+    const char* shown;
+  } rows[] = {
+      {"", "''"},
+      {"-x", "'-x'"},
+      {"it's", "'it\\'s'"},
+      {"a\\b", "'a\\\\b'"},
+      {"\x1b[31m", "'\\x1b[31m'"},
+      {"\t\x7f", "'\\x09\\x7f'"},
+      {std::string("a\0b", 3), "'a\\x00b'"},
+      {"\xC3\xA9", "'\\xc3\\xa9'"},
+      {" ~", "' ~'"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(renumber::quoted(row.arg), row.shown) << row.shown;
+}
+
+}  // namespace
