@@ -28,6 +28,9 @@ class Findings {
     return out_;
   }
   int count() const { return count_; }
+  // Where findings go that something else writes and counts.
+  Out& out() { return out_; }
+  void add(int lines) { count_ += lines; }
 
  private:
   Out& out_;
@@ -59,24 +62,35 @@ void find_gaps(const Series& series, Findings& found) {
   }
 }
 
-// Runs of numbers that kind `k` has and the other kind lacks.
-void find_unpaired(const Series& series, Kind k, Findings& found) {
-  const KindPresent &mine = series.kinds[k], &other = series.kinds[other_kind(k)];
-  const auto& seqs = mine.seqs;
-  for (std::size_t i = 0; i < seqs.size();) {
-    if (other.has(seqs[i])) {
+}  // namespace
+
+int write_unpaired(Out& out, std::string_view head, Kind k, const std::vector<std::int32_t>& mine,
+                   const std::vector<std::int32_t>& other) {
+  const auto lacks = [&](std::int32_t seq) { return !std::binary_search(other.begin(), other.end(), seq); };
+  int lines = 0;
+  for (std::size_t i = 0; i < mine.size();) {
+    if (!lacks(mine[i])) {
       ++i;
       continue;
     }
     std::size_t j = i;
-    while (j + 1 < seqs.size() && seqs[j + 1] == seqs[j] + 1 && !other.has(seqs[j + 1])) ++j;
-    Out& out = found.line();
-    write_range(out, seqs[i], seqs[j], k);
+    while (j + 1 < mine.size() && mine[j + 1] == mine[j] + 1 && lacks(mine[j + 1])) ++j;
+    out << head;
+    write_range(out, mine[i], mine[j], k);
     out << ": " << text::check_unpaired << '(';
-    write_range(out, seqs[i], seqs[j], other_kind(k));
+    write_range(out, mine[i], mine[j], other_kind(k));
     out << ")\n";
+    ++lines;
     i = j + 1;
   }
+  return lines;
+}
+
+namespace {
+
+// Runs of numbers that kind `k` has and the other kind lacks.
+void find_unpaired(const Series& series, Kind k, Findings& found) {
+  found.add(write_unpaired(found.out(), "", k, series.kinds[k].seqs, series.kinds[other_kind(k)].seqs));
 }
 
 const Text& defect_text(SummaryDefect defect) {

@@ -3,7 +3,12 @@
 // nothing.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
 #include "folder.h"
+#include "names.h"
 #include "text_io.h"
 
 namespace renumber {
@@ -12,5 +17,11 @@ namespace renumber {
 // closing line if `closing_line`. 0 when there is no finding, 1 when there
 // is any, 2 when `folder` could not be listed (said on `err`).
 int check_folder(FolderReader& folder, Out& out, Out& err, bool closing_line);
+
+// Writes on `out` a line per run of numbers that kind `k` has in `mine` and
+// the other kind lacks in `other` (both rising, each once), each line after
+// `head`, as the check words it; how many lines it wrote.
+int write_unpaired(Out& out, std::string_view head, Kind k, const std::vector<std::int32_t>& mine,
+                   const std::vector<std::int32_t>& other);
 
 }  // namespace renumber

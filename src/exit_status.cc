@@ -5,11 +5,13 @@
 
 namespace renumber {
 
-int finish_output(Out& out, Out& err, int status) {
+int finish_output(Out& out, Out& err, int status, StdoutIs stdout_is) {
   out.flush();
-  if (out.failed()) write_error(err, text::output_failed, describe(out.failure(), err.form()));
+  const bool reader_gone = stdout_is == StdoutIs::the_job && out.failed() && sys::no_reader(out.failure());
+  const bool out_failed = out.failed() && !reader_gone;
+  if (out_failed) write_error(err, text::output_failed, describe(out.failure(), err.form()));
   err.flush();
-  if (status == kDone && (out.failed() || err.failed())) status = kFailed;
+  if (status == kDone && (out_failed || err.failed())) status = kFailed;
   return status;
 }
 

@@ -8,8 +8,13 @@ namespace renumber {
 
 enum Exit { kDone = 0, kFailed = 1, kRefused = 2 };
 
+// Whether stdout carries the job itself (help, version, a check, a dry
+// run's plan), so that a reader that stops early is no failure.
+enum class StdoutIs { a_side_channel, the_job };
+
 // Writes what is left on both streams and reports a failed stdout on
 // stderr; `status`, or 1 if a stream failed where all else went through.
-int finish_output(Out& out, Out& err, int status);
+// Stdout that is the job and whose reader has gone ends quietly instead.
+int finish_output(Out& out, Out& err, int status, StdoutIs stdout_is = StdoutIs::a_side_channel);
 
 }  // namespace renumber

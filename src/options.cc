@@ -61,7 +61,7 @@ class OptionParser {
       o.action = Options::help;
     else if (version_)
       o.action = Options::version;
-    else if (o.check && (o.dry_run || o.undo || o.auto_counts))
+    else if (o.check && (o.dry_run || o.undo || o.auto_counts || o.verbose))
       o.action = Options::check_with_other;
     else if (o.check)
       o.action = Options::check_series;
@@ -78,14 +78,15 @@ class OptionParser {
     std::string_view name;
     bool* set;
   };
-  std::array<Flag, 7> flags() {
+  std::array<Flag, 8> flags() {
     return {{{'h', "help", &help_},
              {'\0', "version", &version_},
              {'n', "dry-run", &o_.dry_run},
              {'q', "quiet", &o_.quiet},
              {'u', "undo", &o_.undo},
              {'a', "auto", &o_.auto_counts},
-             {'c', "check", &o_.check}}};
+             {'c', "check", &o_.check},
+             {'v', "verbose", &o_.verbose}}};
   }
 
   Options o_;

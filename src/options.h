@@ -10,14 +10,15 @@ namespace renumber {
 struct Options {
   // auto_with_undo: an undo cannot take its counts from the folder, since it
   // needs those of the run that it undoes.
-  // check_with_other: a check changes nothing, so nothing that renames goes
-  // with it.
+  // check_with_other: a check changes nothing, so nothing that renames, or
+  // lists the renames, goes with it.
   enum Action { run, help, version, bad_usage, auto_with_undo, check_series, check_with_other } action = run;
   bool dry_run = false;      // look only; show the plan
   bool undo = false;         // rename the targets back to their sources
   bool auto_counts = false;  // only the first question is asked; the folder gives the rest
   bool quiet = false;        // ask nothing aloud: the answers come from a pipe or a file
   bool check = false;        // rename nothing; say whether the folder's series is whole
+  bool verbose = false;      // list each rename done on stdout
   std::string bad_argument;  // the first that made the usage bad
   bool bad_is_operand = false;
 };

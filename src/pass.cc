@@ -58,6 +58,8 @@ class Reporter {
       // The pass goes up the series.
       if (tally_.lowest.view().empty()) tally_.lowest = naming_.to(task, first);
       tally_.highest = naming_.to(task, last);
+      for (long long i = first; i <= last; ++i)
+        tally_.targets.push_back(static_cast<std::int32_t>(naming_.seq(task, i)));
     }
     if (r.ok()) return;
     if (open_)

@@ -2,6 +2,7 @@
 // of files, and the note on the source files the answers leave out.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "folder.h"
@@ -15,9 +16,10 @@ namespace renumber {
 // What a run came to, as its closing line tells it.
 struct Tally {
   long long renamed = 0;
-  long long not_renamed = 0;  // as the failure lines count them, missing and untried files included
-  long long left_out = 0;     // as the note on the files the answers leave out counts them
-  Name lowest, highest;       // going forward, the lowest and highest target a file went to
+  long long not_renamed = 0;          // as the failure lines count them, missing and untried files included
+  long long left_out = 0;             // as the note on the files the answers leave out counts them
+  Name lowest, highest;               // going forward, the lowest and highest target a file went to
+  std::vector<std::int32_t> targets;  // going forward, the numbers of the targets files went to, rising
 };
 
 // What the pass goes by where the folder could be listed: the files present

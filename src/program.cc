@@ -24,6 +24,7 @@ Settings settings_for(const Options& o, bool on_terminal, bool own_window) {
   s.on_terminal = on_terminal;
   s.closing_line = (on_terminal && !o.quiet) || own_window;
   s.dry_run = o.dry_run;
+  s.verbose = o.verbose && !o.dry_run;
   return s;
 }
 
@@ -68,16 +69,17 @@ int renumber::program(int argc, char** argv) {
   StreamWriter stdout_stream(1), stderr_stream(2);
   Out out(stdout_stream, {sys::language(), sys::stream_encoding(1)});
   Out err(stderr_stream, {sys::language(), sys::stream_encoding(2)});
-  // Failures and refusals start on a line of their own on the screen.
-  if (sys::is_terminal(1)) err.share_screen_with(out);
   const Options o = parse_options(sys::arguments(argc, argv));
+  // Failures and refusals start on a line of their own on the screen, and
+  // after the renames listed before them.
+  if (sys::is_terminal(1) || o.verbose) err.share_screen_with(out);
   switch (o.action) {
     case Options::help:
       out << text::help;
-      return finish_output(out, err, kDone);
+      return finish_output(out, err, kDone, StdoutIs::the_job);
     case Options::version:
       out << "renumber " << RENUMBER_VERSION << '\n';
-      return finish_output(out, err, kDone);
+      return finish_output(out, err, kDone, StdoutIs::the_job);
     case Options::bad_usage:
       write_error(err, o.bad_is_operand ? text::no_operands : text::unknown_option, quoted(o.bad_argument),
                   ". ", text::see_help);
@@ -88,14 +90,16 @@ int renumber::program(int argc, char** argv) {
     case Options::check_with_other:
       // The option that renames, named beside -c as the -au refusal names its pair.
       write_error(err, text::not_together, "-c, ",
-                  o.dry_run ? "-n"
-                  : o.undo  ? "-u"
-                            : "-a",
+                  o.dry_run       ? "-n"
+                  : o.undo        ? "-u"
+                  : o.auto_counts ? "-a"
+                                  : "-v",
                   ". ", text::see_help);
       return finish_output(out, err, kRefused);
     case Options::check_series: {
       DiskFolder folder;
-      return finish_output(out, err, check_folder(folder, out, err, sys::is_terminal(1) && !o.quiet));
+      return finish_output(out, err, check_folder(folder, out, err, sys::is_terminal(1) && !o.quiet),
+                           StdoutIs::the_job);
     }
     case Options::run:
       break;

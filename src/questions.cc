@@ -17,6 +17,21 @@ long long total_files(const Answers& a) {
   return total;
 }
 
+bool whole_number(std::string_view s, int& value) {
+  const bool negative = !s.empty() && s.front() == '-';
+  if (!s.empty() && (s.front() == '-' || s.front() == '+')) s.remove_prefix(1);
+  if (s.empty()) return false;
+  long long v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = std::min(v * 10 + (c - '0'), 1LL << 40);
+  }
+  if (negative) v = -v;
+  if (v < INT_MIN || v > INT_MAX) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
 namespace {
 
 // White space as the answers are separated by it.

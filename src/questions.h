@@ -4,6 +4,7 @@
 
 #include <istream>
 #include <string>
+#include <string_view>
 
 #include "names.h"
 #include "text_io.h"
@@ -49,6 +50,10 @@ struct Refusal {
 
 // How many bytes of a token a message shows.
 constexpr std::size_t kTokenShown = 20;
+
+// Whether `s` is one whole number within 32 bits, as an answer must be: an
+// optional sign, then digits; its value in `value`.
+bool whole_number(std::string_view s, int& value);
 
 // False when the tasks first_task .. first_task + task_count - 1 do not all
 // fit the table.

@@ -1,10 +1,17 @@
 // One run: the questions, the refusals, the pass, the summary, the status.
 #include "run.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "check.h"
 #include "names.h"
 #include "options.h"
 #include "questions.h"
@@ -106,10 +113,36 @@ bool total_fits(const Answers& a, Out& err) {
   return false;
 }
 
-// Writes the summary of a forward run: the stated number of files, then 2000.
-bool write_summary(const Answers& a, Folder& folder, Out& err) {
+// As much of an old summary as its first line needs: the program writes
+// at most 11 bytes there.
+constexpr std::size_t kSummaryHead = 64;
+
+// Says that the summary replaced held another first line than `stated`:
+// the two numbers, or the old line as typed when it is no number.
+void note_changed_count(std::string_view old, int stated, bool dry_run, Out& err) {
+  std::string_view line = old.substr(0, old.find('\n'));
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  int was = 0;
+  const bool number = whole_number(line, was);
+  if (number && was == stated) return;
+  const std::string shown =
+      number ? std::string(line)
+             : quoted(line.substr(0, kTokenShown)) + (line.size() > kTokenShown ? "..." : "");
+  write_error(err, kSummaryName, ": ", dry_run ? text::info_would_change : text::info_changed, shown, " -> ",
+              stated);
+}
+
+// Writes the summary of a forward run: the stated number of files, then
+// 2000; a changed count is said.
+bool write_summary(const Answers& a, Folder& folder, Out& err, bool dry_run) {
+  std::string old;
+  // Never through a symlink, which the summary does not replace either.
+  const bool had = folder.read_start(kSummaryName, old, kSummaryHead).ok();
   const sys::Result r = folder.write_summary(std::to_string(a.stated_files) + "\n2000\n");
-  if (r.ok()) return true;
+  if (r.ok()) {
+    if (had) note_changed_count(old, a.stated_files, dry_run, err);
+    return true;
+  }
   // The entry the failure was met on, if not the summary itself.
   write_error(err, r.entry.empty() ? kSummaryName : r.entry, ": ", text::summary_failed,
               describe(r, err.form()));
@@ -138,16 +171,68 @@ struct RunListing {
   }
 };
 
+// After a forward run into one kind beside the other kind's series: each
+// run of numbers that one kind has and the other lacks, as the folder now
+// stands (the listing and `renamed`, rising), in the check's words.
+void name_unpaired(Kind kind, const SourceListing& listing, const std::vector<std::int32_t>& renamed,
+                   Out& err) {
+  const std::vector<std::int32_t>& other = listing.targets(other_kind(kind));
+  if (other.empty()) return;
+  std::vector<std::int32_t> mine = listing.targets(kind);
+  mine.insert(mine.end(), renamed.begin(), renamed.end());
+  std::inplace_merge(mine.begin(), mine.end() - static_cast<std::ptrdiff_t>(renamed.size()), mine.end());
+  mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
+  ByKind<const std::vector<std::int32_t>*> now;
+  now[kind] = &mine;
+  now[other_kind(kind)] = &other;
+  for (Kind k : kKinds) write_unpaired(err, "renumber: ", k, *now[k], *now[other_kind(k)]);
+  err.flush();
+}
+
 // After a forward pass: the summary, and what the listing shows beside it.
 bool finish_forward(const Answers& a, const Settings& s, const RunListing& listing, Folder& folder, Out& err,
                     Tally& tally) {
-  const bool ok = write_summary(a, folder, err);
+  const bool ok = write_summary(a, folder, err, s.dry_run);
   if (!listing.sources) return ok;
   if (s.counts_from == CountsFrom::answers && listing.sources->looks_renamed(a))
     write_error(err, text::renamed_already);
   tally.left_out = name_left_out(a, listing.sources->canonical(), err);
+  name_unpaired(a.kind, *listing.sources, tally.targets, err);
   return ok;
 }
+
+// The folder of a run that lists its renames: each one done goes to `out`
+// as the dry run's plan shows it.
+class RenamesListed : public Folder {
+ public:
+  RenamesListed(Folder& folder, Out& out) : folder_(folder), out_(out) {}
+  sys::Result rename(const char* from, const char* to) override {
+    const sys::Result r = folder_.rename(from, to);
+    if (r.ok()) {
+      out_.end_line();
+      out_ << from << " -> " << to << '\n';
+    }
+    return r;
+  }
+  bool list(const std::function<void(const sys::ListedEntry& entry)>& each) override {
+    return folder_.list(each);
+  }
+  std::optional<sys::FileId> file_id(const char* name) override { return folder_.file_id(name); }
+  std::optional<sys::EntryType> followed_type(const char* name) override {
+    return folder_.followed_type(name);
+  }
+  sys::Result read_start(const char* name, std::string& text, std::size_t limit) override {
+    return folder_.read_start(name, text, limit);
+  }
+  sys::Result write_summary(std::string_view text) override { return folder_.write_summary(text); }
+
+ private:
+  Folder& folder_;
+  Out& out_;
+};
+
+// What a listing of renames collects before it is written.
+constexpr std::size_t kListingBuffer = 64 * 1024;
 
 int run_once(std::istream& in, Out& out, Out& err, Folder& folder, const Settings& s) {
   Answers a;
@@ -175,7 +260,13 @@ int run_once(std::istream& in, Out& out, Out& err, Folder& folder, const Setting
 }  // namespace
 
 int run(std::istream& in, Out& out, Out& err, Folder& folder, const Settings& settings) {
-  return finish_output(out, err, run_once(in, out, err, folder, settings));
+  if (settings.verbose) {
+    out.flush_when_full(kListingBuffer);
+    RenamesListed listed(folder, out);
+    return finish_output(out, err, run_once(in, out, err, listed, settings));
+  }
+  return finish_output(out, err, run_once(in, out, err, folder, settings),
+                       settings.dry_run ? StdoutIs::the_job : StdoutIs::a_side_channel);
 }
 
 void write_closing_line(Out& out, const Tally& tally, bool dry_run) {

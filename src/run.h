@@ -32,6 +32,8 @@ struct Settings {
   // it say what would be.
   bool closing_line = false;
   bool dry_run = false;
+  // Each rename done is listed on stdout, as the dry run lists its plan.
+  bool verbose = false;
 };
 
 // The whole run. A forward run whose folder could be listed ends by naming

@@ -26,6 +26,8 @@ class SourceListing {
 
   // A canonical target of either kind is present.
   bool any_target() const { return !targets_[Kind::in].empty() || !targets_[Kind::out].empty(); }
+  // The numbers of kind `k`'s canonical targets present, rising.
+  const std::vector<std::int32_t>& targets(Kind k) const { return targets_[k]; }
   // Every target of a run with `a` is present and none of its sources is, as
   // after the run.
   bool looks_renamed(const Answers& a) const;

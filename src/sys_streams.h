@@ -45,6 +45,10 @@ bool is_terminal(int fd);
 // '\n' ends a line, in whatever way the stream's platform ends lines.
 Result write_stream(int fd, std::string_view bytes);
 
+// Whether `r`, from write_stream, says that the stream is a pipe whose
+// reader has gone.
+bool no_reader(const Result& r);
+
 // Reads up to `size` bytes of standard input into `buf`: the number read, 0
 // at its end, or -1 when it cannot be read, with `r` saying why.
 long read_input(char* buf, std::size_t size, Result& r);

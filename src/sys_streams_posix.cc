@@ -132,6 +132,8 @@ Result write_stream(int fd, std::string_view bytes) {
   return posix::write_all(fd, bytes);
 }
 
+bool no_reader(const Result& r) { return r.fail == Fail::other && r.code == EPIPE; }
+
 long read_input(char* buf, std::size_t size, Result& r) {
   if (was_closed(0)) {
     r = {Fail::closed, EBADF};

@@ -194,6 +194,13 @@ bool is_terminal(int fd) {
   return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode);
 }
 
+// A pipe whose reader has gone refuses a write in one of three ways,
+// whichever the pipe's state: closing, broken, or (Wine) not connected.
+bool no_reader(const Result& r) {
+  return r.fail == Fail::other &&
+         (r.code == ERROR_NO_DATA || r.code == ERROR_BROKEN_PIPE || r.code == ERROR_PIPE_NOT_CONNECTED);
+}
+
 Result write_stream(int fd, std::string_view bytes) {
   const Stream k = kind_of(fd);
   if (k == Stream::closed) return {Fail::closed, ERROR_INVALID_HANDLE};

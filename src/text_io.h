@@ -47,6 +47,7 @@ class Out {
   Out& operator<<(std::string_view s) {
     buf_.append(s);
     if (!s.empty()) line_open_ = s.back() != '\n';
+    if (flush_at_ != 0 && buf_.size() >= flush_at_) flush();
     return *this;
   }
   Out& operator<<(long long v);
@@ -69,6 +70,9 @@ class Out {
   // Ends `screen`'s open line before this one's text is written, as both
   // show on one terminal.
   void share_screen_with(Out& screen) { screen_ = &screen; }
+  // Writes what was collected whenever it reaches `bytes`, so that a long
+  // listing costs neither memory nor a write per line.
+  void flush_when_full(std::size_t bytes) { flush_at_ = bytes; }
 
   // Writes what was collected. Once a write has failed, nothing more goes to
   // the writer: the run carries on without it.
@@ -84,6 +88,7 @@ class Out {
   sys::Result failure_;
   bool line_open_ = false;
   Out* screen_ = nullptr;
+  std::size_t flush_at_ = 0;
 };
 
 // Writes one error line on `err`, "renumber: " and then `parts`, and hands it

@@ -85,6 +85,8 @@ struct Text {
   X(answer_unreadable)     \
   X(answer_after_last)     \
   X(none_here)             \
+  X(info_changed)          \
+  X(info_would_change)     \
   X(auto_renamed_already)  \
   X(renamed_already)       \
   X(dry_run_cannot_see)    \

@@ -72,9 +72,12 @@ TEST(ProgramConverges, HalfDoneRenameOfOtherAnswersIsRefused) {
     const char* other;         // where 01-02.txt goes
     bool second_left = false;  // 01-02.txt under `other` already, from the killed run too
   } rows[] = {
+      // The inputs and outputs then pair no more, which is said.
       {"other_kind", "2 2 1 1 2", ".1.in",
-       "renumber: 01-01.txt -> .1.out: 이미 .1.in 이름으로도 있는 파일입니다\n", "01-02.txt -> .2.out\n",
-       ".2.out"},
+       "renumber: 01-01.txt -> .1.out: 이미 .1.in 이름으로도 있는 파일입니다\n"
+       "renumber: .1.in: 짝이 되는 파일이 없습니다 (.1.out)\n"
+       "renumber: .2.out: 짝이 되는 파일이 없습니다 (.2.in)\n",
+       "01-02.txt -> .2.out\n", ".2.out"},
       {"same_kind_other_number", "1 2 1 1 2", ".5.in",
        "renumber: 01-01.txt -> .1.in: 이미 .5.in 이름으로도 있는 파일입니다\n", "01-02.txt -> .2.in\n",
        ".2.in"},

@@ -451,6 +451,7 @@ TEST_P(ProgramDryRunForesees, WhatTheRealRunMeets) {
   std::vector<std::string> dry = words(s, path, dry_);
   dry.push_back("-n");
   rt::Outcome looked = rt::finish(dry_, rt::start(dry_, kAnswers, dry));
+  looked.err = rt::as_the_real_run_says(looked.err);
   const rt::Outcome done = rt::finish(real_, rt::start(real_, kAnswers, words(s, path, real_)));
   EXPECT_EQ(rt::read_folder(dry_.work()), before);
 
@@ -483,8 +484,9 @@ TEST_P(ProgramDryRunForesees, WhatTheRealRunMeets) {
       }
       break;
     case Sight::reserve_missed:
+      // Nothing but the note on the count that .info would change to.
       EXPECT_EQ(looked.status, 0);
-      EXPECT_EQ(looked.err, "");
+      EXPECT_EQ(looked.err, rt::cp949("renumber: .info: 파일 수가 바뀌었습니다: 9 -> 2\n"));
       break;
     case Sight::warned: {
       const std::string warning = rt::cp949(rt::kCannotSee);

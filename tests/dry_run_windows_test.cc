@@ -148,7 +148,7 @@ TEST(ProgramDryRunForeseesOnWindows, SameStatusAndStderrAsTheRealRun) {
     const rt::Outcome looked = rt::run(dry, row.answers, {"-n"});
     const rt::Outcome done = rt::run(real, row.answers);
     EXPECT_EQ(looked.status, done.status);
-    EXPECT_EQ(looked.err, done.err);
+    EXPECT_EQ(rt::as_the_real_run_says(looked.err), done.err);
     EXPECT_EQ(entries(dry.work()), before);
     if (!rt::under_wine()) continue;
     EXPECT_EQ(done.status, row.status);

@@ -66,7 +66,7 @@ TEST(ProgramOnFuse, DryRunSaysWhatItCannotSee) {
   rt::TempDir fuse, plain;
   const rt::fs::path under = fuse.root() / "under";
   rt::fs::create_directory(under);
-  const Files files = {{"01-01.txt", "a"}, {"01-02.txt", "b"}, {".1.out", "c"}};
+  const Files files = {{"01-01.txt", "a"}, {"01-02.txt", "b"}, {".1.out", "c"}, {".2.out", "d"}};
   rt::write_files(under, files);
   rt::write_files(plain.work(), files);
   const std::string mount_cmd = "bindfs '" + under.string() + "' '" + fuse.work().string() + "'";

@@ -194,6 +194,13 @@ bool summary_leftover(std::string_view name) {
   return name.substr(head.size(), 8).find_first_not_of(renumber::kHexDigits) == std::string_view::npos;
 }
 
+std::string as_the_real_run_says(std::string dry_err) {
+  const std::string would = cp949("파일 수가 바뀔 것입니다"), did = cp949("파일 수가 바뀌었습니다");
+  for (std::size_t at = dry_err.find(would); at != std::string::npos; at = dry_err.find(would, at))
+    dry_err.replace(at, would.size(), did);
+  return dry_err;
+}
+
 std::string summary(long long n) { return std::to_string(n) + "\n2000\n"; }
 
 std::string text_file(std::string text) {

@@ -98,6 +98,10 @@ std::string read_file(const fs::path& p);
 // .info is written to: ".info.", 8 hex digits, ".tmp".
 bool summary_leftover(std::string_view name);
 
+// A dry run's stderr (CP949) as the real run words it: the one note that a
+// dry run says in the conditional, a changed count in .info, in the past.
+std::string as_the_real_run_says(std::string dry_err);
+
 // What .info holds for `n`, with '\n' line ends.
 std::string summary(long long n);
 // `text` with the line ends of a text file on the platform under test, which

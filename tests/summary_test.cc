@@ -134,7 +134,10 @@ TEST(ProgramSummary, UsersEntriesBesideTheSummaryStay) {
       Files before = rt::read_folder(t.work());
       rt::Outcome r = rt::run(t, "1 2 1 1 1", {option});
       EXPECT_EQ(r.status, 0) << what << ": " << r.err;
-      EXPECT_EQ(r.err, "") << what;
+      const bool dry = option == std::string("-n");
+      EXPECT_EQ(r.err, rt::text_file(rt::cp949(std::string("renumber: .info: 파일 수가 ") +
+                                               (dry ? "바뀔 것입니다" : "바뀌었습니다") + ": 9 -> 2\n")))
+          << what;
       Files want = before;
       if (option != std::string("-n")) {
         want.erase("01-01.txt");
