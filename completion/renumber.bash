@@ -4,8 +4,8 @@
 #
 # renumber takes options only, no operands: every word is completed from the
 # options, and nothing is offered after "--", which ends them. A check
-# renames nothing, so -c and the options that rename are not offered
-# together.
+# renames nothing, so -c and the options that rename, or list the renames,
+# are not offered together.
 _renumber() {
   local cur=${COMP_WORDS[COMP_CWORD]} i word check=0 renaming=0
   COMPREPLY=()
@@ -14,17 +14,17 @@ _renumber() {
     case $word in
       --) return 0 ;;
       --check) check=1 ;;
-      --auto | --dry-run | --undo) renaming=1 ;;
+      --auto | --dry-run | --undo | --verbose) renaming=1 ;;
       --*) ;;
       -*)
         [[ $word == *c* ]] && check=1
-        [[ $word == *[anu]* ]] && renaming=1
+        [[ $word == *[anuv]* ]] && renaming=1
         ;;
     esac
   done
   local words='-h --help -q --quiet --version --'
   ((renaming || check)) || words+=' -c --check'
-  ((check)) || words+=' -a --auto -n --dry-run -u --undo'
+  ((check)) || words+=' -a --auto -n --dry-run -u --undo -v --verbose'
   mapfile -t COMPREPLY < <(compgen -W "$words" -- "$cur")
 }
 complete -F _renumber renumber

@@ -43,7 +43,7 @@ offered() {
   printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd ' '
 }
 
-all="-- --auto --check --dry-run --help --quiet --undo --version -a -c -h -n -q -u"
+all="-- --auto --check --dry-run --help --quiet --undo --verbose --version -a -c -h -n -q -u -v"
 while IFS='|' read -r line want; do
   got=$(offered "$line")
   if [[ $got != "$want" ]]; then
@@ -57,13 +57,18 @@ renumber --d|--dry-run
 renumber --q|--quiet
 renumber --a|--auto
 renumber -n --u|--undo
-renumber --ver|--version
+renumber --vers|--version
+renumber --ver|--verbose --version
 renumber --c|--check
 renumber -c |-- --help --quiet --version -h -q
 renumber -cq -|-- --help --quiet --version -h -q
 renumber --check --|-- --help --quiet --version
-renumber -n |-- --auto --dry-run --help --quiet --undo --version -a -h -n -q -u
+renumber -n |-- --auto --dry-run --help --quiet --undo --verbose --version -a -h -n -q -u -v
 renumber --undo --c|
+renumber --verb|--verbose
+renumber -qv --c|
+renumber --verbose -|-- --auto --dry-run --help --quiet --undo --verbose --version -a -h -n -q -u -v
+renumber -c -|-- --help --quiet --version -h -q
 renumber x|
 renumber -- |
 renumber -- -|
