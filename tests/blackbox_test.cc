@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -681,6 +682,209 @@ TEST(ProgramWrongFolder, NamesTheFolder) {
   });
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, rt::text_file(rt::cp949(none_here("'.'"))));
+}
+
+// Stdout a pipe whose reader is gone before the program starts.
+void stdout_to_a_closed_pipe() {
+  int p[2];
+  if (pipe(p) != 0) _exit(125);
+  close(p[0]);
+  dup2(p[1], 1);
+  close(p[1]);
+}
+
+// The inputs .1.in .. .`n`.in, each holding its own name.
+Files inputs(int n) {
+  Files f;
+  for (int i = 1; i <= n; ++i) f["." + std::to_string(i) + ".in"] = std::to_string(i);
+  return f;
+}
+
+// The sources 01-01.txt .. 01-`n`.txt of one task.
+Files one_task(int n) {
+  Files f;
+  for (int i = 1; i <= n; ++i) {
+    const std::string name = (i < 10 ? "01-0" : "01-") + std::to_string(i) + ".txt";
+    f[name] = name;
+  }
+  return f;
+}
+
+// A forward run that replaces an .info with another first line says so,
+// the dry run in the conditional; the same number, or no .info, says
+// nothing. The old line is compared as a number, one trailing CR dropped.
+TEST(ProgramSummaryNote, AChangedCountIsSaid) {
+  const struct {
+    const char* name;
+    const char* old;  // nullptr: no .info
+    int stated;
+    const char* shown;  // what the note gives as the old count; nullptr: no note
+  } rows[] = {
+      {"29_to_30", "29\n2000\n", 30, "29"},
+      {"29_to_29", "29\n2000\n", 29, nullptr},
+      {"no_old_info", nullptr, 29, nullptr},
+      {"crlf_line_ends", "29\r\n2000\r\n", 29, nullptr},
+      {"the_same_number_with_a_zero_before", "029\n2000\n", 29, nullptr},
+      {"negative_to_positive", "-5\n2000\n", 5, "-5"},
+      {"not_a_number", "abc\n2000\n", 3, "'abc'"},
+      {"an_empty_file", "", 3, "''"},
+      {"a_long_first_line_is_cut", "123456789012345678901234567890\n2000\n", 3, "'12345678901234567890'..."},
+  };
+  for (const auto& row : rows)
+    for (const bool dry : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (dry ? " -nq" : " -q"));
+      rt::TempDir t;
+      Files before = rt::kWorkedBefore;
+      if (row.old) before[kInfo] = row.old;
+      rt::write_files(t.work(), before);
+      const rt::Outcome r = rt::run(t, "1 " + std::to_string(row.stated) + " 2 1 2 1", {dry ? "-nq" : "-q"});
+      EXPECT_EQ(r.status, 0);
+      const std::string note = row.shown ? std::string("renumber: .info: 파일 수가 ") +
+                                               (dry ? "바뀔 것입니다: " : "바뀌었습니다: ") + row.shown +
+                                               " -> " + std::to_string(row.stated) + "\n"
+                                         : "";
+      EXPECT_EQ(r.err, rt::text_file(rt::cp949(note)));
+      EXPECT_EQ(rt::read_folder(t.work()),
+                dry ? before : rt::on_disk(with(rt::kWorkedRenamed, {{kInfo, rt::summary(row.stated)}})));
+    }
+}
+
+// The old .info is read where it is replaced, never through a symlink: a
+// link is not replaced, so nothing is said of what it leads to.
+TEST(ProgramSummaryNote, NeverReadThroughASymlink) {
+  if (rt::under_wine()) GTEST_SKIP() << "a Linux symlink";
+  rt::TempDir t;
+  rt::write_files(t.root(), {{"elsewhere", "5\n2000\n"}});
+  rt::write_files(t.work(), rt::kWorkedBefore);
+  rt::fs::create_symlink(t.root() / "elsewhere", t.work() / kInfo);
+  const rt::Outcome r = rt::run(t, rt::kWorkedAnswers, {"-q"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, rt::cp949("renumber: .info: 요약 파일을 쓸 수 없습니다: 일반 파일이 아닙니다\n"));
+  EXPECT_EQ(rt::read_file(t.root() / "elsewhere"), "5\n2000\n");
+}
+
+// Renamed beside the other kind's series, the outputs or the inputs are
+// checked against it as the folder now stands: each run of numbers that one
+// kind has and the other lacks is said, in -c's words; the real run and the
+// dry run alike.
+TEST(ProgramPairsNote, UnpairedNumbersAreSaid) {
+  const struct {
+    const char* name;
+    Files before;
+    const char* answers;
+    std::string err;
+  } rows[] = {
+      {"28_outputs_beside_29_inputs", with(inputs(29), one_task(28)), "2 29 1 1 28",
+       "renumber: .29.in: 짝이 되는 파일이 없습니다 (.29.out)\n"},
+      {"29_outputs_beside_29_inputs", with(inputs(29), one_task(29)), "2 29 1 1 29", ""},
+      {"inputs_beside_fewer_outputs", with(one_task(4), {{".1.out", "1"}, {".2.out", "2"}}), "1 4 1 1 4",
+       "renumber: .3.in ~ .4.in: 짝이 되는 파일이 없습니다 (.3.out ~ .4.out)\n"},
+      // The file that is not renamed leaves its number unpaired, after the
+      // line of its failure.
+      {"a_source_missing", with(inputs(3), {{"01-01.txt", "a"}, {"01-03.txt", "c"}}), "2 3 1 1 3",
+       "renumber: 01-02.txt -> .2.out: 파일이 없습니다\n"
+       "renumber: .2.in: 짝이 되는 파일이 없습니다 (.2.out)\n"},
+      {"outputs_past_the_inputs", with(inputs(2), one_task(3)), "2 3 1 1 3",
+       "renumber: .3.out: 짝이 되는 파일이 없습니다 (.3.in)\n"},
+  };
+  for (const auto& row : rows)
+    for (const char* option : {"-q", "-nq"}) {
+      SCOPED_TRACE(std::string(row.name) + " " + option);
+      rt::TempDir t;
+      rt::write_files(t.work(), row.before);
+      const rt::Outcome r = rt::run(t, row.answers, {option});
+      EXPECT_EQ(r.status, row.err.find("->") == std::string::npos ? 0 : 1);
+      EXPECT_EQ(r.err, rt::text_file(rt::cp949(row.err)));
+    }
+}
+
+// -v lists on stdout each rename that was done, in the dry run's form, a
+// failed one left out; forward and undo alike, with -q too. Its lines come
+// before each line on stderr that follows them.
+TEST(ProgramVerbose, ListsExactlyTheRenamesDone) {
+  const Files before = with(rt::kWorkedBefore, {{".2.in", "keep me"}});
+  const std::string failed = "renumber: 01-02.txt -> .2.in: 같은 이름의 파일이 이미 있습니다\n";
+  {
+    rt::TempDir t;
+    rt::write_files(t.work(), before);
+    const rt::Outcome r = rt::run(t, rt::kWorkedAnswers, {"-qv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, rt::text_file("01-01.txt -> .1.in\n02-01.txt -> .3.in\n"));
+    EXPECT_EQ(r.err, rt::text_file(rt::cp949(failed)));
+    const rt::Outcome back = rt::run(t, "1 3 2 1 1 1", {"--undo", "--verbose", "-q"});
+    EXPECT_EQ(back.status, 0);
+    EXPECT_EQ(back.out, rt::text_file(".1.in -> 01-01.txt\n.2.in -> 02-01.txt\n"));
+  }
+  {
+    // One stream for both shows the order: the failure's line is written
+    // once its run of files has ended, after the renames listed so far.
+    rt::TempDir t;
+    rt::write_files(t.work(), before);
+    std::vector<std::string> words = {"sh", "-c", "\"$@\" -v 2>&1", "sh"};
+    words.insert(words.end(), rt::command.begin(), rt::command.end());
+    const rt::Outcome r = rt::finish(t, rt::start(t, rt::kWorkedAnswers, words));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, dialogue(5, {1, 2}) +
+                         rt::text_file("\n01-01.txt -> .1.in\n02-01.txt -> .3.in\n" + rt::cp949(failed)));
+  }
+  // The dry run lists already: -v adds nothing to it.
+  rt::TempDir t;
+  rt::write_files(t.work(), before);
+  EXPECT_EQ(rt::run(t, rt::kWorkedAnswers, {"-nqv"}).out, rt::run(t, rt::kWorkedAnswers, {"-nq"}).out);
+}
+
+// Runs the command with `args` in t.work() with stdout a pipe whose reader is
+// gone.
+rt::Outcome run_into_a_closed_pipe(const rt::TempDir& t, const std::string& input,
+                                   const std::vector<std::string>& args) {
+  std::vector<std::string> words = rt::command;
+  words.insert(words.end(), args.begin(), args.end());
+  return rt::finish(t, rt::start(t, input, words, stdout_to_a_closed_pipe));
+}
+
+// A real run's stdout is not its job: into a pipe with no reader, the
+// renames -v lists go on, and the failed write is said, with exit 1.
+TEST(ProgramVerbose, IntoAClosedPipeTheRenamesGoOn) {
+  rt::TempDir t;
+  rt::write_files(t.work(), rt::kWorkedBefore);
+  const rt::Outcome r = run_into_a_closed_pipe(t, rt::kWorkedAnswers, {"-qv"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind(rt::cp949("renumber: 표준 출력에 쓸 수 없습니다: "), 0), 0u) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(rt::read_folder(t.work()), rt::on_disk(with(rt::kWorkedRenamed, {{kInfo, rt::summary(3)}})));
+}
+
+// Where the output is the whole job (--help, --version, -c, the dry run's
+// plan and questions), a reader that stops early is no failure: nothing on
+// stderr, and the status the output would have had.
+TEST(ProgramClosedPipe, OutputThatIsTheJobEndsQuietly) {
+  const struct {
+    const char* name;
+    Files before;
+    std::vector<std::string> args;
+    std::string input = "";
+  } rows[] = {
+      {"help", {}, {"--help"}},
+      {"version", {}, {"--version"}},
+      {"check_with_findings", rt::kWorkedBefore, {"-c"}},
+      {"check_of_a_whole_folder", with(inputs(2), {{kInfo, rt::summary(2)}}), {"-c"}},
+      {"dry_run", rt::kWorkedBefore, {"-n"}, rt::kWorkedAnswers},
+      {"quiet_dry_run", rt::kWorkedBefore, {"-nq"}, rt::kWorkedAnswers},
+      {"dry_run_that_foresees_a_failure",
+       with(rt::kWorkedBefore, {{".2.in", "x"}}),
+       {"-nq"},
+       rt::kWorkedAnswers},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    rt::TempDir t;
+    rt::write_files(t.work(), row.before);
+    const rt::Outcome read = rt::run(t, row.input, row.args);
+    const rt::Outcome r = run_into_a_closed_pipe(t, row.input, row.args);
+    EXPECT_EQ(r.status, read.status);
+    EXPECT_EQ(r.err, read.err);
+    EXPECT_EQ(rt::read_folder(t.work()), row.before);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgramRun, testing::ValuesIn(cases()), rt::case_name);

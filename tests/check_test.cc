@@ -217,12 +217,13 @@ TEST_P(ProgramCheck, FindingsOnStdoutAndTheFolderUnchanged) {
 INSTANTIATE_TEST_SUITE_P(States, ProgramCheck, testing::ValuesIn(states()),
                          [](const testing::TestParamInfo<State>& i) { return std::string(i.param.name); });
 
-// -c renames nothing, so nothing that renames goes with it.
+// -c renames nothing, so nothing that renames, or lists the renames, goes
+// with it.
 TEST(ProgramCheckOptions, WithARenamingOptionIsAUsageError) {
   const struct {
     const char* option;
     const char* other;
-  } rows[] = {{"-cn", "-n"}, {"-cu", "-u"}, {"-ca", "-a"}, {"--check", "-n"}, {"-c", "-n"}};
+  } rows[] = {{"-cn", "-n"}, {"-cu", "-u"}, {"-ca", "-a"}, {"-cv", "-v"}, {"--check", "-n"}, {"-c", "-n"}};
   for (const auto& [option, other] : rows) {
     SCOPED_TRACE(option);
     rt::TempDir t;
