@@ -224,6 +224,8 @@ TEST(ProgramDryRunForeseesOnWindows, SummaryHeldByAnotherProgram) {
     GTEST_SKIP() << "needs Wine and the Windows-side helper (RENUMBER_HELPER)";
   const Files source = {{"01-01.txt", "01-01.txt"}, {".info", rt::text_file(rt::summary(9))}};
   const std::string held = kSummaryFailed + "다른 프로그램이 파일을 사용하고 있습니다\n";
+  // A .info replaced says its count changed, 9 to 1; the dry run says it in the conditional.
+  const std::string changed = "renumber: .info: 파일 수가 바뀌었습니다: 9 -> 1\n";
   const Files renamed = {{".1.in", "01-01.txt"}, {".info", rt::text_file(rt::summary(1))}};
   const Files kept = {{".1.in", "01-01.txt"}, {".info", rt::text_file(rt::summary(9))}};
   struct Row {
@@ -236,12 +238,12 @@ TEST(ProgramDryRunForeseesOnWindows, SummaryHeldByAnotherProgram) {
     std::string dry_err, err;
     Files after;
   } rows[] = {
-      {"for_a_moment", "hold", "300", {}, 0, 0, "", "", renamed},
+      {"for_a_moment", "hold", "300", {}, 0, 0, changed, changed, renamed},
       {"for_good", "hold", "600000", {"-q"}, 1, 1, held, held, kept},
-      {"sharing_deleting_for_a_moment", "hold-sharing", "300", {}, 0, 0, "", "", renamed},
+      {"sharing_deleting_for_a_moment", "hold-sharing", "300", {}, 0, 0, changed, changed, renamed},
       {"sharing_deleting_for_good", "hold-sharing", "600000", {"-q"}, 1, 1, held, held, kept},
-      {"without_data_access_for_a_moment", "hold-attributes", "300", {}, 0, 0, "", "", renamed},
-      {"without_data_access_for_good", "hold-attributes", "600000", {"-q"}, 0, 1, "", held, kept},
+      {"without_data_access_for_a_moment", "hold-attributes", "300", {}, 0, 0, changed, changed, renamed},
+      {"without_data_access_for_good", "hold-attributes", "600000", {"-q"}, 0, 1, changed, held, kept},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -255,7 +257,7 @@ TEST(ProgramDryRunForeseesOnWindows, SummaryHeldByAnotherProgram) {
     const rt::Outcome done =
         rt::finish(real, rt::start(real, "1 1 1 1 1", holding(".info", row.held_ms, row.args, row.how)));
     EXPECT_EQ(looked.status, row.dry_status);
-    EXPECT_EQ(looked.err, rt::cp949(rt::text_file(row.dry_err)));
+    EXPECT_EQ(rt::as_the_real_run_says(looked.err), rt::cp949(rt::text_file(row.dry_err)));
     EXPECT_EQ(done.status, row.status);
     EXPECT_EQ(done.err, rt::cp949(rt::text_file(row.err)));
     EXPECT_EQ(rt::read_folder(dry.work()), source);
