@@ -36,9 +36,10 @@ using Clock = std::chrono::steady_clock;
   int i = open(in.c_str(), O_RDONLY);
   int null = open("/dev/null", O_WRONLY);
   int e = how.count_stderr ? open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : null;
-  if (i < 0 || null < 0 || e < 0 || chdir(dir.c_str()) != 0) _exit(126);
+  int out = how.stdout_to_file ? open((dir + ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : null;
+  if (i < 0 || null < 0 || e < 0 || out < 0 || chdir(dir.c_str()) != 0) _exit(126);
   dup2(i, 0);
-  dup2(null, 1);
+  dup2(out, 1);
   dup2(e, 2);
   if (how.as_nobody && geteuid() == 0 &&
       (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
@@ -141,25 +142,36 @@ Child run_renumber(const Options& o, const std::string& dir, const std::string& 
   wait4(pid, &st, 0, &ru);
   const double s = std::chrono::duration<double>(Clock::now() - t0).count();
   unlink(in.c_str());
-  long err_bytes = 0;
+  long err_bytes = 0, out_bytes = 0;
   if (how.count_stderr) {
     struct stat e;
     if (stat(err.c_str(), &e) == 0) err_bytes = e.st_size;
     unlink(err.c_str());
+  }
+  if (how.stdout_to_file) {
+    const std::string out = dir + ".stdout";
+    struct stat e;
+    if (stat(out.c_str(), &e) == 0) out_bytes = e.st_size;
+    unlink(out.c_str());
   }
   return {s,
           ru.ru_maxrss,
           WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st),
           seconds(ru.ru_utime),
           seconds(ru.ru_stime),
-          err_bytes};
+          err_bytes,
+          out_bytes};
 }
 
-Child renumber_pass(const Options& o, const std::string& root, int tasks, int per_task, const char* option) {
+Child renumber_pass(const Options& o, const std::string& root, int tasks, int per_task, const char* option,
+                    bool stdout_to_file) {
   std::string dir = make_folder(root, tasks, per_task);
   How how;
   how.option = option;
-  Child c = run_renumber(o, dir, option ? "1\n" : answers_for(tasks, per_task), how);
+  how.stdout_to_file = stdout_to_file;
+  // --auto answers the kind of files alone.
+  const bool auto_counts = option && std::string(option) == "-a";
+  Child c = run_renumber(o, dir, auto_counts ? "1\n" : answers_for(tasks, per_task), how);
   if (c.status != 0) fail("renumber exited with " + std::to_string(c.status));
   check_renamed(dir, tasks, per_task, true);
   remove_folder(dir);

@@ -14,7 +14,7 @@ struct Options {
   int per_task = 1000;
   int rounds = 9;
   int shell_files = 1000;
-  int auto_files = 100000;   // one task of them, counts typed against --auto
+  int auto_files = 100000;   // one task of them, counts typed against --auto, and -v against none
   int check_files = 100000;  // half .N.in, half .N.out, for --check
 };
 
@@ -45,6 +45,7 @@ struct Child {
   int status;
   double user, sys;
   long stderr_bytes;
+  long stdout_bytes;  // with How::stdout_to_file
 };
 
 // How a run is started: by default as ourselves, with stderr thrown away.
@@ -52,6 +53,7 @@ struct How {
   bool as_nobody = false;  // root may write anywhere; nobody may not
   bool count_stderr = false;
   const char* option = nullptr;  // one option for renumber
+  bool stdout_to_file = false;   // stdout to a file beside the folder, not the null device
 };
 
 Child run_renumber(const Options& o, const std::string& dir, const std::string& answers, How how = {});
@@ -63,7 +65,7 @@ std::optional<std::string> run_self(const char* self, const std::string& dir,
 // `option` "-a", the counts come from the folder and only the kind of files
 // is answered.
 Child renumber_pass(const Options& o, const std::string& root, int tasks, int per_task,
-                    const char* option = nullptr);
+                    const char* option = nullptr, bool stdout_to_file = false);
 
 double median(std::vector<double> v);
 const char* verdict(bool ok);
@@ -76,6 +78,8 @@ void measure_pass(const Options& o, const std::string& root, const char* self);
 int floor_loop(int tasks, int per_task);
 // --auto against the counts typed.
 void measure_auto(const Options& o, const std::string& root);
+// -v with its listing in a file against the same run without it.
+void measure_verbose(const Options& o, const std::string& root);
 // Counts far beyond the files present.
 void measure_huge_counts(const Options& o, const std::string& root);
 // --check against a bare readdir loop over the same folder.

@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
               o.rounds, pinned ? "on one CPU" : "not pinned to a CPU");
   bench::measure_pass(o, root, "/proc/self/exe");
   bench::measure_auto(o, root);
+  bench::measure_verbose(o, root);
   bench::measure_huge_counts(o, root);
   bench::measure_check(o, root, "/proc/self/exe");
   bench::measure_check_in_memory(o);
