@@ -22,8 +22,13 @@ void measure_verbose(const Options& o, const std::string& root) {
     ratios.push_back(v.seconds / p.seconds);
     listing_bytes = v.stdout_bytes - p.stdout_bytes;
   }
-  // "01-NNNNN.txt -> .N.in\n" for each file, whatever the widths.
-  if (listing_bytes < 20L * o.auto_files) fail("-v listed " + std::to_string(listing_bytes) + " bytes only");
+  // "00-N.txt -> .N.in" for each file, the first on a line after the last
+  // question's.
+  long want = 1;
+  for (int i = 1; i <= o.auto_files; ++i)
+    want += static_cast<long>(source(kFirstTask, i).size() + target(i).size()) + 5;
+  if (listing_bytes != want)
+    fail("-v listed " + std::to_string(listing_bytes) + " bytes, not " + std::to_string(want));
   std::printf("\n%-40s %10.1f ms\n", ("one task of " + std::to_string(o.auto_files) + ", > file").c_str(),
               median(plain) * 1e3);
   std::printf("%-40s %10.1f ms  (%ld bytes listed)\n", "  the same with -v", median(listed) * 1e3,

@@ -367,6 +367,7 @@ const Text help = {
     "                 answers from a pipe or a file)\n"
     "  -u, --undo     gives back the original names renamed with the same answers\n"
     "                 (.info stays as it is)\n"
+    "  -v, --verbose  writes each rename done, one per line, as -n shows them\n"
     "  -h, --help     shows this help\n"
     "      --version  shows the version\n"
     "\n"
