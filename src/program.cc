@@ -62,6 +62,25 @@ int run_in_folder(const Options& o, Out& out, Out& err) {
   return status;
 }
 
+// The line of a command line that is refused; its status.
+int refuse_usage(const Options& o, Out& err) {
+  if (o.action == Options::bad_usage)
+    write_error(err, o.bad_is_operand ? text::no_operands : text::unknown_option, quoted(o.bad_argument),
+                ". ", text::see_help);
+  else if (o.action == Options::auto_with_undo)
+    write_error(err, text::not_together, "-a, -u. ", text::see_help);
+  else
+    // The option that renames, or lists the renames, named beside -c as the
+    // -au refusal names its pair.
+    write_error(err, text::not_together, "-c, ",
+                o.dry_run       ? "-n"
+                : o.undo        ? "-u"
+                : o.auto_counts ? "-a"
+                                : "-v",
+                ". ", text::see_help);
+  return kRefused;
+}
+
 }  // namespace
 
 int renumber::program(int argc, char** argv) {
@@ -81,21 +100,9 @@ int renumber::program(int argc, char** argv) {
       out << "renumber " << RENUMBER_VERSION << '\n';
       return finish_output(out, err, kDone, StdoutIs::the_job);
     case Options::bad_usage:
-      write_error(err, o.bad_is_operand ? text::no_operands : text::unknown_option, quoted(o.bad_argument),
-                  ". ", text::see_help);
-      return finish_output(out, err, kRefused);
     case Options::auto_with_undo:
-      write_error(err, text::not_together, "-a, -u. ", text::see_help);
-      return finish_output(out, err, kRefused);
     case Options::check_with_other:
-      // The option that renames, named beside -c as the -au refusal names its pair.
-      write_error(err, text::not_together, "-c, ",
-                  o.dry_run       ? "-n"
-                  : o.undo        ? "-u"
-                  : o.auto_counts ? "-a"
-                                  : "-v",
-                  ". ", text::see_help);
-      return finish_output(out, err, kRefused);
+      return finish_output(out, err, refuse_usage(o, err));
     case Options::check_series: {
       DiskFolder folder;
       return finish_output(out, err, check_folder(folder, out, err, sys::is_terminal(1) && !o.quiet),

@@ -207,7 +207,7 @@ class RenamesListed : public Folder {
  public:
   RenamesListed(Folder& folder, Out& out) : folder_(folder), out_(out) {}
   sys::Result rename(const char* from, const char* to) override {
-    const sys::Result r = folder_.rename(from, to);
+    sys::Result r = folder_.rename(from, to);
     if (r.ok()) {
       out_.end_line();
       out_ << from << " -> " << to << '\n';
@@ -232,7 +232,7 @@ class RenamesListed : public Folder {
 };
 
 // What a listing of renames collects before it is written.
-constexpr std::size_t kListingBuffer = 64 * 1024;
+constexpr std::size_t kListingBuffer = std::size_t{64} * 1024;
 
 int run_once(std::istream& in, Out& out, Out& err, Folder& folder, const Settings& s) {
   Answers a;
