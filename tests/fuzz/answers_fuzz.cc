@@ -82,9 +82,10 @@ class MemoryFolder : public Folder {
 
   std::optional<sys::FileId> file_id(const char*) override { return std::nullopt; }
   std::optional<sys::EntryType> followed_type(const char*) override { return sys::EntryType::file; }
+  // The folder holds no .info, so no old count is said.
   sys::Result read_start(const char*, std::string& text, std::size_t) override {
     text.clear();
-    return {};
+    return {sys::Fail::missing, 2};
   }
   bool list(const std::function<void(const sys::ListedEntry&)>& each) override {
     listed_ = true;
