@@ -89,7 +89,7 @@ void measure_check_in_memory(const Options& o) {
   std::printf("\n%-40s %10.1f ms\n", ("--check in memory, " + what).c_str(), median(own) * 1e3);
   std::printf("%-40s %10.1f ms\n", "  the same, every entry one number", median(one) * 1e3);
   const double ratio = median(ratios);
-  std::printf("%-52s %8.3f  (target: linear, about 1; %s, %d rounds)\n", "one number / own numbers, median",
+  std::printf("%-52s %8.3f  (target <= 5, linear: %s, %d rounds)\n", "one number / own numbers, median",
               ratio, verdict(ratio <= 5), o.rounds);
 }
 

@@ -218,7 +218,7 @@ void find_twice(const Series& series, Findings& found) {
       std::vector<std::string> names;
       for (const OddEntry& e : k.odd)
         if (e.seq == seq && !e.exact_bytes) names.push_back(e.name);
-      // The one name not among the odd ones is the name as built.
+      // The one name not among the odd ones is the canonical one.
       if (names.size() < static_cast<std::size_t>(times)) names.emplace_back(target_name(seq, kind).view());
       write_names(std::move(names), found);
     }

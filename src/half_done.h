@@ -29,12 +29,10 @@ struct HalfDoneLink {
   std::int32_t seq;
 };
 
-// The names among `names` that are one file, in groups of two or more. A
-// listing's number only proposes a group, since some filesystems (FUSE
-// without inode numbers of its own) give every entry the same one: each name
-// whose number is listed more than once is confirmed by its identity, one
-// look per name, so that the cost stays linear. With `need_source`, a number
-// that no source has is not looked at.
+// The names among `names` that are one file, in groups of two or more,
+// confirmed by each name's identity wherever a listed number repeats, since
+// FUSE without inode numbers gives every entry one; with `need_source`, a
+// number that no source has is not looked at.
 std::vector<std::vector<NumberedName>> names_of_one_file(std::vector<NumberedName> names,
                                                          FolderReader& folder, bool need_source);
 

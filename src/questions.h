@@ -11,11 +11,8 @@
 
 namespace renumber {
 
-// The answers to the questions, in the order they are asked: the kind of
-// files (read by kind_from_answer); how many
-// files there are as the user counts them, which is only written to .info;
-// how many tasks; the first task's number; and each task's count of files,
-// by task number.
+// The answers in the order they are asked; `stated_files` is the user's own
+// count, which only .info records, and `counts` is indexed by task number.
 struct Answers {
   Kind kind = Kind::out;
   int stated_files = 0;

@@ -63,7 +63,7 @@ std::string describe(const sys::Result& r, TextForm f) {
   } else if (kind < kFailKinds && kReasons[kind].text) {
     said = kReasons[kind].text->in(f);
   } else {
-    // The OS's words where it has some, and its code in any case.
+    // The OS's message where it has one, and its code in any case.
     const std::string words = sys::os_message(r, f.encoding),
                       code = text::os_code.in(f) + std::to_string(r.code) + ")";
     said = words.empty() ? code.substr(1) : words + code;

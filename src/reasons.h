@@ -10,7 +10,7 @@
 namespace renumber {
 
 // The reason for a failure in form `f`; for a failure of no kind of its own,
-// the OS's words, in f's encoding, and its code.
+// the OS's message, in f's encoding, and its code.
 std::string describe(const sys::Result& r, TextForm f);
 
 }  // namespace renumber

@@ -7,7 +7,7 @@ namespace renumber {
 namespace sys {
 
 // What went wrong, as far as the program tells failures apart. Each kind but
-// `other` has a Korean reason of its own; `other` shows the OS's words.
+// `other` has a Korean reason of its own; `other` shows the OS's message.
 enum class Fail {
   none,
   missing,           // no such file
@@ -28,7 +28,7 @@ enum class Fail {
   not_tried,         // the program gave up before trying
   closed,            // a standard stream that was closed when the program started
   linked_elsewhere,  // the file is already under another name, given in Result::entry
-  other,             // anything else; the OS's words tell what
+  other,             // anything else; the OS's message tells what
 };
 
 struct Result {
