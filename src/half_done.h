@@ -40,9 +40,7 @@ std::vector<std::vector<NumberedName>> names_of_one_file(std::vector<NumberedNam
 // groups as names_of_one_file gives them; sorted by source.
 std::vector<HalfDoneLink> half_done_links(const std::vector<std::vector<NumberedName>>& groups);
 
-// A one-hash Bloom filter of file numbers: memory that stays the same
-// whatever the number of files, at the price of a number now and then taken
-// for one seen.
+// A Bloom filter with one hash: fixed memory, and now and then a number taken for one seen.
 class SeenNumbers {
  public:
   void add(std::uint64_t id);
