@@ -19,27 +19,7 @@ namespace sys {
 
 namespace win32 {
 
-namespace {
-
-// Each field by name, so that two calls of one type cannot swap places.
-Calls real() {
-  Calls c{};
-  c.find_first = ::FindFirstFileW;
-  c.sleep = ::Sleep;
-  c.move = ::MoveFileExW;
-  c.flush = ::FlushFileBuffers;
-  c.drive_type = ::GetDriveTypeW;
-  c.remove = ::DeleteFileW;
-  c.disk_free = ::GetDiskFreeSpaceExW;
-  c.create_file = ::CreateFileW;
-  c.write_file = ::WriteFile;
-  c.close_handle = ::CloseHandle;
-  return c;
-}
-
-}  // namespace
-
-const Calls real_calls = real();
+const Calls real_calls{};
 Calls calls = real_calls;
 
 }  // namespace win32

@@ -20,21 +20,25 @@ namespace renumber {
 namespace sys {
 namespace win32 {
 
+// Each field is set beside its name, so that two calls of one type cannot
+// swap places.
 struct Calls {
-  HANDLE(WINAPI* find_first)(const wchar_t* name, WIN32_FIND_DATAW* found);
-  void(WINAPI* sleep)(DWORD ms);
-  BOOL(WINAPI* move)(const wchar_t* from, const wchar_t* to, DWORD flags);
-  BOOL(WINAPI* flush)(HANDLE file);
-  UINT(WINAPI* drive_type)(const wchar_t* root);
-  BOOL(WINAPI* remove)(const wchar_t* name);
+  HANDLE(WINAPI* find_first)(const wchar_t* name, WIN32_FIND_DATAW* found) = ::FindFirstFileW;
+  void(WINAPI* sleep)(DWORD ms) = ::Sleep;
+  BOOL(WINAPI* move)(const wchar_t* from, const wchar_t* to, DWORD flags) = ::MoveFileExW;
+  BOOL(WINAPI* flush)(HANDLE file) = ::FlushFileBuffers;
+  UINT(WINAPI* drive_type)(const wchar_t* root) = ::GetDriveTypeW;
+  BOOL(WINAPI* remove)(const wchar_t* name) = ::DeleteFileW;
   BOOL(WINAPI* disk_free)
-  (const wchar_t* folder, ULARGE_INTEGER* for_caller, ULARGE_INTEGER* total, ULARGE_INTEGER* free);
+  (const wchar_t* folder, ULARGE_INTEGER* for_caller, ULARGE_INTEGER* total,
+   ULARGE_INTEGER* free) = ::GetDiskFreeSpaceExW;
   // The summary's temporary file: made, written and closed.
   HANDLE(WINAPI* create_file)
   (const wchar_t* name, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security, DWORD disposition,
-   DWORD flags, HANDLE model);
-  BOOL(WINAPI* write_file)(HANDLE file, const void* data, DWORD size, DWORD* written, OVERLAPPED* overlapped);
-  BOOL(WINAPI* close_handle)(HANDLE h);
+   DWORD flags, HANDLE model) = ::CreateFileW;
+  BOOL(WINAPI* write_file)
+  (HANDLE file, const void* data, DWORD size, DWORD* written, OVERLAPPED* overlapped) = ::WriteFile;
+  BOOL(WINAPI* close_handle)(HANDLE h) = ::CloseHandle;
 };
 
 extern Calls calls;
