@@ -123,7 +123,8 @@ std::string_view words(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" ,.:") - first + 1);
 }
 
-TEST(Texts, EachIsInTheGlossaryBesideItsEnglish) {
+// Each text stands in the glossary on one line with its English.
+TEST(Texts, EachIsInTheGlossary) {
   std::ifstream file(RENUMBER_GLOSSARY, std::ios::binary);
   ASSERT_TRUE(file) << RENUMBER_GLOSSARY;
   std::vector<std::string> lines;

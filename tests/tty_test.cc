@@ -161,54 +161,66 @@ TEST_P(ProgramOnTerminal, PromptsComeBeforeEachReadInTheTerminalsEncoding) {
 
 // Wine turns a terminal into a Windows console: the program must find it and
 // write there through WriteConsoleW, which Wine shows in the terminal's
-// UTF-8, Korean or English as the locale's variables say. Redirected, the same program writes CP949 (the
-// table's cases).
-TEST(ProgramOnWindowsConsole, TextsShowOnTheConsoleInTheirLanguage) {
-  if (!rt::under_wine()) GTEST_SKIP() << "only the Windows build has a Windows console";
-  const struct Row {
-    const char* locale;
-    std::vector<std::string> prompts;
-    std::string error;
-  } rows[] = {
-      {"C.UTF-8", questions(), "renumber: 01-01.txt -> .1.in: 같은 이름의 파일이 이미 있습니다"},
-      {"en_US.UTF-8",
-       {"input 1, output 2 ? ",
-        "number of files: ", "number of tasks: ", "first task number: ", "files in each task: task 1: "},
-       "renumber: 01-01.txt -> .1.in: a file of that name already exists"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.locale);
-    rt::TempDir t;
-    rt::write_files(t.work(), {{"01-01.txt", "01-01.txt"}, {".1.in", "taken"}});
-    // Raw from the start: Wine's console does its own line editing, and keys
-    // that arrive before it has set the terminal up would be cooked otherwise.
-    termios raw{};
-    cfmakeraw(&raw);
-    int master = -1;
-    pid_t pid = start_on_terminal(t, row.locale, &raw, nullptr, master);
-    ASSERT_GE(pid, 0);
-    // The console draws each prompt's closing blank as a cursor move.
-    std::vector<std::string> prompts = row.prompts;
-    for (std::string& p : prompts)
-      if (p.back() == ' ') p.pop_back();
-    Screen screen{master, true};
-    ASSERT_TRUE(screen.wait_for(prompts[0], 20000)) << screen.text();
-    for (std::size_t i = 1; i <= prompts.size(); ++i) {
-      const std::string next = i < prompts.size() ? prompts[i] : row.error;
-      // Wine's console may drop keys that come while it sets the terminal up
-      // for reading; every answer is 1, so typing one again does no harm.
-      bool shown = false;
-      for (int tries = 0; tries < 20 && !shown; ++tries) {
-        ASSERT_EQ(write(master, "1\r", 2), 2);
-        shown = screen.wait_for(next, 1000);
-      }
-      ASSERT_TRUE(shown) << "no " << next << " in:\n" << screen.text();
+// UTF-8, Korean or English as the locale's variables say. Redirected, the
+// same program writes CP949 (the table's cases).
+namespace {
+
+// What the console shows of a run whose first file's target is taken: the
+// questions, each answered 1, then the failure, all in the locale's language.
+struct ConsoleRow {
+  const char* locale;
+  std::vector<std::string> prompts;
+  std::string error;
+};
+
+void expect_console_shows(const ConsoleRow& row) {
+  SCOPED_TRACE(row.locale);
+  rt::TempDir t;
+  rt::write_files(t.work(), {{"01-01.txt", "01-01.txt"}, {".1.in", "taken"}});
+  // Raw from the start: Wine's console does its own line editing, and keys
+  // that arrive before it has set the terminal up would be cooked otherwise.
+  termios raw{};
+  cfmakeraw(&raw);
+  int master = -1;
+  pid_t pid = start_on_terminal(t, row.locale, &raw, nullptr, master);
+  ASSERT_GE(pid, 0);
+  // The console draws each prompt's closing blank as a cursor move.
+  std::vector<std::string> prompts = row.prompts;
+  for (std::string& p : prompts)
+    if (p.back() == ' ') p.pop_back();
+  Screen screen{master, true};
+  ASSERT_TRUE(screen.wait_for(prompts[0], 20000)) << screen.text();
+  for (std::size_t i = 1; i <= prompts.size(); ++i) {
+    const std::string next = i < prompts.size() ? prompts[i] : row.error;
+    // Wine's console may drop keys that come while it sets the terminal up
+    // for reading; every answer is 1, so typing one again does no harm.
+    bool shown = false;
+    for (int tries = 0; tries < 20 && !shown; ++tries) {
+      ASSERT_EQ(write(master, "1\r", 2), 2);
+      shown = screen.wait_for(next, 1000);
     }
-    const int st = end_on_terminal(pid, master);
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1);
-    EXPECT_EQ(rt::read_folder(t.work()),
-              rt::on_disk({{"01-01.txt", "01-01.txt"}, {".1.in", "taken"}, {".info", rt::summary(1)}}));
+    ASSERT_TRUE(shown) << "no " << next << " in:\n" << screen.text();
   }
+  const int st = end_on_terminal(pid, master);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1);
+  EXPECT_EQ(rt::read_folder(t.work()),
+            rt::on_disk({{"01-01.txt", "01-01.txt"}, {".1.in", "taken"}, {".info", rt::summary(1)}}));
+}
+
+}  // namespace
+
+TEST(ProgramOnWindowsConsole, KoreanShowsOnTheConsole) {
+  if (!rt::under_wine()) GTEST_SKIP() << "only the Windows build has a Windows console";
+  expect_console_shows(
+      {"C.UTF-8", questions(), "renumber: 01-01.txt -> .1.in: 같은 이름의 파일이 이미 있습니다"});
+}
+
+TEST(ProgramOnWindowsConsole, EnglishShowsOnTheConsole) {
+  if (!rt::under_wine()) GTEST_SKIP() << "only the Windows build has a Windows console";
+  expect_console_shows({"en_US.UTF-8",
+                        {"input 1, output 2 ? ", "number of files: ", "number of tasks: ",
+                         "first task number: ", "files in each task: task 1: "},
+                        "renumber: 01-01.txt -> .1.in: a file of that name already exists"});
 }
 
 // Answers from a file, screen on a terminal: nothing echoes the answers, so
