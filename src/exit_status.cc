@@ -11,7 +11,10 @@ int finish_output(Out& out, Out& err, int status, StdoutIs stdout_is) {
   const bool out_failed = out.failed() && !reader_gone;
   if (out_failed) write_error(err, text::output_failed, describe(out.failure(), err.form()));
   err.flush();
-  if (status == kDone && (out_failed || err.failed())) status = kFailed;
+  // A stderr closed at start was never meant to be read: on a run that went
+  // through, only notes could have gone there.
+  const bool err_failed = err.failed() && err.failure().fail != sys::Fail::closed;
+  if (status == kDone && (out_failed || err_failed)) status = kFailed;
   return status;
 }
 

@@ -73,7 +73,7 @@ TEST(ProgramStreams, FullStdoutIsReported) {
 
 // A descriptor closed at start must not be taken by the next file opened:
 // the messages meant for it would land there. It is a failure only where
-// something has to be written to it. Wine hands the Windows build a handle
+// something has to be written to it, and a note is not. Wine hands the Windows build a handle
 // for it that refuses every write, and that reads as closed too.
 TEST(ProgramStreams, ClosedStdoutOrStderrFailsOnlyWhenWritten) {
   struct Row {
@@ -102,6 +102,18 @@ TEST(ProgramStreams, ClosedStdoutOrStderrFailsOnlyWhenWritten) {
        kWorked},
       {"stderr_quiet", 2, {"-q"}, rt::kWorkedAnswers, 0, "", kWorkedDone},
       {"stderr_with_a_failure", 2, {"-q"}, "1 3 2 1 2 2", 1, "", kWorkedDone},
+      // A note (here: a file the answers leave out) is no failure, and a
+      // stderr that nobody opened does not make it one.
+      {"stderr_with_a_note",
+       2,
+       {"-q"},
+       "1 3 2 1 2 0",
+       0,
+       "",
+       {{".1.in", "01-01.txt"},
+        {".2.in", "01-02.txt"},
+        {"02-01.txt", "02-01.txt"},
+        {".info", rt::summary(3)}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
