@@ -65,11 +65,11 @@ bool SourceListing::looks_renamed(const Answers& a) const {
 }
 
 bool SourceListing::holds_run_file(const Answers& a) const {
-  // Numbered from 1: a name such as 01-00.txt or .0.in is none of the run's.
+  // Only the canonical names are the run's: 01-1.txt is another file, which
+  // the rename of 01-01.txt never opens.
   for (long long t = a.first_task; t < a.end_task(); ++t) {
-    const auto& present = pass_.present.of(t);
-    const auto first = std::upper_bound(present.begin(), present.end(), 0);
-    if (first != present.end() && *first <= a.counts[t]) return true;
+    const auto& canonical = canonical_.of(t);
+    if (!canonical.empty() && canonical.front() <= a.counts[t]) return true;
   }
   const auto& seqs = targets_[a.kind];
   const auto first = std::upper_bound(seqs.begin(), seqs.end(), 0);

@@ -13,10 +13,12 @@ std::optional<TargetListing> TargetListing::of(FolderReader& folder, const Answe
       for (long long t = a.first_task; t < a.end_task(); ++t)
         if (a.counts[t] > 0 && seq >= naming.seq(t, 1) && seq <= naming.seq(t, a.counts[t])) {
           l.pass_.present.add(t, seq - naming.seq(t, 1) + 1);
+          if (is_canonical_target_name(e.name, seq, naming.kind())) l.run_file_ = true;
           return;
         }
-    } else if (!l.run_source_ && parse_source_name(e.name, task, index)) {
-      l.run_source_ = task >= a.first_task && task < a.end_task() && index >= 1 && index <= a.counts[task];
+    } else if (!l.run_file_ && parse_source_name(e.name, task, index)) {
+      l.run_file_ = task >= a.first_task && task < a.end_task() && index <= a.counts[task] &&
+                    is_canonical_source_name(e.name, task, index);
     }
   });
   if (!listed) return std::nullopt;
@@ -24,11 +26,6 @@ std::optional<TargetListing> TargetListing::of(FolderReader& folder, const Answe
   return l;
 }
 
-bool TargetListing::holds_run_file() const {
-  if (run_source_) return true;
-  for (long long t = 0; t < kTasks; ++t)
-    if (!pass_.present.of(t).empty()) return true;
-  return false;
-}
+bool TargetListing::holds_run_file() const { return run_file_; }
 
 }  // namespace renumber

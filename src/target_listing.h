@@ -18,13 +18,13 @@ class TargetListing {
   static std::optional<TargetListing> of(FolderReader& folder, const Answers& a, const Naming& naming);
 
   const PassListing& for_pass() const { return pass_; }
-  // Whether any file of the run is present: one of its targets, or one of
-  // its sources, which an undo finds already back.
+  // Whether any file of the run is present under its canonical name: one of
+  // its targets, or one of its sources, which an undo finds already back.
   bool holds_run_file() const;
 
  private:
   PassListing pass_;
-  bool run_source_ = false;
+  bool run_file_ = false;
 };
 
 }  // namespace renumber

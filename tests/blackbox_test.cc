@@ -641,13 +641,30 @@ TEST(ProgramWrongFolder, HoldingNoneOfTheFilesRefuses) {
   const struct {
     const char* name;
     Files before;
+    bool native_only = false;
   } rows[] = {
       {"empty", {}},
       {"with_an_info_of_its_own", {{kInfo, "29\n2000\n"}, {"notes.txt", "notes"}}},
       {"with_other_kinds_targets", {{".1.out", "1"}, {".2.out", "2"}, {".3.out", "3"}, {"00-01.txt", "0"}}},
+      // Names a lenient match reads as the run's, none of them a name that
+      // a rename opens.
+      {"with_look_alikes_of_the_names",
+       {{kInfo, "29\n2000\n"},
+        {"1-1.txt", "a"},
+        {"01-1.txt", "b"},
+        {"001-01.txt", "c"},
+        {"01-001.txt", "d"},
+        {"2-1.txt", "e"},
+        {".01.in", "f"},
+        {".003.in", "g"}}},
+      // Windows opens 01-01.txt as 01-01.TXT, a file of the run there.
+      {"with_the_files_in_another_letter_case",
+       {{kInfo, "29\n2000\n"}, {"01-01.TXT", "a"}, {".3.IN", "b"}},
+       true},
   };
   for (const auto& row : rows)
     for (const char* option : {"-q", "-nq", "-uq"}) {
+      if (row.native_only && rt::under_wine()) continue;
       SCOPED_TRACE(std::string(row.name) + " " + option);
       rt::TempDir t;
       rt::write_files(t.work(), row.before);
