@@ -121,9 +121,11 @@ constexpr std::size_t kSummaryHead = 64;
 // the two numbers, or the old line as typed when it is no number.
 void note_changed_count(std::string_view old, int stated, bool dry_run, Out& err) {
   std::string_view line = old.substr(0, old.find('\n'));
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  // A line that may go on past the bytes read is no number, whatever its start.
+  const bool cut = line.size() == old.size() && old.size() >= kSummaryHead;
+  if (!cut && !line.empty() && line.back() == '\r') line.remove_suffix(1);
   int was = 0;
-  const bool number = whole_number(line, was);
+  const bool number = !cut && whole_number(line, was);
   if (number && was == stated) return;
   const std::string shown =
       number ? std::string(line)

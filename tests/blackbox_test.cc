@@ -746,6 +746,19 @@ TEST(ProgramSummaryNote, AChangedCountIsSaid) {
       {"not_a_number", "abc\n2000\n", 3, "'abc'"},
       {"an_empty_file", "", 3, "''"},
       {"a_long_first_line_is_cut", "123456789012345678901234567890\n2000\n", 3, "'12345678901234567890'..."},
+      {"twenty_bytes_are_shown_whole", "abcdefghijklmnopqrst\n2000\n", 3, "'abcdefghijklmnopqrst'"},
+      {"not_a_number_to_0", "abc\n2000\n", 0, "'abc'"},
+      {"the_smallest_32_bit_number", "29\n2000\n", INT_MIN, "29"},
+      // A first line that the 64 bytes read do not end is no number,
+      // whatever its start.
+      {"a_number_past_the_read",
+       "0000000000000000000000000000000000000000000000000000000000000000000029\n2000\n", 29,
+       "'00000000000000000000'..."},
+      {"the_count_inside_a_number_past_the_read",
+       "00000000000000000000000000000000000000000000000000000000000000290\n2000\n", 29,
+       "'00000000000000000000'..."},
+      {"a_line_end_as_the_last_byte_read",
+       "000000000000000000000000000000000000000000000000000000000000029\n2000\n", 29, nullptr},
   };
   for (const auto& row : rows)
     for (const bool dry : {false, true}) {
