@@ -583,6 +583,12 @@ TEST(ProgramAnswers, AnAnswerThatCannotBeReadRefusesTheRun) {
        "1 \xEF\xBB\xBF"
        "3 2 1 2 1\n",
        unreadable(files, "\\xef\\xbb\\xbf3")},
+      {"part_of_a_byte_order_mark",
+       "\xEF\xBB"
+       "1 3 2 1 2 1\n",
+       unreadable(kind, "\\xef\\xbb1")},
+      {"text_after_a_cr_on_the_last_answers_line", "1 3 2 1 2 1\rjunk\n", after_last(count(2), "junk")},
+      {"end_at_the_first_task_of_one", "1 3 1\n", ended(start)},
   };
   const Files before = with(rt::kWorkedBefore, {{kInfo, "29\n2000\n"}});
   for (const auto& row : rows)

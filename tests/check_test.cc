@@ -95,6 +95,16 @@ std::vector<State> states() {
       {"unpaired_inputs",
        series(".in", {1, 2, 3, 4}) + series(".out", {1, 4}) + Files{{".info", "4\n2000\n"}},
        ".2.in ~ .3.in: 짝이 되는 파일이 없습니다 (.2.out ~ .3.out)\n", 1},
+      // A run of unpaired numbers ends at a number that neither kind has.
+      {"unpaired_runs_split_by_a_gap",
+       series(".in", {2, 4}) + series(".out", {1, 5}) + Files{{".info", "5\n2000\n"}},
+       ".3.in, .3.out: 번호가 빠졌습니다\n"
+       ".2.in: 짝이 되는 파일이 없습니다 (.2.out)\n"
+       ".4.in: 짝이 되는 파일이 없습니다 (.4.out)\n"
+       ".1.out: 짝이 되는 파일이 없습니다 (.1.in)\n"
+       ".5.out: 짝이 되는 파일이 없습니다 (.5.in)\n"
+       ".info: 첫 줄이 5이지만 .in의 마지막 번호는 4입니다\n",
+       1},
       {"info_missing", kWhole, ".info: 파일이 없습니다\n", 1},
       {"info_a_folder", kWhole + Files{{".info", "<dir>"}}, ".info: 폴더입니다\n", 1},
       {"info_wrong_for_both_kinds", kWhole + Files{{".info", "4\n2000\n"}},

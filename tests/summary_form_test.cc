@@ -38,6 +38,9 @@ TEST(SummaryForm, EachTextAsRead) {
       {"03\n2000\n", true, SummaryDefect::number},
       {"-0\n2000\n", true, SummaryDefect::number},
       {"2147483648\n2000\n", true, SummaryDefect::number},
+      {"-2147483649\n2000\n", true, SummaryDefect::number},
+      {"3\v\n2000\n", true, SummaryDefect::blank},
+      {"3\n2000\f\n", true, SummaryDefect::blank},
       {"3a\n2000\n", true, SummaryDefect::number},
       // Only the start of a longer file: its last line goes on past it.
       {"3\n20", false, SummaryDefect::none, 3, "20"},
