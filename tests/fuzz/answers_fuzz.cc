@@ -297,10 +297,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int status = run(in2, out, err, folder);
 
   // A folder listed whole that holds none of the run's files: each present
-  // file is its task's run, or the far one, under a name the listing reads.
+  // file is its task's run, or the far one where its name is the one the
+  // pass builds (10 and up: below that it lacks the leading zero).
   bool holds_any = asked != Asked::all || total_files(p) <= 0 || listing != FolderListing::full;
   for (long long t = p.first_task; asked == Asked::all && t < p.end_task() && !holds_any; ++t)
-    holds_any = p.counts[t] > 0 && (run_of(t) > 0 || (far_of(t) != 0 && far_of(t) <= p.counts[t]));
+    holds_any = p.counts[t] > 0 && (run_of(t) > 0 || (far_of(t) >= 10 && far_of(t) <= p.counts[t]));
   if (asked != Asked::all || total_files(p) > INT_MAX || !holds_any) {
     check(asked != Asked::input_unreadable, "a string cannot fail to be read");
     check(status == kRefused, "refused run must exit 2");
