@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <limits>
 
 namespace renumber {
@@ -17,19 +18,42 @@ long long total_files(const Answers& a) {
   return total;
 }
 
-bool whole_number(std::string_view s, int& value) {
-  const bool negative = !s.empty() && s.front() == '-';
-  if (!s.empty() && (s.front() == '-' || s.front() == '+')) s.remove_prefix(1);
-  if (s.empty()) return false;
-  long long v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    v = std::min(v * 10 + (c - '0'), 1LL << 40);
+namespace {
+
+// A token read a byte at a time, as one whole number within 32 bits: an
+// optional sign, then digits.
+class WholeNumber {
+ public:
+  void add(char c) {
+    if (bytes_++ == 0 && (c == '+' || c == '-'))
+      negative_ = c == '-';
+    else if (c >= '0' && c <= '9')
+      digits_ = true, magnitude_ = std::min(magnitude_ * 10 + (c - '0'), kTooLarge);
+    else
+      other_ = true;
   }
-  if (negative) v = -v;
-  if (v < INT_MIN || v > INT_MAX) return false;
-  value = static_cast<int>(v);
-  return true;
+  // Whether the bytes so far are such a number; its value in `value`.
+  bool value(int& value) const {
+    const long long v = negative_ ? -magnitude_ : magnitude_;
+    if (!digits_ || other_ || v < INT_MIN || v > INT_MAX) return false;
+    value = static_cast<int>(v);
+    return true;
+  }
+
+ private:
+  // Past every 32-bit value, and small enough to take one more digit.
+  static constexpr long long kTooLarge = 1LL << 40;
+  long long magnitude_ = 0;
+  std::size_t bytes_ = 0;
+  bool negative_ = false, digits_ = false, other_ = false;
+};
+
+}  // namespace
+
+bool whole_number(std::string_view s, int& value) {
+  WholeNumber n;
+  for (char c : s) n.add(c);
+  return n.value(value);
 }
 
 namespace {
@@ -101,30 +125,19 @@ class AnswerReader {
   // The bytes of `start`, then those up to the next blank or the end: an
   // optional sign and digits make a number, when it fits 32 bits.
   bool take_token(const std::string& start, Token& t) {
-    // Past every 32-bit value, and small enough to take one more digit.
-    constexpr long long kTooLarge = 1LL << 40;
-    long long v = 0;
-    bool negative = false, digits = false, other = false;
-    std::size_t n = 0;
+    WholeNumber number;
     auto add = [&](char ch) {
       if (t.shown.size() < kTokenShown)
         t.shown += ch;
       else
         t.cut = true;
-      if (n++ == 0 && (ch == '+' || ch == '-'))
-        negative = ch == '-';
-      else if (ch >= '0' && ch <= '9')
-        digits = true, v = std::min(v * 10 + (ch - '0'), kTooLarge);
-      else
-        other = true;
+      number.add(ch);
     };
     for (char ch : start) add(ch);
     for (int c = in_.peek(); c != std::char_traits<char>::eof() && !is_blank(c); c = in_.peek())
       add(static_cast<char>(in_.get()));
     if (in_.bad()) return false;
-    if (negative) v = -v;
-    t.number = digits && !other && v >= INT_MIN && v <= INT_MAX;
-    if (t.number) t.value = static_cast<int>(v);
+    t.number = number.value(t.value);
     return true;
   }
 
