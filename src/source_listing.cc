@@ -49,15 +49,19 @@ void SourceListing::note_target(std::string_view name, std::uint64_t id,
   }
 }
 
-bool SourceListing::looks_renamed(const Answers& a) const {
-  const long long total = total_files(a);
-  if (total <= 0) return false;
-  // Only the canonical sources count, as for the targets: a stray 1-1.txt
-  // is none of the run's.
+// Only the canonical names are the run's: 01-1.txt is another file, which
+// the rename of 01-01.txt never opens.
+bool SourceListing::any_run_source(const Answers& a) const {
   for (long long t = a.first_task; t < a.end_task(); ++t) {
     const auto& canonical = canonical_.of(t);
-    if (!canonical.empty() && canonical.front() <= a.counts[t]) return false;
+    if (!canonical.empty() && canonical.front() <= a.counts[t]) return true;
   }
+  return false;
+}
+
+bool SourceListing::looks_renamed(const Answers& a) const {
+  const long long total = total_files(a);
+  if (total <= 0 || any_run_source(a)) return false;
   // Numbers 1..total, each once: all of them are there when as many are.
   const auto& seqs = targets_[a.kind];
   return std::upper_bound(seqs.begin(), seqs.end(), total) - std::lower_bound(seqs.begin(), seqs.end(), 1) ==
@@ -65,12 +69,7 @@ bool SourceListing::looks_renamed(const Answers& a) const {
 }
 
 bool SourceListing::holds_run_file(const Answers& a) const {
-  // Only the canonical names are the run's: 01-1.txt is another file, which
-  // the rename of 01-01.txt never opens.
-  for (long long t = a.first_task; t < a.end_task(); ++t) {
-    const auto& canonical = canonical_.of(t);
-    if (!canonical.empty() && canonical.front() <= a.counts[t]) return true;
-  }
+  if (any_run_source(a)) return true;
   const auto& seqs = targets_[a.kind];
   const auto first = std::upper_bound(seqs.begin(), seqs.end(), 0);
   return first != seqs.end() && *first <= total_files(a);

@@ -36,6 +36,8 @@ class SourceListing {
   bool holds_run_file(const Answers& a) const;
 
  private:
+  // A canonical source of a run with `a` is present.
+  bool any_run_source(const Answers& a) const;
   void note_target(std::string_view name, std::uint64_t id, std::vector<NumberedName>& numbered);
 
   PassListing pass_;
