@@ -90,12 +90,9 @@ Calls calls = real_calls;
 
 using posix::calls;
 using posix::failure;
+using posix::same_file;
 
 namespace {
-
-bool same_file(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 // `to` exists already. If it is `from` under a second name, a rename was cut
 // in two between its link and its unlink (or an NFS server answered a link

@@ -25,6 +25,7 @@ namespace sys {
 
 using posix::calls;
 using posix::failure;
+using posix::same_file;
 
 namespace {
 
@@ -33,10 +34,6 @@ bool overrides_owner(uid_t me, const struct stat& st) {
   if (me != 0) return false;
   const posix::Powers p = posix::powers();
   return p.fowner && (p.whole_system || (st.st_uid != p.overflow_uid && st.st_gid != p.overflow_gid));
-}
-
-bool same_file(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // The flags of `name` itself, from statx with the symlink not followed:

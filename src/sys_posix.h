@@ -60,6 +60,11 @@ struct Calls {
 extern Calls calls;
 extern const Calls real_calls;
 
+// Whether `a` and `b` are one file: the same device and number.
+inline bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // The kind of failure errno `err` is (sys_errors_posix.cc).
 Result failure(int err);
 
