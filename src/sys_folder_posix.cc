@@ -213,8 +213,6 @@ Result rename_noreplace(const char* from, const char* to, NameFilter counts) {
   return failure(err);
 }
 
-using posix::calls;
-
 namespace {
 
 EntryType type_of_mode(mode_t mode) {
@@ -286,20 +284,20 @@ std::optional<EntryType> followed_type(const char* name) {
 
 std::optional<FileId> file_id(const char* name) {
   struct stat st;
-  if (posix::calls.lstat(name, &st) != 0) return std::nullopt;
+  if (calls.lstat(name, &st) != 0) return std::nullopt;
   return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 Result read_start(const char* name, std::string& text, std::size_t limit) {
   text.clear();
   const int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return posix::failure(errno);
+  if (fd < 0) return failure(errno);
   Result r;
   char buf[4096];
   while (text.size() < limit) {
     const ssize_t n = ::read(fd, buf, std::min(sizeof buf, limit - text.size()));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) r = posix::failure(errno);
+    if (n < 0) r = failure(errno);
     if (n <= 0) break;
     text.append(buf, static_cast<std::size_t>(n));
   }
@@ -308,9 +306,6 @@ Result read_start(const char* name, std::string& text, std::size_t limit) {
 }
 
 std::string remove_command(std::string_view name) { return "rm " + std::string(name); }
-
-using posix::calls;
-using posix::failure;
 
 namespace {
 

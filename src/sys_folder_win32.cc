@@ -217,10 +217,6 @@ std::string remove_command(std::string_view name) {
   return "del /f /a " + n + " (PowerShell: Remove-Item -Force " + n + ")";
 }
 
-using win32::calls;
-using win32::failure;
-using win32::widen_ascii;
-
 namespace {
 
 // The attributes a new summary takes over from the old one: a hidden or
