@@ -117,8 +117,6 @@ bool list_folder(const std::function<void(const ListedEntry& entry)>& each) {
   return ok;
 }
 
-// The listing passes on ASCII names only, so ASCII letters are all the case
-// there is to ignore.
 std::optional<std::string> folder_name() {
   const DWORD size = GetCurrentDirectoryW(0, nullptr);
   if (size == 0) return std::nullopt;
@@ -139,6 +137,8 @@ std::optional<std::string> folder_name() {
   return name;
 }
 
+// The listing passes on ASCII names only, so ASCII letters are all the case
+// there is to ignore.
 bool same_name(std::string_view listed, std::string_view name) {
   if (listed.size() != name.size()) return false;
   for (std::size_t i = 0; i < name.size(); ++i)

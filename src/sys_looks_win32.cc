@@ -160,9 +160,9 @@ bool win32::open_elsewhere(const wchar_t* name) {
 
 // What stands under the summary's name, and whether it may be replaced: a
 // link, a folder or a device (a FIFO, under Wine) is not a file to replace;
-// a read-only file is
-// refused, as opening it to write would be, and replacing it would drop the
-// user's protection (as Wine does); a held one is waited for.
+// a read-only file is refused, as opening it to write would be, and
+// replacing it would drop the user's protection (as Wine does); a held one
+// is waited for.
 Result win32::may_replace(const wchar_t* name, bool& exists, DWORD& attrs) {
   DWORD err = 0;
   attrs = 0;
