@@ -179,19 +179,15 @@ std::optional<FileId> file_id(const char* name) {
 }
 
 // Under Wine the listing shows a FIFO as a file, and opening one to read
-// would wait for a writer: its type is asked first, of an open for the
-// attributes alone, which returns at once.
+// would wait for a writer: its type is asked first.
 Result read_start(const char* name, std::string& text, std::size_t limit) {
   text.clear();
   const std::wstring wname = win32::widen_ascii(name);
-  HANDLE h = CreateFileW(wname.c_str(), FILE_READ_ATTRIBUTES, win32::kEveryShare, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return win32::failure(GetLastError());
-  const DWORD type = GetFileType(h);
-  CloseHandle(h);
+  DWORD type;
+  if (!win32::file_type(wname.c_str(), type)) return win32::failure(GetLastError());
   if (type != FILE_TYPE_DISK) return {Fail::not_regular, 0};
-  h = CreateFileW(wname.c_str(), GENERIC_READ, win32::kEveryShare, nullptr, OPEN_EXISTING,
-                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE h = CreateFileW(wname.c_str(), GENERIC_READ, win32::kEveryShare, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return win32::failure(GetLastError());
   Result r;
   char buf[4096];

@@ -115,15 +115,12 @@ Result foresee_rename(const char* from, const char* to) {
 
 namespace {
 
-// Whether `name` is a file on a disk, opened for its attributes alone: under
-// Wine a FIFO is found and opened like a file, and only its type tells.
+// Whether `name` is a file on a disk: under Wine a FIFO is found and opened
+// like a file, and only its type tells.
 bool on_disk(const wchar_t* name) {
-  HANDLE h = CreateFileW(name, FILE_READ_ATTRIBUTES, win32::kEveryShare, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return true;  // what it is, the opens after this tell
-  const DWORD type = GetFileType(h);
-  CloseHandle(h);
-  return type == FILE_TYPE_DISK;
+  DWORD type;
+  // Where it cannot be opened, what it is, the opens after this tell.
+  return !win32::file_type(name, type) || type == FILE_TYPE_DISK;
 }
 
 // Whether another program holds `name` open, so that nothing can be moved
@@ -147,6 +144,15 @@ Result not_held(const wchar_t* name) {
 }
 
 }  // namespace
+
+bool win32::file_type(const wchar_t* name, DWORD& type) {
+  const HANDLE h = CreateFileW(name, FILE_READ_ATTRIBUTES, win32::kEveryShare, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  type = GetFileType(h);
+  CloseHandle(h);
+  return true;
+}
 
 bool win32::open_elsewhere(const wchar_t* name) {
   const DWORD attrs = GetFileAttributesW(name);

@@ -77,6 +77,12 @@ bool wait_for_held(int attempt);
 // seconds at the start, and less in a check that needs less.
 extern DWORD wait_left_ms;
 
+// The type of `name` (GetFileType), from an open for its attributes alone,
+// which returns at once where an open to read would wait on a FIFO; false,
+// with GetLastError() saying why, when it cannot be opened
+// (sys_looks_win32.cc).
+bool file_type(const wchar_t* name, DWORD& type);
+
 // Whether a denied move over `name` comes of another program having it open
 // rather than of a true denial: the file may be deleted, so its rights allow
 // it, and is not read-only (sys_looks_win32.cc).
