@@ -1,4 +1,4 @@
-// The OS's message for a failure that the program has no Korean reason for.
+// The OS's message for a failure that the program has no reason of its own for.
 #pragma once
 
 #include <string>
@@ -9,7 +9,7 @@
 namespace renumber {
 namespace sys {
 
-// The OS's own words for an `other` failure, in encoding `e`, without the
+// The OS's message for an `other` failure, in encoding `e`, without its
 // code.
 std::string os_message(const Result& r, Encoding e);
 

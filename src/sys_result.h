@@ -7,7 +7,7 @@ namespace renumber {
 namespace sys {
 
 // What went wrong, as far as the program tells failures apart. Each kind but
-// `other` has a Korean reason of its own; `other` shows the OS's message.
+// `other` has a reason of its own in the texts; `other` shows the OS's message.
 enum class Fail {
   none,
   missing,           // no such file
