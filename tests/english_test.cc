@@ -233,19 +233,6 @@ TEST(ProgramInEnglish, LanguageFollowsTheLocalesVariables) {
   }
 }
 
-// Everything the terminal shows until the program has ended.
-std::string read_to_end(int master) {
-  std::string raw;
-  for (;;) {
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 10000) <= 0) return raw;
-    char buf[512];
-    ssize_t k = read(master, buf, sizeof buf);
-    if (k <= 0) return raw;  // EIO once the terminal's last user has gone
-    raw.append(buf, static_cast<std::size_t>(k));
-  }
-}
-
 // `text` as a terminal shows it: each line end as CR LF.
 std::string on_screen(const std::string& text) {
   std::string shown;
@@ -278,10 +265,8 @@ TEST(ProgramInEnglish, TerminalShowsEnglishOnly) {
       words.insert(words.end(), c.args.begin(), c.args.end());
       rt::exec_words(words);
     }
-    const std::string screen = read_to_end(master);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    close(master);
+    const std::string screen = rt::read_to_end(master);
+    const int st = rt::end_on_terminal(pid, master);
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == c.status) << st;
     EXPECT_TRUE(ascii(screen)) << screen;
     // Each stream's text is there: stdout's from its start (the first
@@ -332,10 +317,8 @@ TEST(ProgramInEnglish, WholeRunTypedOnATerminal) {
     }
     ASSERT_EQ(write(master, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
   }
-  screen += read_to_end(master);
-  int st = 0;
-  waitpid(pid, &st, 0);
-  close(master);
+  screen += rt::read_to_end(master);
+  const int st = rt::end_on_terminal(pid, master);
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
   EXPECT_EQ(screen, want + "files renamed: 3 (.1.in ~ .3.in), not renamed: 0, left out: 0\r\n");
   EXPECT_EQ(rt::read_folder(t.work()), [] {

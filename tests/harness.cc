@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <locale.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -157,6 +158,25 @@ void kill_after_first_rename(const TempDir& t, const std::string& input,
   usleep(static_cast<useconds_t>(delay_ms) * 1000);
   kill(pid, SIGKILL);
   finish(t, pid);
+}
+
+std::string read_to_end(int master) {
+  std::string raw;
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 10000) <= 0) return raw;
+    char buf[512];
+    ssize_t k = read(master, buf, sizeof buf);
+    if (k <= 0) return raw;  // EIO once the terminal's last user has gone
+    raw.append(buf, static_cast<std::size_t>(k));
+  }
+}
+
+int end_on_terminal(int pid, int master) {
+  int st = 0;
+  waitpid(pid, &st, 0);
+  close(master);
+  return st;
 }
 
 Outcome run_arranged(const TempDir& t, const std::string& input, const std::function<void()>& arrange) {

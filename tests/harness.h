@@ -87,6 +87,13 @@ bool wait_for_entry(const fs::path& p, int timeout_ms);
 void kill_after_first_rename(const TempDir& t, const std::string& input,
                              const std::vector<std::string>& words, int delay_ms);
 
+// Everything a pseudo-terminal's `master` shows until the program on it has
+// ended, or until nothing comes for 10 s.
+std::string read_to_end(int master);
+// Waits for `pid`, the program on terminal `master`, and closes the
+// terminal; its wait status.
+int end_on_terminal(int pid, int master);
+
 using Files = std::map<std::string, std::string>;
 
 void write_files(const fs::path& dir, const Files& files);

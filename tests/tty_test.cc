@@ -106,27 +106,6 @@ pid_t start_on_terminal(const rt::TempDir& t, const char* locale, const termios*
   rt::exec_words(words);
 }
 
-// Everything the terminal shows until the program has ended.
-std::string read_to_end(int master) {
-  std::string raw;
-  for (;;) {
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 10000) <= 0) return raw;
-    char buf[512];
-    ssize_t k = read(master, buf, sizeof buf);
-    if (k <= 0) return raw;  // EIO once the terminal's last user has gone
-    raw.append(buf, static_cast<std::size_t>(k));
-  }
-}
-
-// Waits for the program to end and closes its terminal; its wait status.
-int end_on_terminal(pid_t pid, int master) {
-  int st = 0;
-  waitpid(pid, &st, 0);
-  close(master);
-  return st;
-}
-
 TEST_P(ProgramOnTerminal, PromptsComeBeforeEachReadInTheTerminalsEncoding) {
   if (rt::under_wine()) GTEST_SKIP() << "Wine gives the program no POSIX terminal to test";
   const Terminal& c = GetParam();
@@ -152,7 +131,7 @@ TEST_P(ProgramOnTerminal, PromptsComeBeforeEachReadInTheTerminalsEncoding) {
     on_screen.insert(on_screen.size() - 1, "\r");
     EXPECT_TRUE(screen.wait_for(on_screen)) << screen.text();
   }
-  const int st = end_on_terminal(pid, master);
+  const int st = rt::end_on_terminal(pid, master);
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1);
   if (c.stderr_to_file) {
     EXPECT_EQ(rt::read_file(err_file), error);
@@ -201,7 +180,7 @@ void expect_console_shows(const ConsoleRow& row) {
     }
     ASSERT_TRUE(shown) << "no " << next << " in:\n" << screen.text();
   }
-  const int st = end_on_terminal(pid, master);
+  const int st = rt::end_on_terminal(pid, master);
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1);
   EXPECT_EQ(rt::read_folder(t.work()),
             rt::on_disk({{"01-01.txt", "01-01.txt"}, {".1.in", "taken"}, {".info", rt::summary(1)}}));
@@ -269,8 +248,8 @@ TEST(ProgramOnTerminalWithAnswersFromAFile, EndsTheLastQuestionsLine) {
     int master = -1;
     pid_t pid = start_on_terminal(t, "C.UTF-8", nullptr, nullptr, master, &answers, row.args);
     ASSERT_GE(pid, 0);
-    const std::string screen = read_to_end(master);
-    end_on_terminal(pid, master);
+    const std::string screen = rt::read_to_end(master);
+    rt::end_on_terminal(pid, master);
     EXPECT_EQ(screen, row.screen);
   }
 }
@@ -304,8 +283,8 @@ TEST(ProgramCheckOnTerminal, ClosingLineOnlyOnAWholeFolder) {
     int master = -1;
     pid_t pid = start_on_terminal(t, "C.UTF-8", nullptr, nullptr, master, nullptr, {row.option});
     ASSERT_GE(pid, 0);
-    const std::string screen = read_to_end(master);
-    const int st = end_on_terminal(pid, master);
+    const std::string screen = rt::read_to_end(master);
+    const int st = rt::end_on_terminal(pid, master);
     EXPECT_EQ(screen, row.screen);
     EXPECT_EQ(WEXITSTATUS(st), row.status);
   }
@@ -370,8 +349,8 @@ TEST(ProgramOnTerminalWithTypedAnswers, TheLastQuestionsLineIsEnded) {
       ASSERT_EQ(write(master, row.keys[i].data(), row.keys[i].size()),
                 static_cast<ssize_t>(row.keys[i].size()));
     }
-    const std::string shown = screen.raw + read_to_end(master);
-    const int st = end_on_terminal(pid, master);
+    const std::string shown = screen.raw + rt::read_to_end(master);
+    const int st = rt::end_on_terminal(pid, master);
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == row.status) << st;
     ASSERT_GE(shown.size(), row.screen_end.size()) << shown;
     EXPECT_EQ(shown.substr(shown.size() - row.screen_end.size()), row.screen_end) << shown;
