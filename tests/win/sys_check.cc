@@ -178,6 +178,16 @@ bool temp_name(const std::string& name) {
   return true;
 }
 
+// The summary that each failed replacement of these checks leaves whole.
+void check_old_summary_kept() {
+  HANDLE h = CreateFileW(L".info", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  char text[16] = {};
+  DWORD got = 0;
+  ReadFile(h, text, sizeof text - 1, &got, nullptr);
+  CloseHandle(h);
+  check(std::string(text) == "9\r\n2000\r\n", "old summary kept:", text);
+}
+
 BOOL WINAPI refused_delete(const wchar_t*) {
   SetLastError(ERROR_ACCESS_DENIED);
   return FALSE;
@@ -215,12 +225,7 @@ void failed_temp_file_is_named() {
       }
   }
   win32::calls = win32::real_calls;
-  HANDLE h = CreateFileW(L".info", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  char text[16] = {};
-  DWORD got = 0;
-  ReadFile(h, text, sizeof text - 1, &got, nullptr);
-  CloseHandle(h);
-  check(std::string(text) == "9\r\n2000\r\n", "old summary kept:", text);
+  check_old_summary_kept();
 }
 
 HANDLE WINAPI failed_create(const wchar_t*, DWORD, DWORD, SECURITY_ATTRIBUTES*, DWORD, DWORD, HANDLE) {
@@ -257,12 +262,7 @@ void temp_file_calls_go_through_the_seam() {
     sys::list_folder([&](const sys::ListedEntry& e) { names.emplace_back(e.name); });
     for (const std::string& n : names) check(!temp_name(n), "temporary file left:", n);
   }
-  HANDLE h = CreateFileW(L".info", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  char text[16] = {};
-  DWORD got = 0;
-  ReadFile(h, text, sizeof text - 1, &got, nullptr);
-  CloseHandle(h);
-  check(std::string(text) == "9\r\n2000\r\n", "old summary kept:", text);
+  check_old_summary_kept();
 }
 
 // A .info that another program holds without FILE_SHARE_DELETE is told from
