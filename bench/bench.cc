@@ -29,23 +29,31 @@ bool failed = false;
 
 using Clock = std::chrono::steady_clock;
 
-// In the child: the answers on stdin, stdout thrown away, stderr to `err`
-// or thrown away too, then renumber.
+// In the child: the answers on stdin, stdout to `out` and stderr to `err`
+// or each thrown away, then renumber.
 [[noreturn]] void exec_renumber(const Options& o, const std::string& dir, const std::string& in,
-                                const std::string& err, const How& how) {
+                                const std::string& out, const std::string& err, const How& how) {
   int i = open(in.c_str(), O_RDONLY);
   int null = open("/dev/null", O_WRONLY);
   int e = how.count_stderr ? open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : null;
-  int out = how.stdout_to_file ? open((dir + ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : null;
-  if (i < 0 || null < 0 || e < 0 || out < 0 || chdir(dir.c_str()) != 0) _exit(126);
+  int w = how.stdout_to_file ? open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : null;
+  if (i < 0 || null < 0 || e < 0 || w < 0 || chdir(dir.c_str()) != 0) _exit(126);
   dup2(i, 0);
-  dup2(out, 1);
+  dup2(w, 1);
   dup2(e, 2);
   if (how.as_nobody && geteuid() == 0 &&
       (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
     _exit(125);
   execl(o.renumber.c_str(), o.renumber.c_str(), how.option, static_cast<char*>(nullptr));
   _exit(127);
+}
+
+// The size of the file a run wrote to, which then goes.
+long size_then_remove(const std::string& path) {
+  struct stat st;
+  const long size = stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0;
+  unlink(path.c_str());
+  return size;
 }
 
 double seconds(const timeval& t) {
@@ -130,30 +138,20 @@ void check_renamed(const std::string& dir, int tasks, int per_task, bool with_in
 }
 
 Child run_renumber(const Options& o, const std::string& dir, const std::string& answers, How how) {
-  const std::string in = dir + ".answers", err = dir + ".stderr";
+  const std::string in = dir + ".answers", out = dir + ".stdout", err = dir + ".stderr";
   FILE* f = std::fopen(in.c_str(), "w");
   std::fputs(answers.c_str(), f);
   std::fclose(f);
   auto t0 = Clock::now();
   pid_t pid = fork();
-  if (pid == 0) exec_renumber(o, dir, in, err, how);
+  if (pid == 0) exec_renumber(o, dir, in, out, err, how);
   int st = 0;
   rusage ru{};
   wait4(pid, &st, 0, &ru);
   const double s = std::chrono::duration<double>(Clock::now() - t0).count();
   unlink(in.c_str());
-  long err_bytes = 0, out_bytes = 0;
-  if (how.count_stderr) {
-    struct stat e;
-    if (stat(err.c_str(), &e) == 0) err_bytes = e.st_size;
-    unlink(err.c_str());
-  }
-  if (how.stdout_to_file) {
-    const std::string out = dir + ".stdout";
-    struct stat e;
-    if (stat(out.c_str(), &e) == 0) out_bytes = e.st_size;
-    unlink(out.c_str());
-  }
+  const long err_bytes = how.count_stderr ? size_then_remove(err) : 0;
+  const long out_bytes = how.stdout_to_file ? size_then_remove(out) : 0;
   return {s,
           ru.ru_maxrss,
           WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st),
