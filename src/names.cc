@@ -72,4 +72,16 @@ bool is_canonical_target_name(std::string_view listed, long long seq, Kind kind)
   return seq >= 1 && sys::same_name(listed, target_name(seq, kind).view());
 }
 
+bool parse_canonical_target_name(std::string_view name, Kind& kind, long long& seq) {
+  for (Kind k : kKinds) {
+    long long n;
+    if (parse_target_name(name, k, n) && is_canonical_target_name(name, n, k)) {
+      kind = k;
+      seq = n;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace renumber

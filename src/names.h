@@ -108,4 +108,7 @@ bool is_canonical_source_name(std::string_view listed, int task, long long index
 // The same for a target that parse_target_name read as `seq` of `kind`.
 bool is_canonical_target_name(std::string_view listed, long long seq, Kind kind);
 
+// Reads a canonical target name of either kind: its kind and its number.
+bool parse_canonical_target_name(std::string_view name, Kind& kind, long long& seq);
+
 }  // namespace renumber

@@ -22,26 +22,14 @@ bool is_temp_name(std::string_view name) {
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-// The kind and number of a canonical series name.
-bool series_number(std::string_view name, Kind& kind, std::int32_t& seq) {
-  for (Kind k : kKinds) {
-    long long n;
-    if (parse_target_name(name, k, n) && is_canonical_target_name(name, n, k)) {
-      kind = k;
-      seq = static_cast<std::int32_t>(n);
-      return true;
-    }
-  }
-  return false;
-}
-
 // Notes entry `e` in `series`, and in `numbered` a canonical name with the
 // number it is listed with.
 void note(Series& series, const sys::ListedEntry& e, FolderReader& folder,
           std::vector<NumberedName>& numbered) {
   Kind kind;
-  std::int32_t seq;
-  if (series_number(e.name, kind, seq)) {
+  long long number;
+  if (parse_canonical_target_name(e.name, kind, number)) {
+    const auto seq = static_cast<std::int32_t>(number);
     KindPresent& k = series.kinds[kind];
     k.seqs.push_back(seq);
     if (e.id != 0) numbered.push_back({e.id, false, kind, 0, seq});

@@ -39,14 +39,11 @@ std::optional<SourceListing> SourceListing::of(FolderReader& folder) {
 
 void SourceListing::note_target(std::string_view name, std::uint64_t id,
                                 std::vector<NumberedName>& numbered) {
-  for (Kind k : kKinds) {
-    long long seq;
-    if (parse_target_name(name, k, seq) && is_canonical_target_name(name, seq, k)) {
-      targets_[k].push_back(static_cast<std::int32_t>(seq));
-      if (id != 0) numbered.push_back({id, false, k, 0, static_cast<std::int32_t>(seq)});
-      return;
-    }
-  }
+  Kind k;
+  long long seq;
+  if (!parse_canonical_target_name(name, k, seq)) return;
+  targets_[k].push_back(static_cast<std::int32_t>(seq));
+  if (id != 0) numbered.push_back({id, false, k, 0, static_cast<std::int32_t>(seq)});
 }
 
 // Only the canonical names are the run's: 01-1.txt is another file, which
