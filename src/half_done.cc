@@ -91,11 +91,14 @@ std::vector<HalfDoneLink> find_half_done(FolderReader& folder, std::vector<Numbe
   return half_done_links(names_of_one_file(std::move(names), folder, true));
 }
 
+SourceLinks links_of(const std::vector<HalfDoneLink>& links, long long task, long long index) {
+  const HalfDoneLink key = {static_cast<std::int32_t>(task), static_cast<std::int32_t>(index), Kind::in, 0};
+  return std::equal_range(links.begin(), links.end(), key, by_source);
+}
+
 std::optional<Name> other_target(const std::vector<HalfDoneLink>& links, long long task, long long index,
                                  Kind kind, long long seq) {
-  const HalfDoneLink key = {static_cast<std::int32_t>(task), static_cast<std::int32_t>(index), Kind::in, 0};
-  for (auto it = std::lower_bound(links.begin(), links.end(), key, by_source);
-       it != links.end() && !by_source(key, *it); ++it)
+  for (auto [it, end] = links_of(links, task, index); it != end; ++it)
     if (it->kind != kind || it->seq != seq) return target_name(it->seq, it->kind);
   return std::nullopt;
 }

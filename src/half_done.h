@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "folder.h"
@@ -58,6 +59,13 @@ class SeenNumbers {
 // whose numbers a target may share, so that no source is kept in memory.
 std::vector<HalfDoneLink> find_half_done(FolderReader& folder, std::vector<NumberedName> targets,
                                          const SeenNumbers& sources);
+
+// The links of one source, a run of a vector sorted by source.
+using SourceLinks =
+    std::pair<std::vector<HalfDoneLink>::const_iterator, std::vector<HalfDoneLink>::const_iterator>;
+
+// The links of source `index` of `task` in `links`, sorted by source.
+SourceLinks links_of(const std::vector<HalfDoneLink>& links, long long task, long long index);
 
 // The target other than `kind`'s `seq` that source `index` of `task` is one
 // file with, if any, in `links` sorted by source: a rename to `seq` would

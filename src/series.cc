@@ -117,11 +117,8 @@ std::vector<Kind> Series::present_kinds() const {
 }
 
 const HalfDoneLink* Series::half_done_of(int task, std::int32_t index) const {
-  const auto it = std::lower_bound(half_done.begin(), half_done.end(), std::make_pair(task, index),
-                                   [](const HalfDoneLink& l, const std::pair<int, std::int32_t>& key) {
-                                     return std::make_pair(static_cast<int>(l.task), l.index) < key;
-                                   });
-  return it != half_done.end() && it->task == task && it->index == index ? &*it : nullptr;
+  const auto [first, last] = links_of(half_done, task, index);
+  return first != last ? &*first : nullptr;
 }
 
 }  // namespace renumber
