@@ -44,6 +44,12 @@ class Naming {
   std::array<long long, kTasks> first_seq_{};
 };
 
+// Sorts `v` and keeps each number once.
+inline void sort_unique(std::vector<std::int32_t>& v) {
+  std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
 // The indices of each task that a listing found, rising, each once.
 class TaskIndices {
  public:
@@ -51,10 +57,7 @@ class TaskIndices {
   // Sorts each task's indices and drops repeats, since two names can read as
   // one index (01-01.txt, 1-1.TXT).
   void sort() {
-    for (auto& v : by_task_) {
-      std::sort(v.begin(), v.end());
-      v.erase(std::unique(v.begin(), v.end()), v.end());
-    }
+    for (auto& v : by_task_) sort_unique(v);
   }
   const std::vector<std::int32_t>& of(long long task) const { return by_task_[task]; }
   // The first index of `task` after `dealt_with`, or 0 if there is none.

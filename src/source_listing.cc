@@ -28,11 +28,7 @@ std::optional<SourceListing> SourceListing::of(FolderReader& folder) {
   if (!listed) return std::nullopt;
   l.pass_.present.sort();
   l.canonical_.sort();
-  for (Kind k : kKinds) {
-    auto& v = l.targets_[k];
-    std::sort(v.begin(), v.end());
-    v.erase(std::unique(v.begin(), v.end()), v.end());
-  }
+  for (Kind k : kKinds) sort_unique(l.targets_[k]);
   l.pass_.half_done = find_half_done(folder, std::move(numbered), source_ids);
   return l;
 }
