@@ -94,15 +94,41 @@ using posix::same_file;
 
 namespace {
 
+// An exclusive lock on the current folder while it lives: a run that looks
+// at a file's names and then removes one of them does so while no other run
+// does the same, so that two runs cannot each remove the name they take the
+// other's to be. Where the folder cannot be locked, the look goes on without.
+class FolderLock {
+ public:
+  FolderLock() : fd_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_;
+};
+
 // `to` exists already. If it is `from` under a second name, a rename was cut
 // in two between its link and its unlink (or an NFS server answered a link
-// it had already made): finishing it means dropping the old name.
+// it had already made): finishing it means dropping the old name. Another
+// run may finish it first, while this one waits for the folder's lock.
 Result finish_or_refuse(const char* from, const char* to) {
-  struct stat a, b;
-  if (calls.lstat(from, &a) == 0 && calls.lstat(to, &b) == 0 && same_file(a, b) && !S_ISDIR(a.st_mode)) {
+  struct stat seen, a, b;
+  if (calls.lstat(from, &seen) != 0 || calls.lstat(to, &b) != 0 || !same_file(seen, b) ||
+      S_ISDIR(seen.st_mode))
+    return failure(EEXIST);
+  const FolderLock lock;
+  const bool from_now = calls.lstat(from, &a) == 0, to_now = calls.lstat(to, &b) == 0;
+  if (from_now && to_now && same_file(a, b)) {
     if (calls.unlink(from) != 0) return failure(errno);
     return {};
   }
+  if (!from_now && to_now && same_file(seen, b)) return {};
   return failure(EEXIST);
 }
 
@@ -120,7 +146,8 @@ Result check_then_rename(const char* from, const char* to) {
 // Another name than `to` that `counts` lets count and that is `file` now, by
 // lstat: the listing's numbers only narrow the names down, as some
 // filesystems give every entry one number, or numbers of their own.
-std::string other_name_of(const char* to, const struct stat& file, NameFilter counts) {
+// Nothing when the folder cannot be listed.
+std::optional<std::string> other_name_of(const char* to, const struct stat& file, NameFilter counts) {
   std::vector<std::pair<std::string, std::uint64_t>> candidates;
   std::optional<std::uint64_t> own;
   const bool listed = list_folder([&](const ListedEntry& e) {
@@ -129,7 +156,7 @@ std::string other_name_of(const char* to, const struct stat& file, NameFilter co
     else if (!counts || counts(e.name))
       candidates.emplace_back(e.name, e.id);
   });
-  if (!listed) return {};
+  if (!listed) return std::nullopt;
   // Where the listing gives this name the file's own number, only names of
   // that number need a look.
   const bool numbered = own && *own == static_cast<std::uint64_t>(file.st_ino);
@@ -138,26 +165,24 @@ std::string other_name_of(const char* to, const struct stat& file, NameFilter co
     if (numbered && id != *own) continue;
     if (calls.lstat(name.c_str(), &st) == 0 && same_file(st, file)) return name;
   }
-  return {};
+  return std::string();
 }
 
 // The source went while this run held the file under it and `to`: another
 // run renamed it too, or something removed that name. A run whose unlink
 // went through never removes its name, so a name of the file that another
 // run gave it is there for good, and this run's may go; with none, `to` is
-// the file's last name and stays. A lock on the folder keeps two runs that
-// both lost their source from each removing its name for the other's.
+// the file's last name and stays. In a folder that cannot be listed no
+// other name can be seen: `to` stays, and the run says the old name went.
+// The caller holds the folder's lock.
 Result settle_gone_source(const char* to, const struct stat& file, NameFilter counts) {
-  const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  // Where the folder cannot be locked, the look goes on without it.
-  if (folder >= 0) ::flock(folder, LOCK_EX);
-  const std::string other = other_name_of(to, file, counts);
+  const std::optional<std::string> other = other_name_of(to, file, counts);
+  if (!other) return failure(ENOENT);
   Result r;
-  if (!other.empty()) {
-    r = {Fail::linked_elsewhere, 0, other};
+  if (!other->empty()) {
+    r = {Fail::linked_elsewhere, 0, *other};
     if (calls.unlink(to) != 0) r.both_names = true;
   }
-  if (folder >= 0) ::close(folder);
   return r;
 }
 
@@ -182,6 +207,11 @@ Result link_then_unlink(const char* from, const char* to, NameFilter counts) {
       return check_then_rename(from, to);
     return failure(err);
   }
+  const FolderLock lock;
+  // Another run may have taken the new name for the other half of a rename
+  // cut in two, and dropped it: the old name is then the file's last.
+  struct stat linked;
+  if (calls.lstat(to, &linked) != 0 || !same_file(source, linked)) return failure(ENOENT);
   if (calls.unlink(from) != 0) {
     Result r = failure(errno);
     if (r.fail == Fail::missing) {

@@ -116,8 +116,10 @@ TEST_P(TwoRunsAtOnce, LeaveTheFileUnderOneName) {
   rt::write_files(folder, {{"01-01.txt", "a"}});
   const bool first_wins = row.winner == Winner::first;
   // Seconds from the start: the first run lists at once and links at 1.0,
-  // the second lists at once and links at about 0.3; the winner unlinks at
-  // about 1.4 (the first) or 1.5 (the second), the other a second later.
+  // the second lists at once and links at about 0.3, or at 1.2 where the
+  // first is to win; a run holds the folder's lock from its link to its
+  // unlink, so the winner, the one that links first, unlinks at about 1.4
+  // (the first) or 1.5 (the second), the other once it has the lock.
   const rt::fs::path first_log = t.root() / "first.strace", second_log = other.root() / "second.strace";
   const std::vector<std::string> first_words =
       traced(first_log,
@@ -125,10 +127,11 @@ TEST_P(TwoRunsAtOnce, LeaveTheFileUnderOneName) {
               first_wins ? "unlink:delay_enter=400000" : "unlink:delay_enter=2400000"},
              program);
   std::vector<std::string> second_words = {"env", "-C", t.work().string()};
-  const std::vector<std::string> second_traced = traced(
-      second_log,
-      {"link:delay_enter=200000", first_wins ? "unlink:delay_enter=2200000" : "unlink:delay_enter=1200000"},
-      program);
+  const std::vector<std::string> second_traced =
+      traced(second_log,
+             {first_wins ? "link:delay_enter=1200000" : "link:delay_enter=200000",
+              first_wins ? "unlink:delay_enter=2200000" : "unlink:delay_enter=1200000"},
+             program);
   second_words.insert(second_words.end(), second_traced.begin(), second_traced.end());
 
   const int first = rt::start(t, kFirstAnswers, first_words);
@@ -156,5 +159,32 @@ TEST_P(TwoRunsAtOnce, LeaveTheFileUnderOneName) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, TwoRunsAtOnce, testing::ValuesIn(rows()),
                          [](const testing::TestParamInfo<Row>& i) { return std::string(i.param.name); });
+
+// A forward run and an undo of the same file at once, the forward run held
+// between its link and its unlink: the undo finds the file under both names,
+// as a rename cut in two leaves it, and would drop the new one; the two runs
+// take turns, so that the file keeps one name, and the run that did not get
+// its way says so.
+TEST(ForwardAndUndoAtOnce, LeaveTheFileUnderOneName) {
+  if (rt::under_wine()) GTEST_SKIP() << "strace and the link fallback are the Linux program's";
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  rt::TempDir t, other;
+  rt::write_files(t.work(), {{"01-01.txt", "a"}});
+  const rt::fs::path log = t.root() / "forward.strace";
+  const int forward =
+      rt::start(t, "1 1 1 1 1", traced(log, {"unlink:delay_enter=1000000"}, {RENUMBER_LINK_PATH_CMD}));
+  // The undo starts once the forward run has linked.
+  ASSERT_TRUE(rt::wait_for_entry(t.work() / ".1.in", 10000));
+  const rt::Outcome undo = rt::finish(
+      other, rt::start(other, "1 1 1 1 1", {"env", "-C", t.work().string(), RENUMBER_LINK_PATH_CMD, "-uq"}));
+  const rt::Outcome done = rt::finish(t, forward);
+  Files after = rt::read_folder(t.work());
+  after.erase(".info");
+  ASSERT_EQ(after.size(), 1u) << undo.err << done.err;
+  EXPECT_EQ(after.begin()->second, "a");
+  const bool forward_won = after.begin()->first == ".1.in";
+  EXPECT_EQ(done.status, forward_won ? 0 : 1) << done.err;
+  EXPECT_EQ(undo.status, forward_won ? 1 : 0) << undo.err;
+}
 
 }  // namespace

@@ -5,6 +5,7 @@
 // Beside it the listing and the summary's way onto disk.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -316,7 +317,7 @@ TEST_F(InFolder, LinkEPERMIsReadByTheKernelsRule) {
 // says under which one the file is; only names that runs give count, so a
 // link of the user's own does not take the file from this run.
 TEST_F(InFolder, SourceGoneBeforeItsUnlink) {
-  static bool replaced_meanwhile, one_number, to_stays;
+  static bool replaced_meanwhile, one_number, to_stays, unlistable;
   static const char* elsewhere;
   const struct {
     const char* name;
@@ -329,6 +330,7 @@ TEST_F(InFolder, SourceGoneBeforeItsUnlink) {
     bool to_cannot_go = false;       // the unlink of `to` is refused
     bool both_names = false;
     bool other_first = false;  // the other name is there before this run's link
+    bool unlistable = false;   // the folder cannot be listed
   } rows[] = {
       {"finished_by_another_run", false, Fail::none, "file a"},
       // The file's last name is kept whatever a cached count says.
@@ -346,6 +348,10 @@ TEST_F(InFolder, SourceGoneBeforeItsUnlink) {
       {"linked_by_the_user", false, Fail::none, "file a", "backup"},
       {"renamed_elsewhere_and_the_new_name_cannot_go", false, Fail::linked_elsewhere, "file a", ".2.in",
        false, false, true, true},
+      // No other name can be seen: this run's stays, and the run says the
+      // old one went, though the file may stand under the other run's too.
+      {"renamed_elsewhere_in_a_folder_that_cannot_be_listed", false, Fail::missing, "file a", ".2.in", false,
+       false, false, false, false, true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -358,7 +364,12 @@ TEST_F(InFolder, SourceGoneBeforeItsUnlink) {
         return r;
       };
     one_number = row.listed_one_number;
+    unlistable = row.unlistable;
     posix::calls.readdir = [](DIR* d) -> dirent* {
+      if (unlistable) {
+        errno = EACCES;
+        return nullptr;
+      }
       dirent* e = ::readdir(d);
       if (e && one_number) e->d_ino = 0xffffffff;
       return e;
@@ -399,33 +410,43 @@ TEST_F(InFolder, SourceGoneBeforeItsUnlink) {
 }
 
 // Two runs that both lost the source, each holding the file under a name of
-// its own, must not each drop theirs for the other's: the other one here
-// holds the folder's lock, sees this run's name and drops its own, so this
-// run finds no other name and keeps its own, the file's last.
+// its own, must not each drop theirs for the other's. The other run here
+// looks at both names and drops its own a moment later, unless it finds
+// this run's gone; it asks for the folder's lock once this run has lost the
+// source, which this run holds from before its unlink, so it looks only
+// after this run has dropped its name, and keeps its own, the file's last.
 TEST_F(InFolder, TwoRunsThatLostTheSourceTakeTurns) {
+  static int go[2], looked[2];
+  if (pipe(go) != 0 || pipe(looked) != 0) std::abort();
   posix::calls.rename_exclusive = exclusive_einval;
+  // The other run starts before this one can hold the lock, so that it
+  // holds none of this one's descriptors.
+  posix::calls.link = [](const char* from, const char* to) {
+    if (fork() == 0) {
+      char c;
+      if (read(go[0], &c, 1) != 1) _exit(2);
+      const int folder = ::open(".", O_RDONLY | O_DIRECTORY);
+      flock(folder, LOCK_EX);
+      struct stat a, b;
+      const bool both = ::lstat("to", &a) == 0 && ::lstat(".2.in", &b) == 0 && a.st_ino == b.st_ino;
+      if (write(looked[1], &c, 1) != 1) _exit(2);
+      if (both) {
+        usleep(200000);
+        ::unlink(".2.in");
+      }
+      _exit(0);
+    }
+    return ::link(from, to);
+  };
   posix::calls.unlink = [](const char* p) {
     if (std::strcmp(p, "from") != 0) return ::unlink(p);
     ::link("from", ".2.in");
     ::unlink("from");
-    int ready[2];
-    if (pipe(ready) != 0) std::abort();
-    const pid_t other = fork();
-    if (other == 0) {
-      const int folder = ::open(".", O_RDONLY | O_DIRECTORY);
-      flock(folder, LOCK_EX);
-      char c = 1;
-      if (write(ready[1], &c, 1) != 1) _exit(2);
-      // Time for this run to look, were it not kept waiting.
-      usleep(200000);
-      struct stat a, b;
-      if (::lstat("to", &a) == 0 && ::lstat(".2.in", &b) == 0 && a.st_ino == b.st_ino) ::unlink(".2.in");
-      _exit(0);
-    }
-    char c;
-    if (read(ready[0], &c, 1) != 1) std::abort();
-    close(ready[0]);
-    close(ready[1]);
+    char c = 1;
+    if (write(go[1], &c, 1) != 1) std::abort();
+    // Time for the other run to look, were it not kept waiting.
+    pollfd seen = {looked[0], POLLIN, 0};
+    poll(&seen, 1, 100);
     errno = ENOENT;
     return -1;
   };
@@ -434,8 +455,27 @@ TEST_F(InFolder, TwoRunsThatLostTheSourceTakeTurns) {
   int status = 0;
   while (wait(&status) > 0) {
   }
-  EXPECT_TRUE(r.ok()) << r.entry;
-  EXPECT_EQ(rt::read_folder("."), (rt::Files{{"to", "a"}}));
+  for (int fd : {go[0], go[1], looked[0], looked[1]}) close(fd);
+  EXPECT_EQ(r.fail, Fail::linked_elsewhere);
+  EXPECT_EQ(r.entry, ".2.in");
+  EXPECT_EQ(rt::read_folder("."), (rt::Files{{".2.in", "a"}}));
+}
+
+// Another run may take this run's new name away between its link and its
+// unlink, as the undo of the same file does when it finds both names and
+// takes them for a rename cut in two: the old name is then the file's last,
+// and stays.
+TEST_F(InFolder, NewNameTakenAwayBeforeTheUnlinkKeepsTheOldName) {
+  posix::calls.rename_exclusive = exclusive_einval;
+  posix::calls.link = [](const char* from, const char* to) {
+    const int r = ::link(from, to);
+    ::unlink(to);
+    return r;
+  };
+  rt::write_files(".", {{"from", "a"}});
+  const renumber::sys::Result r = renumber::sys::rename_noreplace("from", "to");
+  EXPECT_EQ(r.fail, Fail::missing);
+  EXPECT_EQ(rt::read_folder("."), (rt::Files{{"from", "a"}}));
 }
 
 // A listing that breaks off half way is a failure, whatever it passed on.
