@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -112,6 +113,64 @@ TEST(HalfDone, AWholeSeriesInMemoryHasOnlyTheClosingLine) {
   EXPECT_EQ(r.out, ".1.in ~ .2.in, .1.out ~ .2.out, .info 2\n");
   f.listing = MemoryFolder::cannot_list;
   EXPECT_EQ(check(f).status, 2);
+}
+
+// The second listing on its own, from the first one's targets and source
+// numbers: each source with each target it is one file with, no pair of two
+// sources, nothing from a listing that broke off, and no look for a name
+// the listing gives no number (0).
+TEST(HalfDone, TheSecondListingTiesSourcesToTargetsOnly) {
+  using renumber::Kind;
+  using renumber::NumberedName;
+  struct Row {
+    const char* name;
+    decltype(MemoryFolder::listing) listing;
+    Numbers numbers;
+    std::map<std::string, std::uint64_t> file_of;
+    std::uint64_t target_id;  // what the first listing gave .2.in, and a source
+    std::vector<std::string> links;
+    long long looks;
+  } rows[] = {
+      {"a_source_and_a_target",
+       MemoryFolder::lists,
+       Numbers::own,
+       {{".2.in", 7}, {"01-02.txt", 7}},
+       7,
+       {"01-02.txt .2.in"},
+       2},
+      {"two_sources_and_a_target",
+       MemoryFolder::lists,
+       Numbers::own,
+       {{".2.in", 7}, {"01-02.txt", 7}, {"02-01.txt", 7}},
+       7,
+       {"01-02.txt .2.in", "02-01.txt .2.in"},
+       3},
+      {"a_listing_that_breaks_off",
+       MemoryFolder::fails_half_way,
+       Numbers::own,
+       {{".2.in", 7}, {"01-02.txt", 7}},
+       7,
+       {},
+       0},
+      {"no_numbers", MemoryFolder::lists, Numbers::none, {}, 0, {}, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    MemoryFolder f;
+    f.listing = row.listing;
+    f.numbers = row.numbers;
+    f.names = {".2.in", "01-02.txt", "02-01.txt"};
+    f.file_of = row.file_of;
+    renumber::SeenNumbers sources;
+    sources.add(row.target_id);
+    std::vector<std::string> links;
+    for (const renumber::HalfDoneLink& l :
+         renumber::find_half_done(f, {NumberedName{row.target_id, false, Kind::in, 0, 2}}, sources))
+      links.push_back(std::string(renumber::source_name(l.task, l.index).view()) + " " +
+                      std::string(renumber::target_name(l.seq, l.kind).view()));
+    EXPECT_EQ(links, row.links);
+    EXPECT_EQ(f.identity_looks, row.looks);
+  }
 }
 
 // The file-number logic on its own: the listing's numbers propose groups,

@@ -227,6 +227,28 @@ TEST_F(InFolder, LinkIsUndoneWhenTheSourceCannotBeUnlinked) {
   EXPECT_EQ(rt::read_folder("."), (rt::Files{{"from", "a"}}));
 }
 
+// A half-done rename that cannot drop its old name is not finished, on every
+// route: the run must not count the file as moved while it has both names.
+TEST_F(InFolder, HalfDoneRenameWhoseOldNameCannotGoIsRefused) {
+  for (const Route& route : kRoutes) {
+    SCOPED_TRACE(route.name);
+    posix::calls = posix::real_calls;
+    exclusive_errno = route.exclusive_errno;
+    link_errno = route.link_errno;
+    if (exclusive_errno == -1) posix::calls.rename_exclusive = nullptr;
+    if (exclusive_errno > 0) posix::calls.rename_exclusive = exclusive_refused;
+    if (link_errno) posix::calls.link = link_refused;
+    if (route.protected_source) protect(1, 4242, false);
+    posix::calls.unlink = unlink_busy_source;
+    rt::write_files(".", {{"from", "a"}});
+    rt::fs::create_hard_link("from", "to");
+    EXPECT_EQ(renumber::sys::rename_noreplace("from", "to").fail, Fail::busy);
+    EXPECT_EQ(rt::read_folder("."), (rt::Files{{"from", "a"}, {"to", "a"}}));
+    ::unlink("from");
+    ::unlink("to");
+  }
+}
+
 // Where the link could not be undone, the result says that the file is
 // under both names, and the line says so beside them.
 TEST_F(InFolder, LinkThatCannotBeUndoneIsSaid) {
