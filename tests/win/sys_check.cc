@@ -363,6 +363,67 @@ void summary_holders_by_class() {
   win32::wait_left_ms = 2000;
 }
 
+// What a faked move over the summary finds under the summary's name as it
+// answers `refusal_error`.
+enum class Refused { as_it_is, read_only, held_sharing_all, held_without_deleting };
+Refused refused_as;
+DWORD refusal_error;
+HANDLE refusal_holder = INVALID_HANDLE_VALUE;
+BOOL WINAPI refused_move(const wchar_t* from, const wchar_t* to, DWORD flags) {
+  if (!(flags & MOVEFILE_REPLACE_EXISTING)) return ::MoveFileExW(from, to, flags);
+  if (refused_as == Refused::read_only) SetFileAttributesW(to, FILE_ATTRIBUTE_READONLY);
+  if (refusal_holder == INVALID_HANDLE_VALUE && refused_as == Refused::held_sharing_all)
+    refusal_holder =
+        CreateFileW(to, FILE_READ_ATTRIBUTES, win32::kEveryShare, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (refusal_holder == INVALID_HANDLE_VALUE && refused_as == Refused::held_without_deleting)
+    refusal_holder =
+        CreateFileW(to, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  SetLastError(refusal_error);
+  return FALSE;
+}
+
+// The summary's move refused after the looks passed: a locked range is a
+// holder, waited for; a denial is one only where the old summary is open
+// elsewhere and may be deleted, and not where it became read-only or its
+// holder refuses deleting, which no wait mends.
+void refused_summary_move_is_waited_for_only_when_held() {
+  win32::calls.move = refused_move;
+  win32::calls.sleep = note_wait;
+  const struct {
+    const char* name;
+    DWORD error;
+    Refused target;
+    sys::Fail fail;
+    bool waited;
+  } rows[] = {
+      {"locked range", ERROR_LOCK_VIOLATION, Refused::as_it_is, sys::Fail::in_use, true},
+      {"denied, open elsewhere", ERROR_ACCESS_DENIED, Refused::held_sharing_all, sys::Fail::in_use, true},
+      {"denied, read-only", ERROR_ACCESS_DENIED, Refused::read_only, sys::Fail::denied, false},
+      {"denied, deleting not shared", ERROR_ACCESS_DENIED, Refused::held_without_deleting, sys::Fail::denied,
+       false},
+  };
+  for (const auto& row : rows) {
+    win32::calls.move = ::MoveFileExW;
+    check(sys::replace_text_file(".info", "9\n2000\n").ok(), "old summary,", row.name);
+    win32::calls.move = refused_move;
+    refused_as = row.target;
+    refusal_error = row.error;
+    waits.clear();
+    win32::wait_left_ms = 300;
+    const sys::Fail fail = sys::replace_text_file(".info", "1\n2000\n").fail;
+    check(fail == row.fail, "refused summary move,",
+          std::string(row.name) + ": " + std::to_string(int(fail)));
+    check(waits.empty() != row.waited, "waits of the refused summary move,",
+          std::string(row.name) + ": " + std::to_string(waits.size()));
+    if (refusal_holder != INVALID_HANDLE_VALUE) CloseHandle(refusal_holder);
+    refusal_holder = INVALID_HANDLE_VALUE;
+    SetFileAttributesW(L".info", FILE_ATTRIBUTE_NORMAL);
+    check_old_summary_kept();
+  }
+  win32::calls = win32::real_calls;
+  win32::wait_left_ms = 2000;
+}
+
 // The dry run's look at a held source waits for it as the rename does: the
 // same waits, then in use; or, once it is let go, no refusal.
 void held_source_is_waited_for_by_the_look_too() {
@@ -551,6 +612,7 @@ int wmain(int argc, wchar_t** argv) {
     temp_file_calls_go_through_the_seam();
     held_summary_is_waited_for_then_reported();
     summary_holders_by_class();
+    refused_summary_move_is_waited_for_only_when_held();
     full_disk_is_foreseen();
   }
   if (what == L"remote") only_network_drives_are_remote();
