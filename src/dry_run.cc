@@ -9,9 +9,7 @@ namespace renumber {
 sys::Result DryRunFolder::rename(const char* from, const char* to) {
   sys::Result r = sys::foresee_rename(from, to);
   if (r.ok()) {
-    // The plan starts on a line of its own, after the last prompt.
-    plan_.end_line();
-    plan_ << from << " -> " << to << '\n';
+    write_rename(plan_, from, to);
     // Line by line, so that the plan and the failures on stderr come out
     // in the order of the pass.
     plan_.flush();

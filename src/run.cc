@@ -210,10 +210,7 @@ class RenamesListed : public Folder {
   RenamesListed(Folder& folder, Out& out) : folder_(folder), out_(out) {}
   sys::Result rename(const char* from, const char* to) override {
     sys::Result r = folder_.rename(from, to);
-    if (r.ok()) {
-      out_.end_line();
-      out_ << from << " -> " << to << '\n';
-    }
+    if (r.ok()) write_rename(out_, from, to);
     return r;
   }
   bool list(const std::function<void(const sys::ListedEntry& entry)>& each) override {

@@ -101,6 +101,13 @@ void write_error(Out& err, const Parts&... parts) {
   err.flush();
 }
 
+// Writes one rename as the dry run's plan and -v list it, "from -> to", on a
+// line of its own after any question left open.
+inline void write_rename(Out& out, const char* from, const char* to) {
+  out.end_line();
+  out << from << " -> " << to << '\n';
+}
+
 // Standard input for std::istream. A read error makes the stream bad (the
 // istream turns the exception into badbit); the end of input stays an end.
 class InputBuffer : public std::streambuf {
