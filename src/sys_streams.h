@@ -53,6 +53,16 @@ bool no_reader(const Result& r);
 // at its end, or -1 when it cannot be read, with `r` saying why.
 long read_input(char* buf, std::size_t size, Result& r);
 
+// The shell the user types commands into, which decides how a command
+// shown to be copied quotes a folder.
+enum class Shell {
+  posix,    // single quotes; a quote in the name as '\''
+  windows,  // double quotes, as cmd and PowerShell both read them; backslashes
+            // that end the name doubled, as Windows programs split their
+            // command line
+};
+Shell shell();
+
 // Whether the program has a window of its own that closes as it ends: a
 // Windows console made for it alone, as when it is started from Explorer.
 // A terminal or a console that started it outlives it.

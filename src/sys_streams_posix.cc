@@ -153,6 +153,8 @@ long read_input(char* buf, std::size_t size, Result& r) {
   }
 }
 
+Shell shell() { return Shell::posix; }
+
 // A terminal outlives the programs it runs.
 bool window_closes_at_end() { return false; }
 

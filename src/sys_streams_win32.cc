@@ -240,6 +240,8 @@ bool win32::keeps_window_open(DWORD console_processes, bool stdin_is_console, bo
   return console_processes == 1 && stdin_is_console && !wine;
 }
 
+Shell shell() { return Shell::windows; }
+
 bool window_closes_at_end() {
   // Room for two ids tells "the program alone" from "shared"; the count
   // comes whole even where the ids do not fit.
