@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +20,42 @@ TEST(Texts, BothFormsAreTheSameText) {
     const renumber::Text& t = *renumber::text::all[i];
     EXPECT_EQ(rt::cp949(t.utf8), t.cp949) << t.utf8;
   }
+}
+
+std::uint64_t fnv1a(std::string_view bytes) {
+  std::uint64_t h = 14695981039346656037ULL;
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 1099511628211ULL;
+  }
+  return h;
+}
+
+// The comparison above takes its expected bytes from iconv, as the build
+// does; this one holds each text whose UTF-8 is still as it was when its
+// CP949 was written by hand to those hand-written bytes, so that the
+// program writes what it always wrote. A reworded text leaves the file.
+TEST(Texts, Cp949IsWhatWasWrittenByHand) {
+  std::ifstream file(RENUMBER_CP949_DIGESTS);
+  ASSERT_TRUE(file) << RENUMBER_CP949_DIGESTS;
+  std::map<std::uint64_t, std::pair<std::uint64_t, std::string>> by_utf8;
+  for (std::string line; std::getline(file, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream row(line);
+    std::uint64_t utf8 = 0, cp949 = 0;
+    std::string name;
+    ASSERT_TRUE(row >> std::hex >> utf8 >> cp949 >> name) << line;
+    by_utf8[utf8] = {cp949, name};
+  }
+  std::size_t held = 0;
+  for (std::size_t i = 0; i < renumber::text::all_count; ++i) {
+    const renumber::Text& t = *renumber::text::all[i];
+    const auto was = by_utf8.find(fnv1a(t.utf8));
+    if (was == by_utf8.end()) continue;
+    ++held;
+    EXPECT_EQ(fnv1a(t.cp949), was->second.first) << was->second.second << ": " << t.utf8;
+  }
+  EXPECT_GT(held, 0U) << "no text is as it was in " << RENUMBER_CP949_DIGESTS;
 }
 
 // What a text says in figures, options and names: its digit runs, and its
