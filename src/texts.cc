@@ -7,315 +7,200 @@
 // and around the same values as the Korean. The tests check that the two
 // Korean forms are one text and that the English takes the same values.
 //
-// To add a text, name it in RENUMBER_TEXTS (texts.h) and define it below:
-// the CP949 bytes as \x escapes, which
-//   printf '%s' '텍스트' | iconv -f UTF-8 -t CP949 | xxd -p
-// prints in hex, then the UTF-8 text as it reads, then the English.
+// To add a text, name it in RENUMBER_TEXTS (texts.h) and write it below as
+// RENUMBER_TEXT(name, "Korean, in UTF-8", "English"). The build makes its
+// CP949 form, cp949::name, from this file with iconv
+// (cmake/cp949-texts.cmake), so everything here must be CP949 text.
 #include "texts.h"
+
+#include "texts_cp949.h"
+
+#define RENUMBER_TEXT(name, korean_utf8, in_english) const Text name = {cp949::name, korean_utf8, in_english}
 
 namespace renumber {
 namespace text {
 
 // clang-format off
-const Text prompt_mode = {"\xC0\xD4\xB7\xC2 1, \xC3\xE2\xB7\xC2 2 ? ",
-    "입력 1, 출력 2 ? ",
-    "input 1, output 2 ? "};
-const Text prompt_files = {"\xC6\xC4\xC0\xCF\xC0\xC7 \xB0\xB3\xBC\xF6\xB8\xA6 \xC0\xD4\xB7\xC2\xC7\xCF\xBC\xBC\xBC\xBC\xBF\xE4 : ",
-    "파일의 개수를 입력하세세요 : ",
-    "number of files: "};
-const Text prompt_tasks = {"task\xC0\xC7 \xB0\xB3\xBC\xF6\xB8\xA6 \xC0\xD4\xB7\xC2\xC7\xCF\xBC\xBC\xBF\xC0. : ",
-    "task의 개수를 입력하세오. : ",
-    "number of tasks: "};
-const Text prompt_start = {"\xBD\xC3\xC0\xDB task \xB9\xF8\xC8\xA3\xB8\xA6 \xC0\xD4\xB7\xC2\xC7\xCF\xBC\xBC\xBF\xE4. : ",
-    "시작 task 번호를 입력하세요. : ",
-    "first task number: "};
-const Text prompt_counts = {"\xB0\xA2 task\xC0\xC7 \xB0\xB3\xBC\xF6\xB8\xA6 \xC0\xD4\xB7\xC2\xC7\xCF\xBC\xBC\xBF\xE4. : ",
-    "각 task의 개수를 입력하세요. : ",
-    "files in each task: "};
-const Text task_before = {"task ",
-    "task ",
-    "task "};
-const Text task_after = {"\xC0\xC7 \xB0\xB3\xBC\xF6 :",
-    "의 개수 :",
-    ": "};
-const Text reason_missing = {"\xC6\xC4\xC0\xCF\xC0\xCC \xBE\xF8\xBD\xC0\xB4\xCF\xB4\xD9",
-    "파일이 없습니다",
-    "no such file"};
-const Text reason_exists = {"\xB0\xB0\xC0\xBA \xC0\xCC\xB8\xA7\xC0\xC7 \xC6\xC4\xC0\xCF\xC0\xCC \xC0\xCC\xB9\xCC \xC0\xD6\xBD\xC0\xB4\xCF\xB4\xD9",
-    "같은 이름의 파일이 이미 있습니다",
-    "a file of that name already exists"};
-const Text reason_denied = {"\xB1\xC7\xC7\xD1\xC0\xCC \xBE\xF8\xBD\xC0\xB4\xCF\xB4\xD9",
-    "권한이 없습니다",
-    "permission denied"};
-const Text reason_read_only = {"\xC0\xD0\xB1\xE2 \xC0\xFC\xBF\xEB \xC6\xC4\xC0\xCF \xBD\xC3\xBD\xBA\xC5\xDB\xC0\xD4\xB4\xCF\xB4\xD9",
-    "읽기 전용 파일 시스템입니다",
-    "read-only file system"};
-const Text reason_no_space = {"\xB5\xF0\xBD\xBA\xC5\xA9 \xB0\xF8\xB0\xA3\xC0\xCC \xBA\xCE\xC1\xB7\xC7\xD5\xB4\xCF\xB4\xD9",
-    "디스크 공간이 부족합니다",
-    "not enough disk space"};
-const Text reason_not_regular = {"\xC0\xCF\xB9\xDD \xC6\xC4\xC0\xCF\xC0\xCC \xBE\xC6\xB4\xD5\xB4\xCF\xB4\xD9",
-    "일반 파일이 아닙니다",
-    "not a regular file"};
-const Text reason_folder = {"\xC6\xFA\xB4\xF5\xC0\xD4\xB4\xCF\xB4\xD9",
-    "폴더입니다",
-    "is a folder"};
-const Text reason_name_too_long = {"\xC0\xCC\xB8\xA7\xC0\xCC \xB3\xCA\xB9\xAB \xB1\xE9\xB4\xCF\xB4\xD9",
-    "이름이 너무 깁니다",
-    "name too long"};
-const Text reason_io = {"\xC0\xD4\xC3\xE2\xB7\xC2 \xBF\xC0\xB7\xF9\xC0\xD4\xB4\xCF\xB4\xD9",
-    "입출력 오류입니다",
-    "input/output error"};
-const Text reason_busy = {"\xBB\xE7\xBF\xEB \xC1\xDF\xC0\xD4\xB4\xCF\xB4\xD9",
-    "사용 중입니다",
-    "busy"};
-const Text reason_cross_device = {"\xB4\xD9\xB8\xA5 \xC0\xE5\xC4\xA1\xB7\xCE\xB4\xC2 \xBF\xC5\xB1\xE6 \xBC\xF6 \xBE\xF8\xBD\xC0\xB4\xCF\xB4\xD9",
-    "다른 장치로는 옮길 수 없습니다",
-    "cannot move to another device"};
-const Text reason_too_many_links = {"\xB8\xB5\xC5\xA9\xB0\xA1 \xB3\xCA\xB9\xAB \xB8\xB9\xBD\xC0\xB4\xCF\xB4\xD9",
-    "링크가 너무 많습니다",
-    "too many links"};
-const Text reason_in_use = {"\xB4\xD9\xB8\xA5 \xC7\xC1\xB7\xCE\xB1\xD7\xB7\xA5\xC0\xCC \xC6\xC4\xC0\xCF\xC0\xBB \xBB\xE7\xBF\xEB\xC7\xCF\xB0\xED \xC0\xD6\xBD\xC0\xB4\xCF\xB4\xD9",
-    "다른 프로그램이 파일을 사용하고 있습니다",
-    "another program is using the file"};
-const Text reason_path_missing = {"\xB0\xE6\xB7\xCE\xB0\xA1 \xBE\xF8\xBD\xC0\xB4\xCF\xB4\xD9",
-    "경로가 없습니다",
-    "no such path"};
-const Text reason_not_ready = {"\xC0\xE5\xC4\xA1\xB0\xA1 \xC1\xD8\xBA\xF1\xB5\xC7\xC1\xF6 \xBE\xCA\xBE\xD2\xBD\xC0\xB4\xCF\xB4\xD9",
-    "장치가 준비되지 않았습니다",
-    "the device is not ready"};
-const Text reason_not_tried = {"\xC6\xFA\xB4\xF5 \xB8\xF1\xB7\xCF\xC0\xBB \xC0\xD0\xC0\xBB \xBC\xF6 \xBE\xF8\xBE\xEE \xBD\xC3\xB5\xB5\xC7\xCF\xC1\xF6 \xBE\xCA\xBE\xD2\xBD\xC0\xB4\xCF\xB4\xD9",
-    "폴더 목록을 읽을 수 없어 시도하지 않았습니다",
-    "not tried, as the folder could not be listed"};
-const Text reason_closed = {"\xB4\xDD\xC7\xF4 \xC0\xD6\xBD\xC0\xB4\xCF\xB4\xD9",
-    "닫혀 있습니다",
-    "closed"};
-const Text both_names = {"\xC6\xC4\xC0\xCF\xC0\xCC \xB5\xCE \xC0\xCC\xB8\xA7\xC0\xB8\xB7\xCE \xB8\xF0\xB5\xCE \xB3\xB2\xBE\xD2\xBD\xC0\xB4\xCF\xB4\xD9",
-    "파일이 두 이름으로 모두 남았습니다",
-    "the file is left under both names"};
-const Text input_failed = {"\xC7\xA5\xC1\xD8 \xC0\xD4\xB7\xC2\xC0\xBB \xC0\xD0\xC0\xBB \xBC\xF6 \xBE\xF8\xBD\xC0\xB4\xCF\xB4\xD9: ",
-    "표준 입력을 읽을 수 없습니다: ",
-    "cannot read standard input: "};
-const Text output_failed = {"\xC7\xA5\xC1\xD8 \xC3\xE2\xB7\xC2\xBF\xA1 \xBE\xB5 \xBC\xF6 \xBE\xF8\xBD\xC0\xB4\xCF\xB4\xD9: ",
-    "표준 출력에 쓸 수 없습니다: ",
-    "cannot write to standard output: "};
-const Text os_code = {" (\xBF\xC0\xB7\xF9 \xC4\xDA\xB5\xE5 ",
-    " (오류 코드 ",
-    " (error code "};
-const Text one_file_before = {"\xC0\xCC\xB9\xCC ",
-    "이미 ",
-    "already under "};
-const Text one_file_after = {" \xC0\xCC\xB8\xA7\xC0\xB8\xB7\xCE\xB5\xB5 \xC0\xD6\xB4\xC2 \xC6\xC4\xC0\xCF\xC0\xD4\xB4\xCF\xB4\xD9",
-    " 이름으로도 있는 파일입니다",
-    " too"};
-const Text range_before = {"task \xB9\xF8\xC8\xA3 ",
-    "task 번호 ",
-    "task numbers "};
-const Text range_after = {": \xC7\xE3\xBF\xEB \xB9\xFC\xC0\xA7 0..99\xB8\xA6 \xB9\xFE\xBE\xEE\xB3\xAA\xB9\xC7\xB7\xCE \xBE\xC6\xB9\xAB\xB0\xCD\xB5\xB5 \xB9\xD9\xB2\xD9\xC1\xF6 \xBE\xCA\xBE\xD2\xBD\xC0\xB4\xCF\xB4\xD9",
-    ": 허용 범위 0..99를 벗어나므로 아무것도 바꾸지 않았습니다",
-    ": outside the allowed range 0..99, so nothing was changed"};
-const Text total_before = {"\xC6\xC4\xC0\xCF \xBC\xF6\xC0\xC7 \xC7\xD5 ",
-    "파일 수의 합 ",
-    "sum of the file counts "};
-const Text total_after = {": \xB9\xF8\xC8\xA3\xB4\xC2 2147483647\xB1\xEE\xC1\xF6\xB8\xB8 \xBA\xD9\xC0\xCF \xBC\xF6 \xC0\xD6\xC0\xB8\xB9\xC7\xB7\xCE \xBE\xC6\xB9\xAB\xB0\xCD\xB5\xB5 \xB9\xD9\xB2\xD9\xC1\xF6 \xBE\xCA\xBE\xD2\xBD\xC0\xB4\xCF\xB4\xD9",
-    ": 번호는 2147483647까지만 붙일 수 있으므로 아무것도 바꾸지 않았습니다",
-    ": numbers go up to 2147483647 only, so nothing was changed"};
-const Text summary_failed = {"\xBF\xE4\xBE\xE0 \xC6\xC4\xC0\xCF\xC0\xBB \xBE\xB5 \xBC\xF6 \xBE\xF8\xBD\xC0\xB4\xCF\xB4\xD9: ",
-    "요약 파일을 쓸 수 없습니다: ",
-    "cannot write the summary file: "};
-const Text left_out = {"\xB0\xB3: \xB4\xE4\xBF\xA1 \xB5\xE9\xC1\xF6 \xBE\xCA\xBE\xC6 \xB1\xD7\xB4\xEB\xB7\xCE \xB5\xCE\xBE\xFA\xBD\xC0\xB4\xCF\xB4\xD9",
-    "개: 답에 들지 않아 그대로 두었습니다",
-    " left out: not covered by the answers"};
-const Text nothing_to_rename = {"\xB9\xD9\xB2\xDC \xC6\xC4\xC0\xCF(01-01.txt \xB2\xC3)\xC0\xCC \xBE\xF8\xC0\xB8\xB9\xC7\xB7\xCE \xBE\xC6\xB9\xAB\xB0\xCD\xB5\xB5 \xB9\xD9\xB2\xD9\xC1\xF6 \xBE\xCA\xBE\xD2\xBD\xC0\xB4\xCF\xB4\xD9",
-    "바꿀 파일(01-01.txt 꼴)이 없으므로 아무것도 바꾸지 않았습니다",
-    "no file to rename (named like 01-01.txt), so nothing was changed"};
-const Text auto_unlisted = {"\xC6\xFA\xB4\xF5 \xB8\xF1\xB7\xCF\xC0\xBB \xC0\xD0\xC0\xBB \xBC\xF6 \xBE\xF8\xBE\xEE \xB0\xB3\xBC\xF6\xB8\xA6 \xBC\xBF \xBC\xF6 \xBE\xF8\xC0\xB8\xB9\xC7\xB7\xCE \xBE\xC6\xB9\xAB\xB0\xCD\xB5\xB5 \xB9\xD9\xB2\xD9\xC1\xF6 \xBE\xCA\xBE\xD2\xBD\xC0\xB4\xCF\xB4\xD9",
-    "폴더 목록을 읽을 수 없어 개수를 셀 수 없으므로 아무것도 바꾸지 않았습니다",
-    "cannot list the folder to count the files, so nothing was changed"};
-const Text question_kind = {"\xC6\xC4\xC0\xCF \xC1\xBE\xB7\xF9",
-    "파일 종류",
-    "kind of files"};
-const Text question_files = {"\xC6\xC4\xC0\xCF\xC0\xC7 \xB0\xB3\xBC\xF6",
-    "파일의 개수",
-    "number of files"};
-const Text question_tasks = {"task\xC0\xC7 \xB0\xB3\xBC\xF6",
-    "task의 개수",
-    "number of tasks"};
-const Text question_start = {"\xBD\xC3\xC0\xDB task \xB9\xF8\xC8\xA3",
-    "시작 task 번호",
-    "first task number"};
-const Text question_count_after = {"\xC0\xC7 \xB0\xB3\xBC\xF6",
-    "의 개수",
-    ""};
-const Text answer_ended = {"\xB4\xE4 \xBE\xD5\xBF\xA1\xBC\xAD \xC0\xD4\xB7\xC2\xC0\xCC \xB3\xA1\xB3\xB5\xC0\xB8\xB9\xC7\xB7\xCE \xBE\xC6\xB9\xAB\xB0\xCD\xB5\xB5 \xB9\xD9\xB2\xD9\xC1\xF6 \xBE\xCA\xBE\xD2\xBD\xC0\xB4\xCF\xB4\xD9",
-    "답 앞에서 입력이 끝났으므로 아무것도 바꾸지 않았습니다",
-    "the input ended before this answer, so nothing was changed"};
-const Text answer_unreadable = {"32\xBA\xF1\xC6\xAE \xC1\xA4\xBC\xF6\xB7\xCE \xC0\xD0\xC0\xBB \xBC\xF6 \xBE\xF8\xB4\xC2 \xB4\xE4\xC0\xCC\xB9\xC7\xB7\xCE \xBE\xC6\xB9\xAB\xB0\xCD\xB5\xB5 \xB9\xD9\xB2\xD9\xC1\xF6 \xBE\xCA\xBE\xD2\xBD\xC0\xB4\xCF\xB4\xD9",
-    "32비트 정수로 읽을 수 없는 답이므로 아무것도 바꾸지 않았습니다",
-    "not a 32-bit integer, so nothing was changed"};
-const Text answer_after_last = {"\xB8\xB6\xC1\xF6\xB8\xB7 \xB4\xE4\xB0\xFA \xB0\xB0\xC0\xBA \xC1\xD9\xBF\xA1 \xB4\xF5 \xC0\xFB\xC7\xF4 \xC0\xD6\xC0\xB8\xB9\xC7\xB7\xCE \xBE\xC6\xB9\xAB\xB0\xCD\xB5\xB5 \xB9\xD9\xB2\xD9\xC1\xF6 \xBE\xCA\xBE\xD2\xBD\xC0\xB4\xCF\xB4\xD9",
-    "마지막 답과 같은 줄에 더 적혀 있으므로 아무것도 바꾸지 않았습니다",
-    "more stands on the line of the last answer, so nothing was changed"};
-const Text none_here = {" \xC6\xFA\xB4\xF5\xBF\xA1\xB4\xC2 \xB4\xE4\xBF\xA1 \xB5\xE7 \xC6\xC4\xC0\xCF\xC0\xCC \xC7\xCF\xB3\xAA\xB5\xB5 \xBE\xF8\xC0\xB8\xB9\xC7\xB7\xCE \xBE\xC6\xB9\xAB\xB0\xCD\xB5\xB5 \xB9\xD9\xB2\xD9\xC1\xF6 \xBE\xCA\xBE\xD2\xBD\xC0\xB4\xCF\xB4\xD9",
-    " 폴더에는 답에 든 파일이 하나도 없으므로 아무것도 바꾸지 않았습니다",
-    " holds none of the answers' files, so nothing was changed"};
-const Text info_changed = {"\xC6\xC4\xC0\xCF \xBC\xF6\xB0\xA1 \xB9\xD9\xB2\xEE\xBE\xFA\xBD\xC0\xB4\xCF\xB4\xD9: ",
-    "파일 수가 바뀌었습니다: ",
-    "the number of files changed: "};
-const Text info_would_change = {"\xC6\xC4\xC0\xCF \xBC\xF6\xB0\xA1 \xB9\xD9\xB2\xF0 \xB0\xCD\xC0\xD4\xB4\xCF\xB4\xD9: ",
-    "파일 수가 바뀔 것입니다: ",
-    "the number of files would change: "};
-const Text auto_renamed_already = {"\xB9\xD9\xB2\xDC \xC6\xC4\xC0\xCF(01-01.txt \xB2\xC3)\xC0\xCC \xBE\xF8\xB0\xED \xC0\xCC\xB9\xCC \xC0\xCC\xB8\xA7\xC0\xBB \xB9\xD9\xB2\xDB \xC6\xFA\xB4\xF5\xB7\xCE \xBA\xB8\xC0\xCC\xB9\xC7\xB7\xCE \xBE\xC6\xB9\xAB\xB0\xCD\xB5\xB5 \xB9\xD9\xB2\xD9\xC1\xF6 \xBE\xCA\xBE\xD2\xBD\xC0\xB4\xCF\xB4\xD9",
-    "바꿀 파일(01-01.txt 꼴)이 없고 이미 이름을 바꾼 폴더로 보이므로 아무것도 바꾸지 않았습니다",
-    "no file to rename (named like 01-01.txt), and the folder seems renamed already, so nothing was changed"};
-const Text renamed_already = {"\xC0\xCC\xB9\xCC \xC0\xCC\xB8\xA7\xC0\xBB \xB9\xD9\xB2\xDB \xC6\xFA\xB4\xF5\xB7\xCE \xBA\xB8\xC0\xD4\xB4\xCF\xB4\xD9: \xB0\xB0\xC0\xBA \xB4\xE4\xC0\xB8\xB7\xCE -u\xB8\xA6 \xC1\xD6\xB8\xE9 \xB5\xC7\xB5\xB9\xB8\xB3\xB4\xCF\xB4\xD9",
-    "이미 이름을 바꾼 폴더로 보입니다: 같은 답으로 -u를 주면 되돌립니다",
-    "the folder seems renamed already: -u with the same answers undoes it"};
-const Text not_together = {"\xC7\xD4\xB2\xB2 \xBE\xB5 \xBC\xF6 \xBE\xF8\xB4\xC2 \xBF\xC9\xBC\xC7\xC0\xD4\xB4\xCF\xB4\xD9: ",
-    "함께 쓸 수 없는 옵션입니다: ",
-    "options that cannot be used together: "};
-const Text see_help = {"renumber --help \xB8\xA6 \xBA\xB8\xBD\xCA\xBD\xC3\xBF\xC0",
-    "renumber --help 를 보십시오",
-    "Try 'renumber --help' for more information."};
-const Text unknown_option = {"\xBE\xCB \xBC\xF6 \xBE\xF8\xB4\xC2 \xBF\xC9\xBC\xC7\xC0\xD4\xB4\xCF\xB4\xD9: ",
-    "알 수 없는 옵션입니다: ",
-    "unknown option: "};
-const Text no_operands = {"\xC0\xCE\xC0\xDA\xB4\xC2 \xB9\xDE\xC1\xF6 \xBE\xCA\xBD\xC0\xB4\xCF\xB4\xD9: ",
-    "인자는 받지 않습니다: ",
-    "extra operand: "};
-const Text dry_run_cannot_see = {"\xC0\xCC \xC6\xFA\xB4\xF5\xC0\xC7 \xC6\xC4\xC0\xCF \xBD\xC3\xBD\xBA\xC5\xDB\xC0\xBA \xBC\xAD\xB9\xF6\xB0\xA1 \xC1\xA4\xC7\xCF\xB9\xC7\xB7\xCE, \xBD\xC7\xC1\xA6 \xBD\xC7\xC7\xE0\xC0\xBA \xC0\xCC \xB9\xCC\xB8\xAE \xBA\xB8\xB1\xE2\xB0\xA1 \xBA\xBC \xBC\xF6 \xBE\xF8\xB4\xC2 \xB0\xC5\xBA\xCE\xB8\xA6 \xB8\xB8\xB3\xAF \xBC\xF6 \xC0\xD6\xBD\xC0\xB4\xCF\xB4\xD9",
-    "이 폴더의 파일 시스템은 서버가 정하므로, 실제 실행은 이 미리 보기가 볼 수 없는 거부를 만날 수 있습니다",
-    "a server decides this folder's file system, so the real run may meet refusals that this preview cannot see"};
+RENUMBER_TEXT(prompt_mode, "입력 1, 출력 2 ? ",
+    "input 1, output 2 ? ");
+RENUMBER_TEXT(prompt_files, "파일의 개수를 입력하세세요 : ",
+    "number of files: ");
+RENUMBER_TEXT(prompt_tasks, "task의 개수를 입력하세오. : ",
+    "number of tasks: ");
+RENUMBER_TEXT(prompt_start, "시작 task 번호를 입력하세요. : ",
+    "first task number: ");
+RENUMBER_TEXT(prompt_counts, "각 task의 개수를 입력하세요. : ",
+    "files in each task: ");
+RENUMBER_TEXT(task_before, "task ",
+    "task ");
+RENUMBER_TEXT(task_after, "의 개수 :",
+    ": ");
+RENUMBER_TEXT(reason_missing, "파일이 없습니다",
+    "no such file");
+RENUMBER_TEXT(reason_exists, "같은 이름의 파일이 이미 있습니다",
+    "a file of that name already exists");
+RENUMBER_TEXT(reason_denied, "권한이 없습니다",
+    "permission denied");
+RENUMBER_TEXT(reason_read_only, "읽기 전용 파일 시스템입니다",
+    "read-only file system");
+RENUMBER_TEXT(reason_no_space, "디스크 공간이 부족합니다",
+    "not enough disk space");
+RENUMBER_TEXT(reason_not_regular, "일반 파일이 아닙니다",
+    "not a regular file");
+RENUMBER_TEXT(reason_folder, "폴더입니다",
+    "is a folder");
+RENUMBER_TEXT(reason_name_too_long, "이름이 너무 깁니다",
+    "name too long");
+RENUMBER_TEXT(reason_io, "입출력 오류입니다",
+    "input/output error");
+RENUMBER_TEXT(reason_busy, "사용 중입니다",
+    "busy");
+RENUMBER_TEXT(reason_cross_device, "다른 장치로는 옮길 수 없습니다",
+    "cannot move to another device");
+RENUMBER_TEXT(reason_too_many_links, "링크가 너무 많습니다",
+    "too many links");
+RENUMBER_TEXT(reason_in_use, "다른 프로그램이 파일을 사용하고 있습니다",
+    "another program is using the file");
+RENUMBER_TEXT(reason_path_missing, "경로가 없습니다",
+    "no such path");
+RENUMBER_TEXT(reason_not_ready, "장치가 준비되지 않았습니다",
+    "the device is not ready");
+RENUMBER_TEXT(reason_not_tried, "폴더 목록을 읽을 수 없어 시도하지 않았습니다",
+    "not tried, as the folder could not be listed");
+RENUMBER_TEXT(reason_closed, "닫혀 있습니다",
+    "closed");
+RENUMBER_TEXT(both_names, "파일이 두 이름으로 모두 남았습니다",
+    "the file is left under both names");
+RENUMBER_TEXT(input_failed, "표준 입력을 읽을 수 없습니다: ",
+    "cannot read standard input: ");
+RENUMBER_TEXT(output_failed, "표준 출력에 쓸 수 없습니다: ",
+    "cannot write to standard output: ");
+RENUMBER_TEXT(os_code, " (오류 코드 ",
+    " (error code ");
+RENUMBER_TEXT(one_file_before, "이미 ",
+    "already under ");
+RENUMBER_TEXT(one_file_after, " 이름으로도 있는 파일입니다",
+    " too");
+RENUMBER_TEXT(range_before, "task 번호 ",
+    "task numbers ");
+RENUMBER_TEXT(range_after, ": 허용 범위 0..99를 벗어나므로 아무것도 바꾸지 않았습니다",
+    ": outside the allowed range 0..99, so nothing was changed");
+RENUMBER_TEXT(total_before, "파일 수의 합 ",
+    "sum of the file counts ");
+RENUMBER_TEXT(total_after, ": 번호는 2147483647까지만 붙일 수 있으므로 아무것도 바꾸지 않았습니다",
+    ": numbers go up to 2147483647 only, so nothing was changed");
+RENUMBER_TEXT(summary_failed, "요약 파일을 쓸 수 없습니다: ",
+    "cannot write the summary file: ");
+RENUMBER_TEXT(left_out, "개: 답에 들지 않아 그대로 두었습니다",
+    " left out: not covered by the answers");
+RENUMBER_TEXT(nothing_to_rename, "바꿀 파일(01-01.txt 꼴)이 없으므로 아무것도 바꾸지 않았습니다",
+    "no file to rename (named like 01-01.txt), so nothing was changed");
+RENUMBER_TEXT(auto_unlisted, "폴더 목록을 읽을 수 없어 개수를 셀 수 없으므로 아무것도 바꾸지 않았습니다",
+    "cannot list the folder to count the files, so nothing was changed");
+RENUMBER_TEXT(question_kind, "파일 종류",
+    "kind of files");
+RENUMBER_TEXT(question_files, "파일의 개수",
+    "number of files");
+RENUMBER_TEXT(question_tasks, "task의 개수",
+    "number of tasks");
+RENUMBER_TEXT(question_start, "시작 task 번호",
+    "first task number");
+RENUMBER_TEXT(question_count_after, "의 개수",
+    "");
+RENUMBER_TEXT(answer_ended, "답 앞에서 입력이 끝났으므로 아무것도 바꾸지 않았습니다",
+    "the input ended before this answer, so nothing was changed");
+RENUMBER_TEXT(answer_unreadable, "32비트 정수로 읽을 수 없는 답이므로 아무것도 바꾸지 않았습니다",
+    "not a 32-bit integer, so nothing was changed");
+RENUMBER_TEXT(answer_after_last, "마지막 답과 같은 줄에 더 적혀 있으므로 아무것도 바꾸지 않았습니다",
+    "more stands on the line of the last answer, so nothing was changed");
+RENUMBER_TEXT(none_here, " 폴더에는 답에 든 파일이 하나도 없으므로 아무것도 바꾸지 않았습니다",
+    " holds none of the answers' files, so nothing was changed");
+RENUMBER_TEXT(info_changed, "파일 수가 바뀌었습니다: ",
+    "the number of files changed: ");
+RENUMBER_TEXT(info_would_change, "파일 수가 바뀔 것입니다: ",
+    "the number of files would change: ");
+RENUMBER_TEXT(auto_renamed_already, "바꿀 파일(01-01.txt 꼴)이 없고 이미 이름을 바꾼 폴더로 보이므로 아무것도 바꾸지 않았습니다",
+    "no file to rename (named like 01-01.txt), and the folder seems renamed already, so nothing was changed");
+RENUMBER_TEXT(renamed_already, "이미 이름을 바꾼 폴더로 보입니다: 같은 답으로 -u를 주면 되돌립니다",
+    "the folder seems renamed already: -u with the same answers undoes it");
+RENUMBER_TEXT(not_together, "함께 쓸 수 없는 옵션입니다: ",
+    "options that cannot be used together: ");
+RENUMBER_TEXT(see_help, "renumber --help 를 보십시오",
+    "Try 'renumber --help' for more information.");
+RENUMBER_TEXT(unknown_option, "알 수 없는 옵션입니다: ",
+    "unknown option: ");
+RENUMBER_TEXT(no_operands, "인자는 받지 않습니다: ",
+    "extra operand: ");
+RENUMBER_TEXT(dry_run_cannot_see, "이 폴더의 파일 시스템은 서버가 정하므로, 실제 실행은 이 미리 보기가 볼 수 없는 거부를 만날 수 있습니다",
+    "a server decides this folder's file system, so the real run may meet refusals that this preview cannot see");
 
-const Text closing_renamed = {"\xC0\xCC\xB8\xA7\xC0\xBB \xB9\xD9\xB2\xDB \xC6\xC4\xC0\xCF ",
-    "이름을 바꾼 파일 ",
-    "files renamed: "};
-const Text closing_would_rename = {"\xC0\xCC\xB8\xA7\xC0\xBB \xB9\xD9\xB2\xDC \xC6\xC4\xC0\xCF ",
-    "이름을 바꿀 파일 ",
-    "files to rename: "};
-const Text closing_not_renamed = {", \xB9\xD9\xB2\xD9\xC1\xF6 \xB8\xF8\xC7\xD1 \xC6\xC4\xC0\xCF ",
-    ", 바꾸지 못한 파일 ",
-    ", not renamed: "};
-const Text closing_would_not = {", \xB9\xD9\xB2\xD9\xC1\xF6 \xB8\xF8\xC7\xD2 \xC6\xC4\xC0\xCF ",
-    ", 바꾸지 못할 파일 ",
-    ", not to be renamed: "};
-const Text closing_left_out = {", \xB4\xE4\xBF\xA1 \xB5\xE9\xC1\xF6 \xBE\xCA\xBE\xC6 \xB1\xD7\xB4\xEB\xB7\xCE \xB5\xD0 \xC6\xC4\xC0\xCF ",
-    ", 답에 들지 않아 그대로 둔 파일 ",
-    ", left out: "};
-const Text closing_would_leave = {", \xB4\xE4\xBF\xA1 \xB5\xE9\xC1\xF6 \xBE\xCA\xBE\xC6 \xB1\xD7\xB4\xEB\xB7\xCE \xB5\xD1 \xC6\xC4\xC0\xCF ",
-    ", 답에 들지 않아 그대로 둘 파일 ",
-    ", to be left out: "};
-const Text closing_unit = {"\xB0\xB3",
-    "개",
-    ""};
-const Text press_enter = {"Enter \xC5\xB0\xB8\xA6 \xB4\xA9\xB8\xA3\xB8\xE9 \xC3\xA2\xC0\xCC \xB4\xDD\xC8\xFC\xB4\xCF\xB4\xD9.",
-    "Enter 키를 누르면 창이 닫힙니다.",
-    "Press Enter to close the window."};
+RENUMBER_TEXT(closing_renamed, "이름을 바꾼 파일 ",
+    "files renamed: ");
+RENUMBER_TEXT(closing_would_rename, "이름을 바꿀 파일 ",
+    "files to rename: ");
+RENUMBER_TEXT(closing_not_renamed, ", 바꾸지 못한 파일 ",
+    ", not renamed: ");
+RENUMBER_TEXT(closing_would_not, ", 바꾸지 못할 파일 ",
+    ", not to be renamed: ");
+RENUMBER_TEXT(closing_left_out, ", 답에 들지 않아 그대로 둔 파일 ",
+    ", left out: ");
+RENUMBER_TEXT(closing_would_leave, ", 답에 들지 않아 그대로 둘 파일 ",
+    ", to be left out: ");
+RENUMBER_TEXT(closing_unit, "개",
+    "");
+RENUMBER_TEXT(press_enter, "Enter 키를 누르면 창이 닫힙니다.",
+    "Press Enter to close the window.");
 
-const Text check_unlisted = {"\xC6\xFA\xB4\xF5 \xB8\xF1\xB7\xCF\xC0\xBB \xC0\xD0\xC0\xBB \xBC\xF6 \xBE\xF8\xBE\xEE \xC8\xAE\xC0\xCE\xC7\xCF\xC1\xF6 \xB8\xF8\xC7\xDF\xBD\xC0\xB4\xCF\xB4\xD9",
-    "폴더 목록을 읽을 수 없어 확인하지 못했습니다",
-    "cannot list the folder, so nothing was checked"};
-const Text check_gap = {"\xB9\xF8\xC8\xA3\xB0\xA1 \xBA\xFC\xC1\xB3\xBD\xC0\xB4\xCF\xB4\xD9",
-    "번호가 빠졌습니다",
-    "missing"};
-const Text check_unpaired = {"\xC2\xA6\xC0\xCC \xB5\xC7\xB4\xC2 \xC6\xC4\xC0\xCF\xC0\xCC \xBE\xF8\xBD\xC0\xB4\xCF\xB4\xD9 ",
-    "짝이 되는 파일이 없습니다 ",
-    "no partner "};
-const Text check_info_unreadable = {"\xC0\xD0\xC0\xBB \xBC\xF6 \xBE\xF8\xBD\xC0\xB4\xCF\xB4\xD9: ",
-    "읽을 수 없습니다: ",
-    "cannot read: "};
-const Text check_info_form = {"\xBF\xE4\xBE\xE0 \xC6\xC4\xC0\xCF\xC0\xC7 \xB2\xC3\xC0\xCC \xBE\xC6\xB4\xD5\xB4\xCF\xB4\xD9 ",
-    "요약 파일의 꼴이 아닙니다 ",
-    "not in the form of a summary file "};
-const Text check_form_bom = {"(\xB9\xD9\xC0\xCC\xC6\xAE \xBC\xF8\xBC\xAD \xC7\xA5\xBD\xC3\xB7\xCE \xBD\xC3\xC0\xDB\xC7\xD5\xB4\xCF\xB4\xD9)",
-    "(바이트 순서 표시로 시작합니다)",
-    "(starts with a byte order mark)"};
-const Text check_form_blank = {"(\xB0\xF8\xB9\xE9\xC0\xCC\xB3\xAA \xBA\xF3 \xC1\xD9\xC0\xCC \xC0\xD6\xBD\xC0\xB4\xCF\xB4\xD9)",
-    "(공백이나 빈 줄이 있습니다)",
-    "(has a blank or an empty line)"};
-const Text check_form_plus = {"(+ \xB1\xE2\xC8\xA3\xB0\xA1 \xC0\xD6\xBD\xC0\xB4\xCF\xB4\xD9)",
-    "(+ 기호가 있습니다)",
-    "(has a + sign)"};
-const Text check_form_third_line = {"(\xBC\xC2\xC2\xB0 \xC1\xD9\xC0\xCC \xC0\xD6\xBD\xC0\xB4\xCF\xB4\xD9)",
-    "(셋째 줄이 있습니다)",
-    "(has a third line)"};
-const Text check_form_line_end = {"(\xB8\xB6\xC1\xF6\xB8\xB7 \xC1\xD9\xBF\xA1 \xC1\xD9 \xB3\xA1\xC0\xCC \xBE\xF8\xBD\xC0\xB4\xCF\xB4\xD9)",
-    "(마지막 줄에 줄 끝이 없습니다)",
-    "(the last line has no line end)"};
-const Text check_form_one_line = {"(\xB5\xD1\xC2\xB0 \xC1\xD9\xC0\xCC \xBE\xF8\xBD\xC0\xB4\xCF\xB4\xD9)",
-    "(둘째 줄이 없습니다)",
-    "(has no second line)"};
-const Text check_form_number = {"(\xC3\xB9 \xC1\xD9\xC0\xCC 32\xBA\xF1\xC6\xAE \xC1\xA4\xBC\xF6\xB0\xA1 \xBE\xC6\xB4\xD5\xB4\xCF\xB4\xD9)",
-    "(첫 줄이 32비트 정수가 아닙니다)",
-    "(the first line is not a 32-bit integer)"};
-const Text check_length_before = {"\xC3\xB9 \xC1\xD9\xC0\xCC ",
-    "첫 줄이 ",
-    "the first line is "};
-const Text check_length_middle = {"\xC0\xCC\xC1\xF6\xB8\xB8 ",
-    "이지만 ",
-    ", but the last "};
-const Text check_length_kind = {"\xC0\xC7 \xB8\xB6\xC1\xF6\xB8\xB7 \xB9\xF8\xC8\xA3\xB4\xC2 ",
-    "의 마지막 번호는 ",
-    " number is "};
-const Text check_length_after = {"\xC0\xD4\xB4\xCF\xB4\xD9",
-    "입니다",
-    ""};
-const Text check_not_2000 = {"\xB5\xD1\xC2\xB0 \xC1\xD9\xC0\xCC 2000\xC0\xCC \xBE\xC6\xB4\xD5\xB4\xCF\xB4\xD9",
-    "둘째 줄이 2000이 아닙니다",
-    "the second line is not 2000"};
-const Text check_sources_left = {"\xB0\xB3: \xBE\xC6\xC1\xF7 \xC0\xCC\xB8\xA7\xC0\xBB \xB9\xD9\xB2\xD9\xC1\xF6 \xBE\xCA\xBE\xD2\xBD\xC0\xB4\xCF\xB4\xD9",
-    "개: 아직 이름을 바꾸지 않았습니다",
-    " not renamed yet"};
-const Text check_temp = {"\xC1\xDF\xB4\xDC\xB5\xC8 \xBD\xC7\xC7\xE0\xC0\xCC \xB3\xB2\xB1\xE4 \xC0\xD3\xBD\xC3 \xC6\xC4\xC0\xCF\xC0\xD4\xB4\xCF\xB4\xD9. \xC1\xF6\xBF\xEC\xB7\xC1\xB8\xE9: ",
-    "중단된 실행이 남긴 임시 파일입니다. 지우려면: ",
-    "temporary file left by an interrupted run; to remove it: "};
-const Text check_half_done = {"\xC1\xDF\xB4\xDC\xB5\xC8 \xC0\xCC\xB8\xA7 \xB9\xD9\xB2\xD9\xB1\xE2\xC0\xD4\xB4\xCF\xB4\xD9. \xB0\xB0\xC0\xBA \xB4\xE4\xC0\xB8\xB7\xCE \xB4\xD9\xBD\xC3 \xBD\xC7\xC7\xE0\xC7\xCF\xB8\xE9 \xB3\xA1\xB3\xB3\xB4\xCF\xB4\xD9",
-    "중단된 이름 바꾸기입니다. 같은 답으로 다시 실행하면 끝납니다",
-    "rename interrupted halfway; run again with the same answers to finish it"};
-const Text check_dangling = {"\xB0\xA1\xB8\xAE\xC5\xB0\xB4\xC2 \xC6\xC4\xC0\xCF\xC0\xCC \xBE\xF8\xB4\xC2 \xB8\xB5\xC5\xA9\xC0\xD4\xB4\xCF\xB4\xD9",
-    "가리키는 파일이 없는 링크입니다",
-    "link to a file that does not exist"};
-const Text check_same_number = {"\xB0\xB0\xC0\xBA \xB9\xF8\xC8\xA3\xB0\xA1 \xB5\xCE \xB9\xF8 \xC0\xD6\xBD\xC0\xB4\xCF\xB4\xD9",
-    "같은 번호가 두 번 있습니다",
-    "the same number twice"};
-const Text check_one_file = {"\xC7\xD1 \xC6\xC4\xC0\xCF\xC0\xD4\xB4\xCF\xB4\xD9",
-    "한 파일입니다",
-    "one and the same file"};
-const Text check_no_series = {"\xB9\xD9\xB2\xDB \xC0\xCC\xB8\xA7(.1.in, .1.out \xB2\xC3)\xC0\xC7 \xC6\xC4\xC0\xCF\xC0\xCC \xBE\xF8\xBD\xC0\xB4\xCF\xB4\xD9",
-    "바꾼 이름(.1.in, .1.out 꼴)의 파일이 없습니다",
-    "no renamed file (named like .1.in, .1.out)"};
+RENUMBER_TEXT(check_unlisted, "폴더 목록을 읽을 수 없어 확인하지 못했습니다",
+    "cannot list the folder, so nothing was checked");
+RENUMBER_TEXT(check_gap, "번호가 빠졌습니다",
+    "missing");
+RENUMBER_TEXT(check_unpaired, "짝이 되는 파일이 없습니다 ",
+    "no partner ");
+RENUMBER_TEXT(check_info_unreadable, "읽을 수 없습니다: ",
+    "cannot read: ");
+RENUMBER_TEXT(check_info_form, "요약 파일의 꼴이 아닙니다 ",
+    "not in the form of a summary file ");
+RENUMBER_TEXT(check_form_bom, "(바이트 순서 표시로 시작합니다)",
+    "(starts with a byte order mark)");
+RENUMBER_TEXT(check_form_blank, "(공백이나 빈 줄이 있습니다)",
+    "(has a blank or an empty line)");
+RENUMBER_TEXT(check_form_plus, "(+ 기호가 있습니다)",
+    "(has a + sign)");
+RENUMBER_TEXT(check_form_third_line, "(셋째 줄이 있습니다)",
+    "(has a third line)");
+RENUMBER_TEXT(check_form_line_end, "(마지막 줄에 줄 끝이 없습니다)",
+    "(the last line has no line end)");
+RENUMBER_TEXT(check_form_one_line, "(둘째 줄이 없습니다)",
+    "(has no second line)");
+RENUMBER_TEXT(check_form_number, "(첫 줄이 32비트 정수가 아닙니다)",
+    "(the first line is not a 32-bit integer)");
+RENUMBER_TEXT(check_length_before, "첫 줄이 ",
+    "the first line is ");
+RENUMBER_TEXT(check_length_middle, "이지만 ",
+    ", but the last ");
+RENUMBER_TEXT(check_length_kind, "의 마지막 번호는 ",
+    " number is ");
+RENUMBER_TEXT(check_length_after, "입니다",
+    "");
+RENUMBER_TEXT(check_not_2000, "둘째 줄이 2000이 아닙니다",
+    "the second line is not 2000");
+RENUMBER_TEXT(check_sources_left, "개: 아직 이름을 바꾸지 않았습니다",
+    " not renamed yet");
+RENUMBER_TEXT(check_temp, "중단된 실행이 남긴 임시 파일입니다. 지우려면: ",
+    "temporary file left by an interrupted run; to remove it: ");
+RENUMBER_TEXT(check_half_done, "중단된 이름 바꾸기입니다. 같은 답으로 다시 실행하면 끝납니다",
+    "rename interrupted halfway; run again with the same answers to finish it");
+RENUMBER_TEXT(check_dangling, "가리키는 파일이 없는 링크입니다",
+    "link to a file that does not exist");
+RENUMBER_TEXT(check_same_number, "같은 번호가 두 번 있습니다",
+    "the same number twice");
+RENUMBER_TEXT(check_one_file, "한 파일입니다",
+    "one and the same file");
+RENUMBER_TEXT(check_no_series, "바꾼 이름(.1.in, .1.out 꼴)의 파일이 없습니다",
+    "no renamed file (named like .1.in, .1.out)");
 
-const Text help = {
-    "\xBB\xE7\xBF\xEB\xB9\xFD: renumber [\xBF\xC9\xBC\xC7]\n"
-    "\xC1\xF6\xB1\xDD \xC6\xFA\xB4\xF5\xC0\xC7 \xC6\xC4\xC0\xCF 01-01.txt, 01-02.txt, 02-01.txt ...\xB8\xA6 \xC1\xFA\xB9\xAE\xBF\xA1 \xB4\xEB\xC7\xD1 \xB4\xE4\xBF\xA1 \xB5\xFB\xB6\xF3\n"
-    "task \xBC\xF8\xBC\xAD, \xB9\xF8\xC8\xA3 \xBC\xF8\xBC\xAD\xB7\xCE .1.in, .2.in, .3.in ...(\xC3\xE2\xB7\xC2 \xC6\xC4\xC0\xCF\xC0\xCC\xB8\xE9 .1.out ...)\xC0\xB8\xB7\xCE\n"
-    "\xB9\xD9\xB2\xD9\xB0\xED, \xB8\xBB\xC7\xD1 \xC6\xC4\xC0\xCF \xBC\xF6\xBF\xCD 2000\xC0\xBB .info\xBF\xA1 \xBE\xB9\xB4\xCF\xB4\xD9. \xBB\xF5 \xC0\xCC\xB8\xA7\xC0\xB8\xB7\xCE \xC0\xCC\xB9\xCC \xC0\xD6\xB4\xC2 \xC6\xC4\xC0\xCF\xC0\xBA\n"
-    "\xB5\xA4\xBE\xEE\xBE\xB2\xC1\xF6 \xBE\xCA\xC1\xF6\xB8\xB8, .info\xB4\xC2 (-n, -u\xB0\xA1 \xBE\xC6\xB4\xCF\xB8\xE9) \xB9\xD9\xB2\xDB \xC6\xC4\xC0\xCF\xC0\xCC \xBE\xF8\xBE\xEE\xB5\xB5 \xBB\xF5\xB7\xCE \xBE\xB9\xB4\xCF\xB4\xD9.\n"
-    "\xB4\xE4\xC0\xBA \xC7\xCF\xB3\xAA\xC7\xCF\xB3\xAA\xB0\xA1 \xC1\xA4\xBC\xF6\xC0\xD4\xB4\xCF\xB4\xD9. \xC0\xD0\xC0\xBB \xBC\xF6 \xBE\xF8\xB4\xC2 \xB4\xE4\xC0\xCC \xC0\xD6\xB0\xC5\xB3\xAA, \xC6\xFA\xB4\xF5\xBF\xA1 \xB4\xE4\xBF\xA1 \xB5\xE7 \xC6\xC4\xC0\xCF\xC0\xCC\n"
-    "\xC7\xCF\xB3\xAA\xB5\xB5 \xBE\xF8\xC0\xB8\xB8\xE9 \xBE\xC6\xB9\xAB\xB0\xCD\xB5\xB5 \xB9\xD9\xB2\xD9\xC1\xF6 \xBE\xCA\xBD\xC0\xB4\xCF\xB4\xD9.\n"
-    "\n"
-    "  -a, --auto     \xC3\xB9 \xC1\xFA\xB9\xAE\xB8\xB8 \xB9\xAF\xB0\xED \xB3\xAA\xB8\xD3\xC1\xF6 \xB4\xE4\xC0\xBA \xC6\xFA\xB4\xF5\xC0\xC7 \xC6\xC4\xC0\xCF\xBF\xA1\xBC\xAD \xBC\xC1\xB4\xCF\xB4\xD9\n"
-    "  -c, --check    \xBE\xC6\xB9\xAB\xB0\xCD\xB5\xB5 \xB9\xD9\xB2\xD9\xC1\xF6 \xBE\xCA\xB0\xED, \xB9\xF8\xC8\xA3\xB0\xA1 \xBA\xFC\xC1\xFC\xBE\xF8\xB4\xC2\xC1\xF6, .in\xB0\xFA .out\xC0\xCC \xC2\xA6\xC0\xBB\n"
-    "                 \xC0\xCC\xB7\xE7\xB4\xC2\xC1\xF6, .info\xB0\xA1 \xB8\xC2\xB4\xC2\xC1\xF6 \xBA\xB8\xB0\xED \xC3\xA3\xC0\xBA \xB0\xCD\xC0\xBB \xC7\xD1 \xC1\xD9\xBF\xA1 \xC7\xCF\xB3\xAA\xBE\xBF \xBE\xB9\xB4\xCF\xB4\xD9\n"
-    "  -n, --dry-run  \xB9\xD9\xB2\xF0 \xC0\xCC\xB8\xA7\xC0\xBB \xC7\xD1 \xC1\xD9\xBF\xA1 \xC7\xCF\xB3\xAA\xBE\xBF \xBA\xB8\xBF\xA9 \xC1\xD6\xB1\xE2\xB8\xB8 \xC7\xCF\xB0\xED \xB9\xD9\xB2\xD9\xC1\xF6\xB4\xC2 \xBE\xCA\xBD\xC0\xB4\xCF\xB4\xD9\n"
-    "  -q, --quiet    \xC1\xFA\xB9\xAE\xB0\xFA \xB8\xB6\xC1\xF6\xB8\xB7 \xC1\xD9\xC0\xBB \xBE\xB2\xC1\xF6 \xBE\xCA\xBD\xC0\xB4\xCF\xB4\xD9 (\xB4\xE4\xC0\xBB \xC6\xC4\xC0\xCC\xC7\xC1\xB3\xAA \xC6\xC4\xC0\xCF\xB7\xCE \xC1\xD9 \xB6\xA7)\n"
-    "  -u, --undo     \xB0\xB0\xC0\xBA \xB4\xE4\xC0\xB8\xB7\xCE \xB9\xD9\xB2\xDB \xC0\xCC\xB8\xA7\xC0\xBB \xBF\xF8\xB7\xA1\xB4\xEB\xB7\xCE \xB5\xC7\xB5\xB9\xB8\xB3\xB4\xCF\xB4\xD9 (.info\xB4\xC2 \xB1\xD7\xB4\xEB\xB7\xCE)\n"
-    "  -v, --verbose  \xB9\xD9\xB2\xDB \xC0\xCC\xB8\xA7\xC0\xBB -n\xB0\xFA \xB0\xB0\xC0\xBA \xB2\xC3\xB7\xCE \xC7\xD1 \xC1\xD9\xBF\xA1 \xC7\xCF\xB3\xAA\xBE\xBF \xBE\xB9\xB4\xCF\xB4\xD9\n"
-    "  -h, --help     \xC0\xCC \xB5\xB5\xBF\xF2\xB8\xBB\xC0\xBB \xBA\xB8\xBF\xA9 \xC1\xDD\xB4\xCF\xB4\xD9\n"
-    "      --version  \xB9\xF6\xC0\xFC\xC0\xBB \xBA\xB8\xBF\xA9 \xC1\xDD\xB4\xCF\xB4\xD9\n"
-    "\n"
-    "\xBF\xB9: echo 1 3 2 1 2 1 | renumber\n"
-    "    01-01.txt, 01-02.txt, 02-01.txt\xB0\xA1 .1.in, .2.in, .3.in\xC0\xCC \xB5\xCB\xB4\xCF\xB4\xD9.\n"
-    "    echo 1 3 2 1 2 1 | renumber -nq > plan.txt\n"
-    "    \xB9\xD9\xB2\xF0 \xC0\xCC\xB8\xA7\xB8\xB8 \xC7\xD1 \xC1\xD9\xBF\xA1 \xC7\xCF\xB3\xAA\xBE\xBF plan.txt\xBF\xA1 \xC0\xFB\xBD\xC0\xB4\xCF\xB4\xD9.\n"
-    "\xBF\xB9: echo 1 | renumber -a\n"
-    "    \xB0\xB3\xBC\xF6\xB8\xA6 \xC6\xFA\xB4\xF5\xC0\xC7 \xC6\xC4\xC0\xCF\xBF\xA1\xBC\xAD \xBC\xBC\xBE\xEE \xB0\xB0\xC0\xBA \xC0\xCF\xC0\xBB \xC7\xD5\xB4\xCF\xB4\xD9.\n"
-    "\xBF\xB9: renumber -c > report.txt\n"
-    "    \xC3\xA3\xC0\xBA \xB0\xCD\xB8\xB8 report.txt\xBF\xA1 \xC0\xFB\xBD\xC0\xB4\xCF\xB4\xD9. \xBE\xF8\xC0\xB8\xB8\xE9 \xBA\xF3 \xC6\xC4\xC0\xCF\xC0\xD4\xB4\xCF\xB4\xD9.\n"
-    "\n"
-    "\xBE\xF0\xBE\xEE: LANGUAGE, LC_ALL, LC_MESSAGES, LANG\xC0\xCC ko\xB3\xAA C\xB8\xE9 \xC7\xD1\xB1\xB9\xBE\xEE, \xBE\xC6\xB4\xCF\xB8\xE9 \xBF\xB5\xBE\xEE\n"
-    "\xC1\xBE\xB7\xE1 \xBB\xF3\xC5\xC2: 0 \xB8\xF0\xB5\xCE \xBC\xBA\xB0\xF8, 1 \xBD\xC7\xC6\xD0\xC7\xD1 \xB0\xCD\xC0\xCC \xC0\xD6\xC0\xBD,\n"
-    "          2 \xBE\xC6\xB9\xAB\xB0\xCD\xB5\xB5 \xB9\xD9\xB2\xD9\xC1\xF6 \xBE\xCA\xB0\xED \xB0\xC5\xC0\xFD\xC7\xD4 (\xC0\xD0\xC0\xBB \xBC\xF6 \xBE\xF8\xB4\xC2 \xB4\xE4, \xC6\xC4\xC0\xCF\xC0\xCC \xBE\xF8\xB4\xC2 \xC6\xFA\xB4\xF5 \xB5\xEE)\n"
-    "-c\xC0\xC7 \xC1\xBE\xB7\xE1 \xBB\xF3\xC5\xC2: 0 \xC3\xA3\xC0\xBA \xB0\xCD\xC0\xCC \xBE\xF8\xC0\xBD, 1 \xC3\xA3\xC0\xBA \xB0\xCD\xC0\xCC \xC0\xD6\xC0\xBD, 2 \xC6\xFA\xB4\xF5 \xB8\xF1\xB7\xCF\xC0\xBB \xC0\xD0\xC0\xBB \xBC\xF6 \xBE\xF8\xC0\xBD\n",
+RENUMBER_TEXT(help,
     "사용법: renumber [옵션]\n"
     "지금 폴더의 파일 01-01.txt, 01-02.txt, 02-01.txt ...를 질문에 대한 답에 따라\n"
     "task 순서, 번호 순서로 .1.in, .2.in, .3.in ...(출력 파일이면 .1.out ...)으로\n"
@@ -384,8 +269,10 @@ const Text help = {
     "Exit status: 0 all went through, 1 something failed,\n"
     "             2 refused, with nothing changed (an answer not read, no files here)\n"
     "Exit status of -c: 0 nothing found, 1 something found, 2 the folder cannot be\n"
-    "                   listed\n"};
+    "                   listed\n");
 // clang-format on
+
+#undef RENUMBER_TEXT
 
 #define RENUMBER_TEXT_ADDRESS(name) &(name),
 const Text* const all[] = {RENUMBER_TEXTS(RENUMBER_TEXT_ADDRESS)};
