@@ -8,6 +8,7 @@
 
 #include "exit_status.h"
 #include "names.h"
+#include "naming.h"
 #include "reasons.h"
 #include "series.h"
 #include "summary_form.h"
@@ -42,23 +43,68 @@ void write_range(Out& out, std::int32_t first, std::int32_t last, Kind kind) {
   out << name_range(target_name(first, kind), target_name(last, kind));
 }
 
+// The line of numbers first..last, missing in every kind present, and the
+// names that some of them have in another letter case alone.
+void write_gap(const Series& series, const std::vector<Kind>& kinds, std::int32_t first, std::int32_t last,
+               Findings& found) {
+  Out& out = found.line();
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    if (i > 0) out << ", ";
+    write_range(out, first, last, kinds[i]);
+  }
+  out << ": " << text::check_gap;
+  for (Kind k : kKinds)
+    for (const auto& [seq, name] : series.kinds[k].other_case)
+      if (seq >= first && seq <= last) out << text::check_case_before << name << text::check_case_after;
+  out << '\n';
+}
+
+// The numbers with a name in another letter case alone, rising, each once.
+std::vector<std::int32_t> other_case_numbers(const Series& series) {
+  std::vector<std::int32_t> v;
+  for (Kind k : kKinds)
+    for (const auto& entry : series.kinds[k].other_case)
+      if (!series.kinds[k].has(entry.first)) v.push_back(entry.first);
+  sort_unique(v);
+  return v;
+}
+
+// Each gap in the numbers, split where a number has a name in another letter
+// case, so that its line names it.
 void find_gaps(const Series& series, Findings& found) {
   const std::vector<Kind> kinds = series.present_kinds();
   std::vector<std::int32_t> all;
   for (Kind k : kinds) all.insert(all.end(), series.kinds[k].seqs.begin(), series.kinds[k].seqs.end());
-  std::sort(all.begin(), all.end());
-  all.erase(std::unique(all.begin(), all.end()), all.end());
+  sort_unique(all);
+  const std::vector<std::int32_t> loose = other_case_numbers(series);
   std::int32_t prev = 0;
   for (std::int32_t seq : all) {
-    if (seq > prev + 1) {
-      Out& out = found.line();
-      for (std::size_t i = 0; i < kinds.size(); ++i) {
-        if (i > 0) out << ", ";
-        write_range(out, prev + 1, seq - 1, kinds[i]);
-      }
-      out << ": " << text::check_gap << '\n';
+    std::int32_t from = prev + 1;
+    for (auto it = std::lower_bound(loose.begin(), loose.end(), from); it != loose.end() && *it < seq; ++it) {
+      if (*it > from) write_gap(series, kinds, from, *it - 1, found);
+      write_gap(series, kinds, *it, *it, found);
+      from = *it + 1;
     }
+    if (seq > from) write_gap(series, kinds, from, seq - 1, found);
     prev = seq;
+  }
+}
+
+// The names in another letter case alone that no gap has named: past the
+// series' end, or of a number that only the other kind has.
+void find_other_case(const Series& series, Findings& found) {
+  std::vector<std::int32_t> all;
+  for (Kind k : kKinds) all.insert(all.end(), series.kinds[k].seqs.begin(), series.kinds[k].seqs.end());
+  sort_unique(all);
+  const std::int32_t end = all.empty() ? 0 : all.back();
+  for (Kind k : kKinds) {
+    const KindPresent& present = series.kinds[k];
+    for (const auto& [seq, name] : present.other_case) {
+      const bool in_gap = seq < end && !std::binary_search(all.begin(), all.end(), seq);
+      if (present.has(seq) || in_gap) continue;
+      found.line() << target_name(seq, k).view() << ": " << text::check_gap << text::check_case_before << name
+                   << text::check_case_after << '\n';
+    }
   }
 }
 
@@ -259,6 +305,7 @@ int check_folder(FolderReader& folder, Out& out, Out& err, bool closing_line) {
       for (Kind k : kKinds) find_unpaired(series, k, found);
     find_info(series, folder, found, stated);
   }
+  find_other_case(series, found);
   find_sources_and_half_done(series, found);
   find_names_of_one_file(series, found);
   find_not_files(series, found);

@@ -84,4 +84,68 @@ bool parse_canonical_target_name(std::string_view name, Kind& kind, long long& s
   return false;
 }
 
+namespace {
+
+// The digits at the start of `s`, taken off it; their value, or -1 when there
+// are none or it passes the largest int.
+long long take_number(std::string_view& s) {
+  std::size_t n = 0;
+  while (n < s.size() && s[n] >= '0' && s[n] <= '9') ++n;
+  std::string_view digits = s.substr(0, n);
+  s.remove_prefix(n);
+  if (digits.empty()) return -1;
+  while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+  long long v = 0;
+  const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+  return r.ec == std::errc() && v <= INT_MAX ? v : -1;
+}
+
+// Whether `s` is `kind`'s suffix in some letter case.
+bool read_suffix(std::string_view s, Kind& kind) {
+  for (Kind k : kKinds)
+    if (lower_equals(s, suffix(k))) {
+      kind = k;
+      return true;
+    }
+  return false;
+}
+
+NameReading read_numbers(std::string_view name) {
+  NameReading r;
+  if (!name.empty() && name.front() == '.') {
+    name.remove_prefix(1);
+    const long long seq = take_number(name);
+    if (seq < 1 || !read_suffix(name, r.kind)) return r;
+    r.what = NameReading::What::target;
+    r.number = seq;
+    return r;
+  }
+  const long long task = take_number(name);
+  if (task < 0 || task >= kTasks || name.empty() || name.front() != '-') return r;
+  name.remove_prefix(1);
+  const long long index = take_number(name);
+  if (index < 1 || !lower_equals(name, ".txt")) return r;
+  r.what = NameReading::What::source;
+  r.task = static_cast<int>(task);
+  r.number = index;
+  return r;
+}
+
+}  // namespace
+
+Name NameReading::canonical() const {
+  return what == What::source ? source_name(task, number) : target_name(number, kind);
+}
+
+NameReading read_name(std::string_view name) {
+  NameReading r = read_numbers(name);
+  if (r.what == NameReading::What::none) return r;
+  const Name built = r.canonical();
+  r.spelling = name == built.view()               ? Spelling::exact
+               : lower_equals(name, built.view()) ? Spelling::letter_case
+                                                  : Spelling::digits;
+  r.counts = sys::same_name(name, built.view());
+  return r;
+}
+
 }  // namespace renumber

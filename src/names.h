@@ -111,4 +111,38 @@ bool is_canonical_target_name(std::string_view listed, long long seq, Kind kind)
 // Reads a canonical target name of either kind: its kind and its number.
 bool parse_canonical_target_name(std::string_view name, Kind& kind, long long& seq);
 
+// How a name that reads as a source or a target is written, beside the way
+// the program writes it.
+enum class Spelling {
+  exact,        // byte for byte as the program builds it
+  letter_case,  // the same digits, its suffix in another letter case: 01-01.TXT, .2.IN
+  digits,       // other zero padding, in any letter case: 01-001.txt, 1-1.txt, 001-01.txt, .02.in
+};
+
+// What one listed name reads as: a task's file or a target of one kind, with
+// its numbers and how it is written. The one place that tells a loose name
+// (one that reads as the program's but is not written as the program writes
+// it) from the program's own, for the listings, -c and the refusals alike.
+struct NameReading {
+  enum class What { none, source, target };
+  What what = What::none;
+  int task = 0;          // a source's task
+  long long number = 0;  // a source's index or a target's number, 1 and up, at most the largest int
+  Kind kind = Kind::in;  // a target's kind
+  Spelling spelling = Spelling::exact;
+  // The OS takes the name for the canonical one: written exactly so, or in
+  // another letter case where names compare without it (Windows).
+  bool counts = false;
+
+  // The name as the program writes it.
+  Name canonical() const;
+  // It reads as the program's but is not the program's: named, never renamed.
+  bool loose() const { return what != What::none && !counts; }
+};
+
+// Reads `name`: nothing (What::none) unless it is "<task>-<index>.txt" or
+// ".<number>.in" or ".<number>.out" in some padding and letter case, with a
+// task below 100 and numbers from 1 to the largest int.
+NameReading read_name(std::string_view name);
+
 }  // namespace renumber

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <tuple>
 
 #include "reasons.h"
 
@@ -30,7 +31,7 @@ struct NextTry {
 NextTry next_to_try(const PassListing* listing, long long task, long long count, long long dealt_with,
                     int failures_in_a_row) {
   if (listing) {
-    const long long next = listing->present.next_after(task, dealt_with);
+    const long long next = listing->next_after(task, dealt_with);
     if (next == 0 || next > count) return {std::nullopt, sys::Fail::missing};
     return {next, sys::Fail::missing};
   }
@@ -96,6 +97,24 @@ class Reporter {
   bool any_failed_ = false;
 };
 
+// The rename of `task`'s file `index`, which the listing shows under its
+// canonical name or in another letter case only.
+sys::Result listed_rename(const PassListing& listing, long long task, long long index, const Naming& naming,
+                          Folder& folder) {
+  // The mount may take the canonical name for the other one, which is not
+  // the program's.
+  if (const LooseName* loose = listing.only_other_case(task, index))
+    return {sys::Fail::other_case, 0, loose->name};
+  // A file already under another target's name (not its own: that is a
+  // rename the run finishes) would end up under both; it is left as it is,
+  // for the user to see to.
+  const std::optional<Name> other =
+      naming.forward() ? other_target(listing.half_done, task, index, naming.kind(), naming.seq(task, index))
+                       : std::nullopt;
+  if (other) return {sys::Fail::linked_elsewhere, 0, std::string(other->view())};
+  return folder.rename(naming.from(task, index).c_str(), naming.to(task, index).c_str());
+}
+
 void rename_task(long long task, long long count, const PassListing* listing, const Naming& naming,
                  Folder& folder, Reporter& report) {
   long long dealt_with = 0;
@@ -106,16 +125,9 @@ void rename_task(long long task, long long count, const PassListing* listing, co
     if (skipped_to > dealt_with) report.add(task, dealt_with + 1, skipped_to, {next.skipped_reason, 0});
     if (!next.index) return;
     const long long index = *next.index;
-    const Name from = naming.from(task, index), to = naming.to(task, index);
-    // A file already under another target's name (not its own: that is a
-    // rename the run finishes) would end up under both; it is left as it
-    // is, for the user to see to.
-    const std::optional<Name> other =
-        listing && naming.forward()
-            ? other_target(listing->half_done, task, index, naming.kind(), naming.seq(task, index))
-            : std::nullopt;
-    const sys::Result r = other ? sys::Result{sys::Fail::linked_elsewhere, 0, std::string(other->view())}
-                                : folder.rename(from.c_str(), to.c_str());
+    const sys::Result r =
+        listing ? listed_rename(*listing, task, index, naming, folder)
+                : folder.rename(naming.from(task, index).c_str(), naming.to(task, index).c_str());
     report.add(task, index, index, r);
     failures_in_a_row = r.ok() ? 0 : failures_in_a_row + 1;
     dealt_with = index;
@@ -123,6 +135,40 @@ void rename_task(long long task, long long count, const PassListing* listing, co
 }
 
 }  // namespace
+
+namespace {
+
+bool by_file(const LooseName& a, const LooseName& b) {
+  return std::tie(a.task, a.index, a.name) < std::tie(b.task, b.index, b.name);
+}
+
+}  // namespace
+
+void PassListing::sort() {
+  present.sort();
+  std::sort(loose.begin(), loose.end(), by_file);
+}
+
+const LooseName* PassListing::only_other_case(long long task, long long index) const {
+  const LooseName key{static_cast<std::int32_t>(task), static_cast<std::int32_t>(index), {}, Spelling::exact};
+  for (auto it = std::lower_bound(loose.begin(), loose.end(), key, by_file);
+       it != loose.end() && it->task == task && it->index == index; ++it)
+    if (it->spelling == Spelling::letter_case) {
+      const auto& of_task = present.of(task);
+      return std::binary_search(of_task.begin(), of_task.end(), index) ? nullptr : &*it;
+    }
+  return nullptr;
+}
+
+long long PassListing::next_after(long long task, long long dealt_with) const {
+  long long next = present.next_after(task, dealt_with);
+  const LooseName key{
+      static_cast<std::int32_t>(task), static_cast<std::int32_t>(dealt_with + 1), {}, Spelling::exact};
+  for (auto it = std::lower_bound(loose.begin(), loose.end(), key, by_file);
+       it != loose.end() && it->task == task && (next == 0 || it->index < next); ++it)
+    if (it->spelling == Spelling::letter_case) return it->index;
+  return next;
+}
 
 bool rename_all(const Answers& a, Direction dir, const PassListing* listing, Folder& folder, Out& err,
                 Tally* tally) {

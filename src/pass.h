@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "folder.h"
@@ -22,12 +23,33 @@ struct Tally {
   std::vector<std::int32_t> targets;  // going forward, the numbers of the targets files went to, rising
 };
 
+// A listed name that reads as one of the run's files, by the task and index
+// that file has, but is not written as the program writes it (NameReading).
+struct LooseName {
+  std::int32_t task, index;
+  std::string name;
+  Spelling spelling;
+};
+
 // What the pass goes by where the folder could be listed: the files present
-// in the run's direction, and going forward the sources that are one file
-// with a target already (sorted by source).
+// in the run's direction under their canonical names, and going forward the
+// sources that are one file with a target already (sorted by source). The
+// loose names (sorted by task and index) are only named: the pass never
+// renames one, as a mount that ignores letter case would take the canonical
+// name for it.
 struct PassListing {
   TaskIndices present;
   std::vector<HalfDoneLink> half_done;
+  std::vector<LooseName> loose;
+
+  // Sorts what the listing gathered.
+  void sort();
+  // The first name of `task`'s file `index` in another letter case alone, if
+  // the canonical name is not listed.
+  const LooseName* only_other_case(long long task, long long index) const;
+  // The first index of `task` after `dealt_with` that is present or present
+  // in another letter case only, or 0 if there is none.
+  long long next_after(long long task, long long dealt_with) const;
 };
 
 // Renames every task's files in order, reporting each failure on `err` and

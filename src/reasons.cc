@@ -15,8 +15,8 @@ constexpr std::size_t kFailKinds = static_cast<std::size_t>(Fail::other) + 1;
 
 struct Reason {
   Fail fail;
-  // None for `none`; for `linked_elsewhere`, which names the other name; and for
-  // `other`, which the OS words.
+  // None for `none`; for `linked_elsewhere` and `other_case`, which name the
+  // other name; and for `other`, which the OS words.
   const Text* text;
 };
 
@@ -41,6 +41,7 @@ constexpr Reason kReasons[] = {
     {Fail::not_tried, &text::reason_not_tried},
     {Fail::closed, &text::reason_closed},
     {Fail::linked_elsewhere, nullptr},
+    {Fail::other_case, nullptr},
     {Fail::other, nullptr},
 };
 
@@ -60,6 +61,8 @@ std::string describe(const sys::Result& r, TextForm f) {
   std::string said;
   if (r.fail == Fail::linked_elsewhere) {
     said = text::one_file_before.in(f) + r.entry + text::one_file_after.in(f);
+  } else if (r.fail == Fail::other_case) {
+    said = text::other_case_before.in(f) + r.entry + text::other_case_after.in(f);
   } else if (kind < kFailKinds && kReasons[kind].text) {
     said = kReasons[kind].text->in(f);
   } else {

@@ -40,6 +40,11 @@ void note(Series& series, const sys::ListedEntry& e, FolderReader& folder,
       k.odd.push_back({seq, std::string(e.name), exact_bytes, type});
     return;
   }
+  const NameReading r = read_name(e.name);
+  if (r.what == NameReading::What::target && r.spelling == Spelling::letter_case) {
+    series.kinds[r.kind].other_case.emplace_back(static_cast<std::int32_t>(r.number), e.name);
+    return;
+  }
   int task;
   long long index;
   if (parse_source_name(e.name, task, index)) {
@@ -65,6 +70,7 @@ void sort_and_note_repeats(KindPresent& k) {
     }
   k.seqs.erase(std::unique(k.seqs.begin(), k.seqs.end()), k.seqs.end());
   std::sort(k.odd.begin(), k.odd.end(), [](const OddEntry& a, const OddEntry& b) { return a.seq < b.seq; });
+  std::sort(k.other_case.begin(), k.other_case.end());
 }
 
 // Sorts the sources of one task by index and keeps each index once, with

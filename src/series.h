@@ -33,6 +33,9 @@ struct KindPresent {
   std::vector<std::int32_t> seqs;                   // rising, each once
   std::vector<OddEntry> odd;                        // by number
   std::vector<std::pair<std::int32_t, int>> twice;  // a number listed more than once, and how often
+  // Names of a number in another letter case, where names compare with it
+  // (POSIX): not the program's, but named beside the number they read as.
+  std::vector<std::pair<std::int32_t, std::string>> other_case;  // by number
   std::int32_t length() const { return seqs.empty() ? 0 : seqs.back(); }
   bool has(std::int32_t seq) const;
 };

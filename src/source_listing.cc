@@ -17,17 +17,17 @@ std::optional<SourceListing> SourceListing::of(FolderReader& folder) {
       l.note_target(e.name, e.id, numbered);
       return;
     }
-    int task;
-    long long index;
-    if (!parse_source_name(e.name, task, index)) return;
-    l.pass_.present.add(task, index);
-    if (!is_canonical_source_name(e.name, task, index)) return;
-    l.canonical_.add(task, index);
+    const NameReading r = read_name(e.name);
+    if (r.what != NameReading::What::source) return;
+    if (r.loose()) {
+      l.pass_.loose.push_back({r.task, static_cast<std::int32_t>(r.number), std::string(e.name), r.spelling});
+      return;
+    }
+    l.pass_.present.add(r.task, r.number);
     if (e.id != 0) source_ids.add(e.id);
   });
   if (!listed) return std::nullopt;
-  l.pass_.present.sort();
-  l.canonical_.sort();
+  l.pass_.sort();
   for (Kind k : kKinds) sort_unique(l.targets_[k]);
   l.pass_.half_done = find_half_done(folder, std::move(numbered), source_ids);
   return l;
@@ -46,7 +46,7 @@ void SourceListing::note_target(std::string_view name, std::uint64_t id,
 // the rename of 01-01.txt never opens.
 bool SourceListing::any_run_source(const Answers& a) const {
   for (long long t = a.first_task; t < a.end_task(); ++t) {
-    const auto& canonical = canonical_.of(t);
+    const auto& canonical = pass_.present.of(t);
     if (!canonical.empty() && canonical.front() <= a.counts[t]) return true;
   }
   return false;

@@ -17,12 +17,11 @@ class SourceListing {
   // Nothing when the folder could not be listed.
   static std::optional<SourceListing> of(FolderReader& folder);
 
-  // What the pass goes by: every source name that a rename might meet, since
-  // a filesystem may match names loosely, and the half-done links.
+  // What the pass goes by: the sources under their canonical names, the
+  // loose names beside them, and the half-done links.
   const PassListing& for_pass() const { return pass_; }
-  // The sources under their canonical names, which alone count when the
-  // program counts files for the user.
-  const TaskIndices& canonical() const { return canonical_; }
+  // The sources under their canonical names, which alone are the run's.
+  const TaskIndices& canonical() const { return pass_.present; }
 
   // A canonical target of either kind is present.
   bool any_target() const { return !targets_[Kind::in].empty() || !targets_[Kind::out].empty(); }
@@ -41,7 +40,6 @@ class SourceListing {
   void note_target(std::string_view name, std::uint64_t id, std::vector<NumberedName>& numbered);
 
   PassListing pass_;
-  TaskIndices canonical_;
   ByKind<std::vector<std::int32_t>> targets_;  // the canonical targets' numbers
 };
 

@@ -28,6 +28,7 @@ enum class Fail {
   not_tried,         // the program gave up before trying
   closed,            // a standard stream that was closed when the program started
   linked_elsewhere,  // the file is already under another name, given in Result::entry
+  other_case,        // the name is listed only in another letter case, given in Result::entry
   other,             // anything else; the OS's message tells what
 };
 

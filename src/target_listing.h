@@ -23,6 +23,9 @@ class TargetListing {
   bool holds_run_file() const;
 
  private:
+  // Notes target `name`, read as `r`, by the source it goes back to.
+  void note_target(std::string_view name, const NameReading& r, const Answers& a, const Naming& naming);
+
   PassListing pass_;
   bool run_file_ = false;
 };

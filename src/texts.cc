@@ -81,6 +81,10 @@ RENUMBER_TEXT(one_file_before, "이미 ",
     "already under ");
 RENUMBER_TEXT(one_file_after, " 이름으로도 있는 파일입니다",
     " too");
+RENUMBER_TEXT(other_case_before, "이름을 바꾸지 않았습니다: 대소문자만 다른 ",
+    "not renamed: only ");
+RENUMBER_TEXT(other_case_after, " 파일만 있습니다",
+    " is here, in another letter case");
 RENUMBER_TEXT(range_before, "task 번호 ",
     "task numbers ");
 RENUMBER_TEXT(range_after, ": 허용 범위 0..99를 벗어나므로 아무것도 바꾸지 않았습니다",
@@ -155,6 +159,10 @@ RENUMBER_TEXT(check_unlisted, "폴더 목록을 읽을 수 없어 확인하지 �
     "cannot list the folder, so nothing was checked");
 RENUMBER_TEXT(check_gap, "번호가 빠졌습니다",
     "missing");
+RENUMBER_TEXT(check_case_before, "; 대소문자만 다른 ",
+    "; ");
+RENUMBER_TEXT(check_case_after, " 파일이 있습니다",
+    " is here, in another letter case");
 RENUMBER_TEXT(check_unpaired, "짝이 되는 파일이 없습니다 ",
     "no partner ");
 RENUMBER_TEXT(check_info_unreadable, "읽을 수 없습니다: ",

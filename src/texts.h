@@ -61,6 +61,8 @@ struct Text {
   X(both_names)            \
   X(one_file_before)       \
   X(one_file_after)        \
+  X(other_case_before)     \
+  X(other_case_after)      \
   X(range_before)          \
   X(range_after)           \
   X(total_before)          \
@@ -100,6 +102,8 @@ struct Text {
   X(press_enter)           \
   X(check_unlisted)        \
   X(check_gap)             \
+  X(check_case_before)     \
+  X(check_case_after)      \
   X(check_unpaired)        \
   X(check_info_unreadable) \
   X(check_info_form)       \

@@ -534,6 +534,53 @@ TEST(ProgramRenamedAlready, TargetsInAnotherLetterCase) {
   EXPECT_EQ(rt::read_folder(t.work()), renamed);
 }
 
+// A name that the listing shows only in another letter case is not the
+// run's on Linux, on any mount: neither renamed nor taken back, and said, in
+// the real run and the dry run alike. Windows ignores letter case.
+TEST(ProgramLetterCase, ANameOnlyInAnotherLetterCaseIsNotTheRuns) {
+  const std::string not_renamed = "이름을 바꾸지 않았습니다: 대소문자만 다른 ";
+  struct Row {
+    const char* name;
+    Files before;
+    const char* args;
+    std::string err;  // on Linux
+    Files after;      // on Linux, by the real run
+    Files after_on_windows;
+  } rows[] = {
+      {"forward",
+       {{"01-01.TXT", "upper"}, {"01-02.txt", "lower"}},
+       "-q",
+       "renumber: 01-01.txt -> .1.in: " + not_renamed + "01-01.TXT 파일만 있습니다\n",
+       {{"01-01.TXT", "upper"}, {".2.in", "lower"}, {kInfo, rt::summary(2)}},
+       {{".1.in", "upper"}, {".2.in", "lower"}, {kInfo, rt::summary(2)}}},
+      {"undo",
+       {{".1.in", "a"}, {".2.IN", "MINE"}},
+       "-uq",
+       "renumber: .2.in -> 01-02.txt: " + not_renamed + ".2.IN 파일만 있습니다\n",
+       {{"01-01.txt", "a"}, {".2.IN", "MINE"}},
+       {{"01-01.txt", "a"}, {"01-02.txt", "MINE"}}},
+  };
+  for (const Row& row : rows) {
+    for (const bool dry : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (dry ? " dry run" : ""));
+      rt::TempDir t;
+      rt::write_files(t.work(), row.before);
+      std::vector<std::string> args = {row.args};
+      if (dry) args.push_back("-n");
+      const rt::Outcome r = rt::run(t, "1 2 1 1 2", args);
+      if (rt::under_wine()) {
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(rt::read_folder(t.work()), rt::on_disk(dry ? row.before : row.after_on_windows));
+        continue;
+      }
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, rt::cp949(row.err));
+      EXPECT_EQ(rt::read_folder(t.work()), dry ? row.before : row.after);
+    }
+  }
+}
+
 // Each answer is one whole token, a sign and digits within 32 bits; one
 // that is not, the end of the input before an answer, and anything after
 // the last answer on its line refuse the run before anything changes: the

@@ -164,6 +164,23 @@ std::vector<State> states() {
       // pass's.
       {"same_number_in_two_letter_cases", kWhole + kInfo3 + Files{{".1.IN", ""}},
        wine ? ".1.IN, .1.in: 같은 번호가 두 번 있습니다\n" : "", wine ? 1 : 0},
+      // A number under a name in another letter case alone: on Linux not the
+      // pass's, though a mount that ignores letter case opens it as .2.in;
+      // -c says both. Windows takes it for the number.
+      {"number_only_in_another_letter_case", series(".in", {1, 3}) + kInfo3 + Files{{".2.IN", "MINE"}},
+       wine ? "" : ".2.in: 번호가 빠졌습니다; 대소문자만 다른 .2.IN 파일이 있습니다\n", wine ? 0 : 1},
+      {"gap_split_at_a_name_in_another_letter_case",
+       series(".in", {1, 5}) + Files{{".3.IN", ""}, {".info", "5\n2000\n"}},
+       wine ? ".2.in: 번호가 빠졌습니다\n.4.in: 번호가 빠졌습니다\n"
+            : ".2.in: 번호가 빠졌습니다\n"
+              ".3.in: 번호가 빠졌습니다; 대소문자만 다른 .3.IN 파일이 있습니다\n"
+              ".4.in: 번호가 빠졌습니다\n",
+       1},
+      {"past_the_end_in_another_letter_case",
+       series(".in", {1, 2}) + Files{{".3.In", ""}, {".info", "2\n2000\n"}},
+       wine ? ".info: 첫 줄이 2이지만 .in의 마지막 번호는 3입니다\n"
+            : ".3.in: 번호가 빠졌습니다; 대소문자만 다른 .3.In 파일이 있습니다\n",
+       1},
       // Windows opens 01-01.TXT as 01-01.txt: one source under two names,
       // counted once and named as it stands. Here only the lowercase names
       // are the pass's.

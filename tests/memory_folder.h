@@ -32,10 +32,15 @@ class MemoryFolder : public renumber::Folder {
   std::vector<std::string> tried;
   long long lists_made = 0, identity_looks = 0;
 
-  renumber::sys::Result rename(const char* from, const char* to) override {
-    tried.push_back(from);
+  // Names are matched without their letter case, as exFAT and FAT do, and
+  // keep the case they were listed in.
+  bool ignores_case = false;
+
+  renumber::sys::Result rename(const char* from_asked, const char* to) override {
+    tried.push_back(from_asked);
+    const std::string from = match(from_asked);
     if (!names.count(from)) return {renumber::sys::Fail::missing, 2};
-    if (names.count(to)) return {renumber::sys::Fail::exists, 17};
+    if (names.count(match(to))) return {renumber::sys::Fail::exists, 17};
     if (other_code.count(from)) return {every_rename.fail, every_rename.code + 1};
     if (!every_rename.ok()) return every_rename;
     names.erase(from);
@@ -81,6 +86,18 @@ class MemoryFolder : public renumber::Folder {
   }
 
  private:
+  // The name present that `name` opens.
+  std::string match(const std::string& name) const {
+    if (!ignores_case || names.count(name)) return name;
+    const auto lower = [](std::string s) {
+      for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+      return s;
+    };
+    for (const std::string& n : names)
+      if (lower(n) == lower(name)) return n;
+    return name;
+  }
+
   // A file of its own is numbered after the names the test joined.
   std::uint64_t number_of(const std::string& name) const {
     const auto it = file_of.find(name);

@@ -116,4 +116,59 @@ TEST(Names, OnlyTheBuiltNameCounts) {
   EXPECT_FALSE(renumber::is_canonical_source_name("03-00.txt", 3, 0));
 }
 
+// The one reading of a listed name: what it reads as, how it departs from
+// the name the program builds, and that name. Letter case counts here as it
+// does on Linux.
+TEST(ReadName, TellsLooseNamesFromTheProgramsOwn) {
+  using renumber::Spelling;
+  using What = renumber::NameReading::What;
+  struct Row {
+    const char* name;
+    What what;
+    Spelling spelling;
+    const char* canonical;
+  } rows[] = {
+      {"01-01.txt", What::source, Spelling::exact, "01-01.txt"},
+      {"12-103.txt", What::source, Spelling::exact, "12-103.txt"},
+      {"00-07.txt", What::source, Spelling::exact, "00-07.txt"},
+      {"01-01.TXT", What::source, Spelling::letter_case, "01-01.txt"},
+      {"01-001.txt", What::source, Spelling::digits, "01-01.txt"},
+      {"1-1.txt", What::source, Spelling::digits, "01-01.txt"},
+      {"001-01.txt", What::source, Spelling::digits, "01-01.txt"},
+      {"1-1.TxT", What::source, Spelling::digits, "01-01.txt"},
+      {"01-2147483647.txt", What::source, Spelling::exact, "01-2147483647.txt"},
+      {"01-0002147483647.txt", What::source, Spelling::digits, "01-2147483647.txt"},
+      {".2.in", What::target, Spelling::exact, ".2.in"},
+      {".2.IN", What::target, Spelling::letter_case, ".2.in"},
+      {".02.in", What::target, Spelling::digits, ".2.in"},
+      {".10.Out", What::target, Spelling::letter_case, ".10.out"},
+      // None of these is a name the program builds, in any spelling.
+      {"01-00.txt", What::none, Spelling::exact, ""},
+      {"01-2147483648.txt", What::none, Spelling::exact, ""},
+      {"100-01.txt", What::none, Spelling::exact, ""},
+      {"01-01.txt.bak", What::none, Spelling::exact, ""},
+      {"-01.txt", What::none, Spelling::exact, ""},
+      {".0.in", What::none, Spelling::exact, ""},
+      {".2.inn", What::none, Spelling::exact, ""},
+      {".+2.in", What::none, Spelling::exact, ""},
+      {".info", What::none, Spelling::exact, ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const renumber::NameReading read = renumber::read_name(r.name);
+    ASSERT_EQ(read.what, r.what);
+    if (r.what == What::none) continue;
+    EXPECT_EQ(read.spelling, r.spelling);
+    EXPECT_EQ(read.canonical().view(), r.canonical);
+    EXPECT_EQ(read.counts, r.spelling == Spelling::exact);
+    EXPECT_EQ(read.loose(), r.spelling != Spelling::exact);
+  }
+  const renumber::NameReading out = renumber::read_name(".10.Out");
+  EXPECT_EQ(out.kind, renumber::Kind::out);
+  EXPECT_EQ(out.number, 10);
+  const renumber::NameReading source = renumber::read_name("001-0003.txt");
+  EXPECT_EQ(source.task, 1);
+  EXPECT_EQ(source.number, 3);
+}
+
 }  // namespace

@@ -143,6 +143,82 @@ TEST(Pass, UndoRenamesTheTargetsBack) {
   EXPECT_EQ(f.names, (std::set<std::string>{"01-01.txt", "01-02.txt", "01-03.txt", "03-01.txt", ".9.in"}));
 }
 
+// A name that reads as one of the run's files but is not written as the
+// program writes it is never the run's, even where the folder matches names
+// without their letter case (exFAT, FAT) and a rename of the canonical name
+// would open it: the pass names the one in another letter case, tries no
+// other, and leaves them all as they are.
+TEST(Pass, OnlyCanonicalNamesAreRenamed) {
+  struct Row {
+    const char* name;
+    bool ignores_case;
+    Direction dir;
+    int count;
+    std::set<std::string> before;
+    std::vector<std::string> tried;
+    const char* err;
+    std::set<std::string> after;
+  } rows[] = {
+      {"source_in_upper_case",
+       true,
+       Direction::forward,
+       2,
+       {"01-01.TXT", "01-02.txt"},
+       {"01-02.txt"},
+       "renumber: 01-01.txt -> .1.in: 이름을 바꾸지 않았습니다: 대소문자만 다른 01-01.TXT 파일만 있습니다\n",
+       {"01-01.TXT", ".2.in"}},
+      // The user's own .2.IN is not taken back.
+      {"target_in_upper_case",
+       true,
+       Direction::undo,
+       2,
+       {".1.in", ".2.IN"},
+       {".1.in"},
+       "renumber: .2.in -> 01-02.txt: 이름을 바꾸지 않았습니다: 대소문자만 다른 .2.IN 파일만 있습니다\n",
+       {"01-01.txt", ".2.IN"}},
+      // Between the missing files, each in its own line.
+      {"among_missing",
+       true,
+       Direction::forward,
+       5,
+       {"01-01.txt", "01-03.Txt", "01-05.txt"},
+       {"01-01.txt", "01-05.txt"},
+       "renumber: 01-02.txt -> .2.in: 파일이 없습니다\n"
+       "renumber: 01-03.txt -> .3.in: 이름을 바꾸지 않았습니다: 대소문자만 다른 01-03.Txt 파일만 있습니다\n"
+       "renumber: 01-04.txt -> .4.in: 파일이 없습니다\n",
+       {".1.in", "01-03.Txt", ".5.in"}},
+      // Where names keep their case, the canonical one goes and the other stays.
+      {"beside_the_canonical_name",
+       false,
+       Direction::forward,
+       1,
+       {"01-01.txt", "01-01.TXT"},
+       {"01-01.txt"},
+       "",
+       {".1.in", "01-01.TXT"}},
+      // Other zeros are another file's name on any folder, and not tried.
+      {"other_zeros",
+       true,
+       Direction::forward,
+       3,
+       {"01-001.txt", "1-02.txt", "001-03.txt"},
+       {},
+       "renumber: 01-01.txt ~ 01-03.txt -> .1.in ~ .3.in: 파일이 없습니다\n",
+       {"01-001.txt", "1-02.txt", "001-03.txt"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    MemoryFolder f;
+    f.ignores_case = row.ignores_case;
+    f.names = row.before;
+    Pass r = run_pass(params(1, 1, {row.count}), f, row.dir);
+    EXPECT_EQ(r.ok, row.err[0] == '\0');
+    EXPECT_EQ(f.tried, row.tried);
+    EXPECT_EQ(r.err, row.err);
+    EXPECT_EQ(f.names, row.after);
+  }
+}
+
 // The counts a run on a terminal ends with: every file number the pass
 // dealt with is either renamed or not, as the failure lines say, and the
 // targets renamed to span the lowest to the highest.
