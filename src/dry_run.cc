@@ -7,7 +7,7 @@
 namespace renumber {
 
 sys::Result DryRunFolder::rename(const char* from, const char* to) {
-  sys::Result r = sys::foresee_rename(from, to);
+  sys::Result r = sys::foresee_rename(from, to, held_waits_);
   if (r.ok()) {
     write_rename(plan_, from, to);
     // Line by line, so that the plan and the failures on stderr come out
@@ -17,6 +17,8 @@ sys::Result DryRunFolder::rename(const char* from, const char* to) {
   return r;
 }
 
-sys::Result DryRunFolder::write_summary(std::string_view) { return sys::foresee_replace(kSummaryName); }
+sys::Result DryRunFolder::write_summary(std::string_view) {
+  return sys::foresee_replace(kSummaryName, held_waits_);
+}
 
 }  // namespace renumber

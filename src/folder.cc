@@ -32,11 +32,11 @@ sys::Result DiskReads::read_start(const char* name, std::string& text, std::size
 }
 
 sys::Result DiskFolder::rename(const char* from, const char* to) {
-  return sys::rename_noreplace(from, to, series_name);
+  return sys::rename_noreplace(from, to, held_waits_, series_name);
 }
 
 sys::Result DiskFolder::write_summary(std::string_view text) {
-  return sys::replace_text_file(kSummaryName, text);
+  return sys::replace_text_file(kSummaryName, text, held_waits_);
 }
 
 }  // namespace renumber

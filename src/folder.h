@@ -39,6 +39,11 @@ class DiskReads : public Folder {
   std::optional<sys::FileId> file_id(const char* name) override;
   std::optional<sys::EntryType> followed_type(const char* name) override;
   sys::Result read_start(const char* name, std::string& text, std::size_t limit) override;
+
+ protected:
+  // The run's one budget for waits on files that another program holds:
+  // a run has one folder.
+  sys::HeldWaits held_waits_;
 };
 
 // The current working directory, changed for real.

@@ -15,6 +15,30 @@
 namespace renumber {
 namespace sys {
 
+// What one run may still spend waiting for files that another program holds
+// open (on Windows: an editor or a virus scanner, which usually lets go
+// within moments; POSIX never waits for one). The run keeps one for its
+// whole length and hands it to every change and look, so that however many
+// files are held, the run waits about two seconds in all.
+class HeldWaits {
+ public:
+  static constexpr unsigned kRunBudgetMs = 2000;
+  explicit HeldWaits(unsigned budget_ms = kRunBudgetMs) : left_ms_(budget_ms) {}
+  HeldWaits(const HeldWaits&) = delete;
+  HeldWaits& operator=(const HeldWaits&) = delete;
+
+  // Up to `ms` of what is left, taken from it.
+  unsigned take(unsigned ms) {
+    const unsigned taken = ms < left_ms_ ? ms : left_ms_;
+    left_ms_ -= taken;
+    return taken;
+  }
+  bool spent() const { return left_ms_ == 0; }
+
+ private:
+  unsigned left_ms_;
+};
+
 // Whether a name of the folder is one that a run of the program may have
 // given a file; null lets every name count.
 using NameFilter = bool (*)(std::string_view name);
@@ -25,15 +49,17 @@ using NameFilter = bool (*)(std::string_view name);
 // run takes the source away while this one holds it under both names, the
 // file keeps this run's `to` unless it stands under another name that
 // `counts` lets count; a result of linked_elsewhere names that name.
-Result rename_noreplace(const char* from, const char* to, NameFilter counts = nullptr);
+// A file that another program holds is waited for from `waits`.
+Result rename_noreplace(const char* from, const char* to, HeldWaits& waits, NameFilter counts = nullptr);
 
 // What rename_noreplace(from, to) would answer, found by looking only and
 // changing nothing: the source must be there, the target must not, and the
 // folder must take changes.
-Result foresee_rename(const char* from, const char* to);
+// A held source is waited for as the rename waits for it.
+Result foresee_rename(const char* from, const char* to, HeldWaits& waits);
 
 // What replace_text_file(name, ...) would answer, found by looking only.
-Result foresee_replace(const char* name);
+Result foresee_replace(const char* name, HeldWaits& waits);
 
 // Whether the current folder lies where a server decides each change on its
 // own (a network drive, or on POSIX a FUSE or network filesystem), so that
@@ -70,8 +96,9 @@ bool same_name(std::string_view listed, std::string_view name);
 // place: a failure leaves the old file whole, and a new one is never
 // partial. Nothing else that stands in the folder is touched. An existing
 // `name` that is not a regular file is left alone and reported. '\n' becomes
-// the platform's line end.
-Result replace_text_file(const char* name, std::string_view text);
+// the platform's line end. A `name` that another program holds is waited
+// for from `waits`.
+Result replace_text_file(const char* name, std::string_view text, HeldWaits& waits);
 
 // The type of what `name` leads to, symlinks followed; nothing when it leads
 // nowhere (a dangling or looping link).

@@ -233,7 +233,7 @@ Result link_then_unlink(const char* from, const char* to, NameFilter counts) {
 
 }  // namespace
 
-Result rename_noreplace(const char* from, const char* to, NameFilter counts) {
+Result rename_noreplace(const char* from, const char* to, HeldWaits&, NameFilter counts) {
   if (!calls.rename_exclusive) return link_then_unlink(from, to, counts);
   if (calls.rename_exclusive(from, to) == 0) return {};
   int err = errno;
@@ -451,7 +451,7 @@ Result may_replace(const char* name, struct stat& st, bool& exists) {
 
 }  // namespace posix
 
-Result replace_text_file(const char* name, std::string_view text) {
+Result replace_text_file(const char* name, std::string_view text, HeldWaits&) {
   struct stat old;
   bool exists;
   Result r = posix::may_replace(name, old, exists);

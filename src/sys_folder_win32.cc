@@ -41,19 +41,17 @@ constexpr DWORD kFirstWaitMs = 20;  // then 40, 60, ...: 900 ms in all
 
 }  // namespace
 
-DWORD win32::wait_left_ms = 2000;
-
 bool win32::held_by_another(DWORD err) {
   return err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION;
 }
 
-bool win32::wait_for_held(int attempt) {
-  if (attempt >= kTries || wait_left_ms == 0) return false;
-  const DWORD wait = std::min(kFirstWaitMs * static_cast<DWORD>(attempt), wait_left_ms);
-  wait_left_ms -= wait;
-  calls.sleep(wait);
+bool win32::wait_for_held(HeldWaits& waits, int attempt) {
+  if (attempt >= kTries || waits.spent()) return false;
+  pause(waits.take(kFirstWaitMs * static_cast<DWORD>(attempt)));
   return true;
 }
+
+void win32::pause(DWORD ms) { calls.sleep(ms); }
 
 // MoveFileExW without MOVEFILE_REPLACE_EXISTING refuses every existing
 // target on Windows. Wine checks the target by following symlinks, and so
@@ -61,7 +59,7 @@ bool win32::wait_for_held(int attempt) {
 // the cost of one search per file. A source that is no file, folder or link
 // (a FIFO under Wine) cannot be moved, and MoveFileExW calls that an invalid
 // parameter.
-Result rename_noreplace(const char* from, const char* to, NameFilter) {
+Result rename_noreplace(const char* from, const char* to, HeldWaits& waits, NameFilter) {
   const std::wstring wfrom = widen_ascii(from), wto = widen_ascii(to);
   Result free = win32::target_free(wfrom, wto);
   if (!free.ok()) return free;
@@ -69,7 +67,7 @@ Result rename_noreplace(const char* from, const char* to, NameFilter) {
     if (calls.move(wfrom.c_str(), wto.c_str(), 0)) return {};
     const DWORD err = GetLastError();
     if (err == ERROR_INVALID_PARAMETER) return {Fail::not_regular, static_cast<int>(err)};
-    if (!win32::held_by_another(err) || !win32::wait_for_held(attempt)) return failure(err);
+    if (!win32::held_by_another(err) || !win32::wait_for_held(waits, attempt)) return failure(err);
   }
 }
 
@@ -251,8 +249,9 @@ class TempFile {
   // Gives the file `attrs`, or none if 0.
   Result create(DWORD attrs);
   Result write(std::string_view text);
-  // Moves the file over the target, which `replace` says stands there.
-  Result commit(bool replace);
+  // Moves the file over the target, which `replace` says stands there; a
+  // target that another program holds is waited for from `waits`.
+  Result commit(bool replace, HeldWaits& waits);
   // Closes and removes a file not committed; false where it stays behind.
   bool remove();
   const std::string& name() const { return name_; }
@@ -302,14 +301,14 @@ Result TempFile::write(std::string_view text) {
 // anything over a file that another program has open, even one that shares
 // deleting or holds no data access, and calls that a denial: it is waited
 // for as a held file, and then reported as one.
-Result TempFile::commit(bool replace) {
+Result TempFile::commit(bool replace, HeldWaits& waits) {
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
   for (int attempt = 1;; ++attempt) {
     if (calls.move(wname_.c_str(), wtarget_.c_str(), flags)) break;
     DWORD err = GetLastError();
     if (replace && err == ERROR_ACCESS_DENIED && win32::open_elsewhere(wtarget_.c_str()))
       err = ERROR_SHARING_VIOLATION;
-    if (!win32::held_by_another(err) || !win32::wait_for_held(attempt)) return failure(err);
+    if (!win32::held_by_another(err) || !win32::wait_for_held(waits, attempt)) return failure(err);
   }
   made_ = false;
   return {};
@@ -329,15 +328,15 @@ bool TempFile::remove() {
 // a hidden or system file unless given the same attributes, and would leave
 // a half-written file on a failed write; so the summary is written beside
 // the old one and moved over it.
-Result replace_text_file(const char* name, std::string_view text) {
+Result replace_text_file(const char* name, std::string_view text, HeldWaits& waits) {
   bool exists;
   DWORD old_attrs;
-  Result r = win32::may_replace(widen_ascii(name).c_str(), exists, old_attrs);
+  Result r = win32::may_replace(widen_ascii(name).c_str(), waits, exists, old_attrs);
   if (!r.ok()) return r;
   TempFile temp(name);
   r = temp.create(exists ? (old_attrs & kKeptAttributes) : 0);
   if (r.ok()) r = temp.write(text);
-  if (r.ok()) r = temp.commit(exists);
+  if (r.ok()) r = temp.commit(exists, waits);
   if (r.ok()) return r;
   // A temporary file that cannot be removed (a folder whose access list
   // lets files be added but not deleted) is named, as it stays behind.

@@ -218,12 +218,12 @@ Result unlink_refused(const struct stat& source) {
 
 // A dry run changes nothing, so the folder stays as it was first seen: it is
 // looked at once, not again for every file.
-Result foresee_rename(const char* from, const char* to) {
+Result foresee_rename(const char* from, const char* to, HeldWaits&) {
   static const FolderSeen f = see_folder();
   return rename_refusal(f, from, to);
 }
 
-Result foresee_replace(const char* name) {
+Result foresee_replace(const char* name, HeldWaits&) {
   struct stat st;
   bool exists;
   Result r = posix::may_replace(name, st, exists);

@@ -95,7 +95,7 @@ Result win32::target_free(const std::wstring& wfrom, const std::wstring& wto) {
 // it so that it cannot be renamed, which is waited for as the rename waits;
 // files, folders and links are on a disk, and anything else cannot be
 // moved. The target first, as the rename itself looks at it first.
-Result foresee_rename(const char* from, const char* to) {
+Result foresee_rename(const char* from, const char* to, HeldWaits& waits) {
   const std::wstring wfrom = win32::widen_ascii(from), wto = win32::widen_ascii(to);
   Result free = win32::target_free(wfrom, wto);
   if (!free.ok()) return free;
@@ -105,7 +105,7 @@ Result foresee_rename(const char* from, const char* to) {
                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h != INVALID_HANDLE_VALUE) break;
     const DWORD err = GetLastError();
-    if (!win32::held_by_another(err) || !win32::wait_for_held(attempt)) return failure(err);
+    if (!win32::held_by_another(err) || !win32::wait_for_held(waits, attempt)) return failure(err);
   }
   const DWORD type = GetFileType(h);
   CloseHandle(h);
@@ -131,7 +131,7 @@ bool on_disk(const wchar_t* name) {
 // held source, from the same budget; the look stands in the way of other
 // opens only for the instant it is open. One that holds no data access
 // stands in the way of no open, and only the move meets it.
-Result not_held(const wchar_t* name) {
+Result not_held(const wchar_t* name, HeldWaits& waits) {
   for (int attempt = 1;; ++attempt) {
     HANDLE h = CreateFileW(name, DELETE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
@@ -139,7 +139,7 @@ Result not_held(const wchar_t* name) {
       return {};
     }
     const DWORD err = GetLastError();
-    if (!win32::held_by_another(err) || !win32::wait_for_held(attempt)) return failure(err);
+    if (!win32::held_by_another(err) || !win32::wait_for_held(waits, attempt)) return failure(err);
   }
 }
 
@@ -169,7 +169,7 @@ bool win32::open_elsewhere(const wchar_t* name) {
 // a read-only file is refused, as opening it to write would be, and
 // replacing it would drop the user's protection (as Wine does); a held one
 // is waited for.
-Result win32::may_replace(const wchar_t* name, bool& exists, DWORD& attrs) {
+Result win32::may_replace(const wchar_t* name, HeldWaits& waits, bool& exists, DWORD& attrs) {
   DWORD err = 0;
   attrs = 0;
   exists = false;
@@ -188,16 +188,16 @@ Result win32::may_replace(const wchar_t* name, bool& exists, DWORD& attrs) {
   if (attrs & FILE_ATTRIBUTE_DIRECTORY) return {Fail::folder, 0};
   if ((attrs & FILE_ATTRIBUTE_DEVICE) || !on_disk(name)) return {Fail::not_regular, 0};
   if (attrs & FILE_ATTRIBUTE_READONLY) return failure(ERROR_ACCESS_DENIED);
-  return not_held(name);
+  return not_held(name, waits);
 }
 
 // Looks at the summary as replace_text_file would meet it, at the folder
 // that takes its temporary file, and at the space that file's text needs.
-Result foresee_replace(const char* name) {
+Result foresee_replace(const char* name, HeldWaits& waits) {
   bool exists;
   DWORD attrs;
   const std::wstring wname = win32::widen_ascii(name);
-  Result r = win32::may_replace(wname.c_str(), exists, attrs);
+  Result r = win32::may_replace(wname.c_str(), waits, exists, attrs);
   if (!r.ok()) return r;
   r = folder_takes_changes();
   if (!r.ok()) return r;

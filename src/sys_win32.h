@@ -18,6 +18,9 @@
 
 namespace renumber {
 namespace sys {
+
+class HeldWaits;  // sys_folder.h
+
 namespace win32 {
 
 // Each field is set beside its name, so that two calls of one type cannot
@@ -63,19 +66,20 @@ Result target_free(const std::wstring& from, const std::wstring& to);
 // What stands under `name` now, if anything, and whether it may be
 // replaced; a file that another program holds is waited for
 // (sys_looks_win32.cc).
-Result may_replace(const wchar_t* name, bool& exists, DWORD& attrs);
+Result may_replace(const wchar_t* name, HeldWaits& waits, bool& exists, DWORD& attrs);
 
 // Whether `err` says that another program holds the file (sys_folder_win32.cc).
 bool held_by_another(DWORD err);
 
-// Waits, if the run may still wait, before try `attempt` + 1 at a file that
+// Waits, if `waits` has time left, before try `attempt` + 1 at a file that
 // another program holds; false once that file has had its tries or the
-// run's waits for held files are spent (sys_folder_win32.cc).
-bool wait_for_held(int attempt);
+// run's waits are spent (sys_folder_win32.cc).
+bool wait_for_held(HeldWaits& waits, int attempt);
 
-// What is left of the run's budget for those waits, in ms: about two
-// seconds at the start, and less in a check that needs less.
-extern DWORD wait_left_ms;
+// Lets `ms` pass: the one place where a wait for a held file spends its
+// time (sys_folder_win32.cc). A wait that something else may cut short
+// would wait here on that event instead.
+void pause(DWORD ms);
 
 // The type of `name` (GetFileType), from an open for its attributes alone,
 // which returns at once where an open to read would wait on a FIFO; false,

@@ -28,6 +28,9 @@
 
 namespace {
 
+// The budget for waits on held files, which the POSIX seam never spends.
+renumber::sys::HeldWaits no_waits;
+
 namespace posix = renumber::sys::posix;
 using renumber::sys::Fail;
 using seam_test::InFolder;
@@ -187,7 +190,7 @@ TEST_P(NoReplace, RenamesOnlyOntoNothing) {
       break;
   }
   const std::string from_before = entry("from"), to_before = entry("to");
-  EXPECT_EQ(renumber::sys::rename_noreplace("from", "to").fail, r.fail);
+  EXPECT_EQ(renumber::sys::rename_noreplace("from", "to", no_waits).fail, r.fail);
   if (r.fail == Fail::none) {
     // Moved, or a rename cut in two finished: the file under the new name only.
     EXPECT_EQ(entry("from"), "nothing");
@@ -221,7 +224,7 @@ TEST_F(InFolder, LinkIsUndoneWhenTheSourceCannotBeUnlinked) {
   posix::calls.rename_exclusive = exclusive_einval;
   posix::calls.unlink = unlink_busy_source;
   rt::write_files(".", {{"from", "a"}});
-  renumber::sys::Result r = renumber::sys::rename_noreplace("from", "to");
+  renumber::sys::Result r = renumber::sys::rename_noreplace("from", "to", no_waits);
   EXPECT_EQ(r.fail, Fail::busy);
   EXPECT_EQ(r.code, EBUSY);
   EXPECT_EQ(rt::read_folder("."), (rt::Files{{"from", "a"}}));
@@ -242,7 +245,7 @@ TEST_F(InFolder, HalfDoneRenameWhoseOldNameCannotGoIsRefused) {
     posix::calls.unlink = unlink_busy_source;
     rt::write_files(".", {{"from", "a"}});
     rt::fs::create_hard_link("from", "to");
-    EXPECT_EQ(renumber::sys::rename_noreplace("from", "to").fail, Fail::busy);
+    EXPECT_EQ(renumber::sys::rename_noreplace("from", "to", no_waits).fail, Fail::busy);
     EXPECT_EQ(rt::read_folder("."), (rt::Files{{"from", "a"}, {"to", "a"}}));
     ::unlink("from");
     ::unlink("to");
@@ -258,7 +261,7 @@ TEST_F(InFolder, LinkThatCannotBeUndoneIsSaid) {
     return -1;
   };
   rt::write_files(".", {{"from", "a"}});
-  const renumber::sys::Result r = renumber::sys::rename_noreplace("from", "to");
+  const renumber::sys::Result r = renumber::sys::rename_noreplace("from", "to", no_waits);
   EXPECT_EQ(r.fail, Fail::denied);
   EXPECT_TRUE(r.both_names);
   EXPECT_EQ(renumber::describe(r, renumber::TextForm{renumber::Language::korean, renumber::Encoding::utf8}),
@@ -278,7 +281,7 @@ TEST_F(InFolder, LinkEPERMOfAnImmutableSourceIsItsOwn) {
     ++renames;
     return ::rename(a, b);
   };
-  const Fail fail = renumber::sys::rename_noreplace("from", "to").fail;
+  const Fail fail = renumber::sys::rename_noreplace("from", "to", no_waits).fail;
   std::system("chattr -i from");
   EXPECT_EQ(fail, Fail::denied);
   EXPECT_EQ(renames, 0);
@@ -322,7 +325,7 @@ TEST_F(InFolder, LinkEPERMIsReadByTheKernelsRule) {
     else
       rt::write_files(".", {{"from", "a"}});
     ASSERT_EQ(chmod("from", row.mode), 0);
-    EXPECT_EQ(renumber::sys::rename_noreplace("from", "to").fail, row.fail) << row.name;
+    EXPECT_EQ(renumber::sys::rename_noreplace("from", "to", no_waits).fail, row.fail) << row.name;
     const bool moved = row.fail == Fail::none;
     EXPECT_EQ(access("from", F_OK) == 0, !moved) << row.name;
     EXPECT_EQ(access("to", F_OK) == 0, moved) << row.name;
@@ -416,8 +419,8 @@ TEST_F(InFolder, SourceGoneBeforeItsUnlink) {
     };
     rt::write_files(".", {{"from", "a"}});
     if (row.other_first) ::link("from", row.other);
-    const renumber::sys::Result r =
-        renumber::sys::rename_noreplace("from", "to", [](std::string_view name) { return name != "backup"; });
+    const renumber::sys::Result r = renumber::sys::rename_noreplace(
+        "from", "to", no_waits, [](std::string_view name) { return name != "backup"; });
     EXPECT_EQ(r.fail, row.fail);
     EXPECT_EQ(r.both_names, row.both_names);
     EXPECT_EQ(r.entry, row.fail == Fail::linked_elsewhere ? row.other : "");
@@ -473,7 +476,7 @@ TEST_F(InFolder, TwoRunsThatLostTheSourceTakeTurns) {
     return -1;
   };
   rt::write_files(".", {{"from", "a"}});
-  const renumber::sys::Result r = renumber::sys::rename_noreplace("from", "to");
+  const renumber::sys::Result r = renumber::sys::rename_noreplace("from", "to", no_waits);
   int status = 0;
   while (wait(&status) > 0) {
   }
@@ -495,7 +498,7 @@ TEST_F(InFolder, NewNameTakenAwayBeforeTheUnlinkKeepsTheOldName) {
     return r;
   };
   rt::write_files(".", {{"from", "a"}});
-  const renumber::sys::Result r = renumber::sys::rename_noreplace("from", "to");
+  const renumber::sys::Result r = renumber::sys::rename_noreplace("from", "to", no_waits);
   EXPECT_EQ(r.fail, Fail::missing);
   EXPECT_EQ(rt::read_folder("."), (rt::Files{{"from", "a"}}));
 }
@@ -565,7 +568,7 @@ TEST_F(InFolder, FolderIsSyncedOnceTheSummaryIsInPlace) {
     return ::fsync(fd);
   };
   rt::write_files(".", {{".info", "9\n2000\n"}});
-  ASSERT_TRUE(renumber::sys::replace_text_file(".info", "3\n2000\n").ok());
+  ASSERT_TRUE(renumber::sys::replace_text_file(".info", "3\n2000\n", no_waits).ok());
   EXPECT_EQ(synced, (std::vector<std::string>{"file, .info: 9\n2000\n", "folder, .info: 3\n2000\n"}));
 }
 
@@ -593,7 +596,7 @@ TEST_F(InFolder, FolderThatCannotBeSyncedIsNoFailure) {
     SCOPED_TRACE(std::strerror(row.err));
     folder_errno = row.err;
     rt::write_files(".", {{".info", "9\n2000\n"}});
-    EXPECT_EQ(renumber::sys::replace_text_file(".info", "3\n2000\n").fail, row.fail);
+    EXPECT_EQ(renumber::sys::replace_text_file(".info", "3\n2000\n", no_waits).fail, row.fail);
     EXPECT_EQ(rt::read_folder("."), (rt::Files{{".info", "3\n2000\n"}}));
   }
 }
@@ -640,7 +643,7 @@ TEST_F(InFolder, TempFileCallsGoThroughTheSeam) {
     failing.clear();
     rt::write_files(".", {{".info", "9\n2000\n"}});
     failing = call;
-    const renumber::sys::Result r = renumber::sys::replace_text_file(".info", "3\n2000\n");
+    const renumber::sys::Result r = renumber::sys::replace_text_file(".info", "3\n2000\n", no_waits);
     failing.clear();
     EXPECT_EQ(r.fail, Fail::io);
     rt::Files left = rt::read_folder(".");

@@ -23,6 +23,9 @@
 
 namespace {
 
+// The budget for waits on held files, which the POSIX seam never spends.
+renumber::sys::HeldWaits no_waits;
+
 namespace posix = renumber::sys::posix;
 using renumber::sys::Fail;
 using seam_test::InFolder;
@@ -333,7 +336,7 @@ TEST_P(Looks, ForeseeWhatTheirRuleSays) {
   EXPECT_EQ(posix::looks::foresee_rename_afresh("from", "to").fail, r.native) << "the kernel's rename";
   posix::calls.rename_exclusive = nullptr;
   EXPECT_EQ(posix::looks::foresee_rename_afresh("from", "to").fail, r.link) << "the link fallback";
-  EXPECT_EQ(renumber::sys::foresee_replace(".info").fail, r.summary) << "the summary";
+  EXPECT_EQ(renumber::sys::foresee_replace(".info", no_waits).fail, r.summary) << "the summary";
   if (r.real == Real::untried) return;
 
   if (r.real == Real::link_refused)
@@ -342,7 +345,8 @@ TEST_P(Looks, ForeseeWhatTheirRuleSays) {
       return -1;
     };
   const rt::Files before = rt::read_folder(".");
-  EXPECT_EQ(renumber::sys::rename_noreplace("from", "to").fail, r.link) << "the real run's link fallback";
+  EXPECT_EQ(renumber::sys::rename_noreplace("from", "to", no_waits).fail, r.link)
+      << "the real run's link fallback";
   rt::Files after = before;
   if (r.link == Fail::none) after.emplace("to", after.extract("from").mapped());
   EXPECT_EQ(rt::read_folder("."), after);

@@ -12,6 +12,9 @@
 
 namespace {
 
+// The budget for waits on held files, which the POSIX seam never spends.
+renumber::sys::HeldWaits no_waits;
+
 namespace posix = renumber::sys::posix;
 using renumber::sys::Fail;
 using seam_test::InFolder;
@@ -32,7 +35,7 @@ TEST_F(InFolder, WriteThatTakesNothingIsAnIoFailure) {
   EXPECT_EQ(writes, 1);
   rt::write_files(".", {{".info", "9\n2000\n"}});
   writes = 0;
-  EXPECT_EQ(renumber::sys::replace_text_file(".info", "3\n2000\n").fail, Fail::io);
+  EXPECT_EQ(renumber::sys::replace_text_file(".info", "3\n2000\n", no_waits).fail, Fail::io);
   EXPECT_EQ(writes, 1);
   EXPECT_EQ(rt::read_folder("."), (rt::Files{{".info", "9\n2000\n"}}));
 }

@@ -37,6 +37,10 @@ namespace win32 = renumber::sys::win32;
 
 int failures = 0;
 
+// The budget of the checks whose waits nothing counts: each check that
+// counts them has one of its own, as a run does.
+sys::HeldWaits run_waits;
+
 void check(bool ok, const char* what, const std::string& detail = "") {
   if (ok) return;
   ++failures;
@@ -85,12 +89,13 @@ void reasons_keep_their_letters() {
 // source is missing even where the target's name is taken.
 void rename_answers_like_posix() {
   make_file(L"a");
-  check(sys::rename_noreplace("a", "b").ok(), "rename onto nothing");
+  check(sys::rename_noreplace("a", "b", run_waits).ok(), "rename onto nothing");
   make_file(L"c");
-  check(sys::rename_noreplace("c", "b").fail == sys::Fail::exists, "rename onto a file");
+  check(sys::rename_noreplace("c", "b", run_waits).fail == sys::Fail::exists, "rename onto a file");
   check(GetFileAttributesW(L"c") != INVALID_FILE_ATTRIBUTES, "source kept");
-  check(sys::rename_noreplace("gone", "b").fail == sys::Fail::missing, "missing source beside a target");
-  check(sys::rename_noreplace("gone", "none").fail == sys::Fail::missing, "missing source alone");
+  check(sys::rename_noreplace("gone", "b", run_waits).fail == sys::Fail::missing,
+        "missing source beside a target");
+  check(sys::rename_noreplace("gone", "none", run_waits).fail == sys::Fail::missing, "missing source alone");
 }
 
 // A search refused by the folder's rights (list rights withheld) says
@@ -103,10 +108,10 @@ HANDLE WINAPI refused_search(const wchar_t*, WIN32_FIND_DATAW*) {
 void refused_look_leaves_it_to_the_rename() {
   win32::calls.find_first = refused_search;
   make_file(L"d");
-  check(sys::rename_noreplace("d", "e").ok(), "rename in a folder that may not be listed");
+  check(sys::rename_noreplace("d", "e", run_waits).ok(), "rename in a folder that may not be listed");
   check(GetFileAttributesW(L"e") != INVALID_FILE_ATTRIBUTES, "renamed file there");
   make_file(L"f");
-  check(sys::rename_noreplace("f", "e").fail == sys::Fail::exists, "rename onto a file, unlisted");
+  check(sys::rename_noreplace("f", "e", run_waits).fail == sys::Fail::exists, "rename onto a file, unlisted");
   check(GetFileAttributesW(L"f") != INVALID_FILE_ATTRIBUTES, "source kept, unlisted");
   win32::calls = win32::real_calls;
 }
@@ -118,6 +123,7 @@ void WINAPI note_wait(DWORD ms) { waits.push_back(ms); }
 // seconds in all; once that is spent, each is tried once.
 void held_files_share_one_budget() {
   win32::calls.sleep = note_wait;
+  sys::HeldWaits budget;
   std::vector<HANDLE> held;
   int waited_for = 0;
   for (int i = 0; i < 20; ++i) {
@@ -127,7 +133,7 @@ void held_files_share_one_budget() {
     held.push_back(CreateFileW(widen(from).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, 0, nullptr));
     const std::size_t before = waits.size();
-    const sys::Result r = sys::rename_noreplace(from.c_str(), to.c_str());
+    const sys::Result r = sys::rename_noreplace(from.c_str(), to.c_str(), budget);
     check(r.fail == sys::Fail::in_use, "held file reported in use:", from);
     if (waits.size() > before) ++waited_for;
   }
@@ -150,13 +156,13 @@ BOOL WINAPI note_move(const wchar_t* from, const wchar_t* to, DWORD flags) {
 void summary_is_moved_through() {
   win32::calls.move = note_move;
   const DWORD through = MOVEFILE_WRITE_THROUGH;
-  check(sys::replace_text_file(".info", "1\n2000\n").ok(), "new summary");
+  check(sys::replace_text_file(".info", "1\n2000\n", run_waits).ok(), "new summary");
   check(moves.size() == 1 && moves.back() == through, "flags of a new summary's move");
-  check(sys::replace_text_file(".info", "2\n2000\n").ok(), "summary replaced");
+  check(sys::replace_text_file(".info", "2\n2000\n", run_waits).ok(), "summary replaced");
   check(moves.size() == 2 && moves.back() == (through | MOVEFILE_REPLACE_EXISTING),
         "flags of the summary's move over the old one");
   make_file(L"a");
-  check(sys::rename_noreplace("a", "b").ok(), "rename");
+  check(sys::rename_noreplace("a", "b", run_waits).ok(), "rename");
   check(moves.size() == 3 && moves.back() == 0, "flags of a rename");
   win32::calls = win32::real_calls;
   moves.clear();
@@ -206,13 +212,13 @@ void failed_temp_file_is_named() {
   } rows[] = {{ERROR_IO_DEVICE, sys::Fail::io, true},
               {ERROR_DISK_FULL, sys::Fail::no_space, false},
               {ERROR_DISK_FULL, sys::Fail::no_space, true, false}};
-  check(sys::replace_text_file(".info", "9\n2000\n").ok(), "old summary");
+  check(sys::replace_text_file(".info", "9\n2000\n", run_waits).ok(), "old summary");
   win32::calls.flush = failed_flush;
   for (const auto& row : rows) {
     flush_error = row.error;
     win32::calls.remove = row.removable ? win32::real_calls.remove : refused_delete;
     const std::string what = std::to_string(row.error);
-    const sys::Result r = sys::replace_text_file(".info", "1\n2000\n");
+    const sys::Result r = sys::replace_text_file(".info", "1\n2000\n", run_waits);
     check(r.fail == row.fail, "failed flush's kind:", what);
     check(row.named ? temp_name(r.entry) : r.entry.empty(),
           "entry named:", r.entry.empty() ? "none" : r.entry);
@@ -246,7 +252,7 @@ BOOL WINAPI failed_close(HANDLE h) {
 // failing in turn fails the summary and keeps the old one, with no
 // temporary file left behind.
 void temp_file_calls_go_through_the_seam() {
-  check(sys::replace_text_file(".info", "9\n2000\n").ok(), "old summary");
+  check(sys::replace_text_file(".info", "9\n2000\n", run_waits).ok(), "old summary");
   const struct {
     const char* call;
     void (*fail)();
@@ -255,7 +261,7 @@ void temp_file_calls_go_through_the_seam() {
               {"close", [] { win32::calls.close_handle = failed_close; }}};
   for (const auto& row : rows) {
     row.fail();
-    const sys::Result r = sys::replace_text_file(".info", "1\n2000\n");
+    const sys::Result r = sys::replace_text_file(".info", "1\n2000\n", run_waits);
     win32::calls = win32::real_calls;
     check(r.fail == sys::Fail::io, "summary with a failed temporary file's", row.call);
     std::vector<std::string> names;
@@ -270,35 +276,37 @@ void temp_file_calls_go_through_the_seam() {
 // the run's one budget for held files, and then reported as held.
 void held_summary_is_waited_for_then_reported() {
   win32::calls.sleep = note_wait;
+  sys::HeldWaits budget;
   auto waited = [] {
     DWORD total = 0;
     for (DWORD w : waits) total += w;
     waits.clear();
     return total;
   };
-  check(sys::replace_text_file(".info", "9\n2000\n").ok(), "old summary");
+  check(sys::replace_text_file(".info", "9\n2000\n", budget).ok(), "old summary");
   SetFileAttributesW(L".info", FILE_ATTRIBUTE_READONLY);
-  check(sys::foresee_replace(".info").fail == sys::Fail::denied, "read-only summary looked at");
+  check(sys::foresee_replace(".info", budget).fail == sys::Fail::denied, "read-only summary looked at");
   check(waited() == 0, "waited for a read-only summary");
   SetFileAttributesW(L".info", FILE_ATTRIBUTE_NORMAL);
 
   HANDLE held = CreateFileW(L".info", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   check(held != INVALID_HANDLE_VALUE, "summary held");
-  check(sys::foresee_replace(".info").fail == sys::Fail::in_use, "held summary looked at");
+  check(sys::foresee_replace(".info", budget).fail == sys::Fail::in_use, "held summary looked at");
   const DWORD looked = waited();
   check(looked >= 500 && looked <= 1000, "look waited (ms):", std::to_string(looked));
-  check(sys::replace_text_file(".info", "1\n2000\n").fail == sys::Fail::in_use, "held summary replaced");
+  check(sys::replace_text_file(".info", "1\n2000\n", budget).fail == sys::Fail::in_use,
+        "held summary replaced");
   const DWORD replaced = waited();
   check(replaced == looked, "replacement waited (ms):", std::to_string(replaced));
   // What the summary's waits left of the budget is all a held source gets.
   make_file(L"source");
   HANDLE source = CreateFileW(L"source", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  check(sys::rename_noreplace("source", "target").fail == sys::Fail::in_use, "held source");
+  check(sys::rename_noreplace("source", "target", budget).fail == sys::Fail::in_use, "held source");
   const DWORD left = waited();
   check(left == 2000 - looked - replaced, "held source waited (ms):", std::to_string(left));
   CloseHandle(source);
   CloseHandle(held);
-  check(sys::replace_text_file(".info", "1\n2000\n").ok(), "summary let go");
+  check(sys::replace_text_file(".info", "1\n2000\n", budget).ok(), "summary let go");
   win32::calls = win32::real_calls;
 }
 
@@ -339,7 +347,7 @@ void summary_holders_by_class() {
       {"read-only", 0, 0, true, false, sys::Fail::denied, sys::Fail::denied, false, false},
   };
   for (const auto& row : rows) {
-    check(sys::replace_text_file(".info", "9\n2000\n").ok(), "old summary,", row.name);
+    check(sys::replace_text_file(".info", "9\n2000\n", run_waits).ok(), "old summary,", row.name);
     if (row.read_only) SetFileAttributesW(L".info", FILE_ATTRIBUTE_READONLY);
     for (bool look : {true, false}) {
       holder = row.access ? CreateFileW(L".info", row.access, row.share, nullptr, OPEN_EXISTING, 0, nullptr)
@@ -347,9 +355,9 @@ void summary_holders_by_class() {
       check(!row.access || holder != INVALID_HANDLE_VALUE, "summary held,", row.name);
       let_go = row.lets_go;
       waits.clear();
-      win32::wait_left_ms = 300;
-      const sys::Fail fail =
-          look ? sys::foresee_replace(".info").fail : sys::replace_text_file(".info", "1\n2000\n").fail;
+      sys::HeldWaits budget(300);
+      const sys::Fail fail = look ? sys::foresee_replace(".info", budget).fail
+                                  : sys::replace_text_file(".info", "1\n2000\n", budget).fail;
       const std::string what = std::string(look ? "looked at, " : "replaced, ") + row.name;
       check(fail == (look ? row.looked : row.replaced), "summary", what + ": " + std::to_string(int(fail)));
       check(waits.empty() != (look ? row.look_waits : row.replacement_waits), "waits of the summary",
@@ -360,7 +368,6 @@ void summary_holders_by_class() {
     SetFileAttributesW(L".info", FILE_ATTRIBUTE_NORMAL);
   }
   win32::calls = win32::real_calls;
-  win32::wait_left_ms = 2000;
 }
 
 // What a faked move over the summary finds under the summary's name as it
@@ -404,13 +411,13 @@ void refused_summary_move_is_waited_for_only_when_held() {
   };
   for (const auto& row : rows) {
     win32::calls.move = ::MoveFileExW;
-    check(sys::replace_text_file(".info", "9\n2000\n").ok(), "old summary,", row.name);
+    check(sys::replace_text_file(".info", "9\n2000\n", run_waits).ok(), "old summary,", row.name);
     win32::calls.move = refused_move;
     refused_as = row.target;
     refusal_error = row.error;
     waits.clear();
-    win32::wait_left_ms = 300;
-    const sys::Fail fail = sys::replace_text_file(".info", "1\n2000\n").fail;
+    sys::HeldWaits budget(300);
+    const sys::Fail fail = sys::replace_text_file(".info", "1\n2000\n", budget).fail;
     check(fail == row.fail, "refused summary move,",
           std::string(row.name) + ": " + std::to_string(int(fail)));
     check(waits.empty() != row.waited, "waits of the refused summary move,",
@@ -421,7 +428,6 @@ void refused_summary_move_is_waited_for_only_when_held() {
     check_old_summary_kept();
   }
   win32::calls = win32::real_calls;
-  win32::wait_left_ms = 2000;
 }
 
 // The dry run's look at a held source waits for it as the rename does: the
@@ -436,9 +442,9 @@ void held_source_is_waited_for_by_the_look_too() {
                            OPEN_EXISTING, 0, nullptr);
       let_go = lets_go;
       waits.clear();
-      win32::wait_left_ms = 300;
-      const sys::Fail fail = look ? sys::foresee_rename("source", "target").fail
-                                  : sys::rename_noreplace("source", "target").fail;
+      sys::HeldWaits budget(300);
+      const sys::Fail fail = look ? sys::foresee_rename("source", "target", budget).fail
+                                  : sys::rename_noreplace("source", "target", budget).fail;
       const std::string what = std::string(look ? "looked at" : "renamed") + (lets_go ? ", let go" : "");
       check(fail == (lets_go ? sys::Fail::none : sys::Fail::in_use), "held source", what);
       DWORD total = 0;
@@ -448,7 +454,6 @@ void held_source_is_waited_for_by_the_look_too() {
       holder = INVALID_HANDLE_VALUE;
     }
   win32::calls = win32::real_calls;
-  win32::wait_left_ms = 2000;
 }
 
 ULONGLONG caller_bytes, total_bytes;
@@ -480,7 +485,7 @@ void full_disk_is_foreseen() {
     caller_bytes = row.caller;
     total_bytes = row.total;
     const std::string what = std::to_string(row.caller) + " of " + std::to_string(row.total);
-    check(sys::foresee_replace(".info").fail == row.fail, "summary looked at, free bytes", what);
+    check(sys::foresee_replace(".info", run_waits).fail == row.fail, "summary looked at, free bytes", what);
   }
   check(spaces_asked.size() == std::size(rows), "space asked per look:", std::to_string(spaces_asked.size()));
   for (const std::wstring& folder : spaces_asked)
@@ -488,12 +493,13 @@ void full_disk_is_foreseen() {
   // A summary that is refused is told first, as the real run meets it first.
   caller_bytes = 0;
   total_bytes = 1 << 20;
-  check(sys::replace_text_file(".info", "9\n2000\n").ok(), "old summary");
+  check(sys::replace_text_file(".info", "9\n2000\n", run_waits).ok(), "old summary");
   SetFileAttributesW(L".info", FILE_ATTRIBUTE_READONLY);
-  check(sys::foresee_replace(".info").fail == sys::Fail::denied, "read-only summary on a full disk");
+  check(sys::foresee_replace(".info", run_waits).fail == sys::Fail::denied,
+        "read-only summary on a full disk");
   SetFileAttributesW(L".info", FILE_ATTRIBUTE_NORMAL);
   win32::calls = win32::real_calls;
-  check(sys::foresee_replace(".info").ok(), "summary looked at on the real disk");
+  check(sys::foresee_replace(".info", run_waits).ok(), "summary looked at on the real disk");
 }
 
 std::vector<std::wstring> roots;
