@@ -29,9 +29,10 @@ std::vector<std::string> arguments(int argc, char** argv);
 bool was_closed(int fd);
 
 // The language of every text, chosen once by init(): on POSIX by the
-// locale's variables as gettext reads them; on Windows by them too where any
-// of them is set, as MSYS2 and Cygwin set LANG, and else by the user's UI
-// language.
+// locale's variables as gettext reads them, and where they name no language
+// by whether a standard stream shows on a screen; on Windows by them too
+// where a locale is named, as MSYS2 and Cygwin set LANG, and else by
+// LANGUAGE, then the user's UI language.
 Language language();
 
 // Which encoding of the texts the stream (1 stdout, 2 stderr) should get.
@@ -40,6 +41,10 @@ Encoding stream_encoding(int fd);
 // Whether standard descriptor fd (0, 1 or 2) is a terminal that the user
 // types on and reads from.
 bool is_terminal(int fd);
+
+// Whether standard descriptor fd (0, 1 or 2) goes to or comes from a screen
+// that a person reads: a terminal, and on Windows mintty's pipes too.
+bool shows_on_screen(int fd);
 
 // Writes all of `bytes`, which are in the form stream_encoding(fd) chose;
 // '\n' ends a line, in whatever way the stream's platform ends lines.

@@ -90,7 +90,9 @@ void init() {
   } else {
     utf8_locale = environment_asks_utf8();
   }
-  chosen_language = language_by_names(std::getenv);
+  // A person at a terminal reads what it shows, whichever stream it is.
+  const bool at_terminal = is_terminal(0) || is_terminal(1) || is_terminal(2);
+  chosen_language = language_by_names(std::getenv, at_terminal);
 }
 
 std::vector<std::string> arguments(int argc, char** argv) { return {argv + (argc > 0 ? 1 : 0), argv + argc}; }
@@ -105,6 +107,8 @@ Language language() { return chosen_language; }
 Encoding stream_encoding(int) { return utf8_locale ? Encoding::utf8 : Encoding::cp949; }
 
 bool is_terminal(int fd) { return !was_closed(fd) && isatty(fd); }
+
+bool shows_on_screen(int fd) { return is_terminal(fd); }
 
 Result posix::write_all(int fd, std::string_view bytes) {
   const char* p = bytes.data();

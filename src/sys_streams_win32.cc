@@ -151,10 +151,12 @@ bool win32::under_wine() {
 }
 
 // Wine's UI language follows LC_ALL, and it hands the Unix environment on:
-// the variables decide there too, so that LC_ALL=C stays Korean.
-Language win32::language_for(const Variables& variable, LANGID ui_language) {
-  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
-    if (variable(name)) return language_by_names(variable);
+// a locale named there decides as on POSIX, so that LC_ALL=C in a pipe stays
+// Korean. Where none is named, LANGUAGE's first ko or en entry, then the
+// UI language.
+Language win32::language_for(const Variables& variable, LANGID ui_language, bool at_terminal) {
+  if (names_a_locale(variable)) return language_by_names(variable, at_terminal);
+  if (const std::optional<Language> listed = listed_language(variable)) return *listed;
   return PRIMARYLANGID(ui_language) == LANG_KOREAN ? Language::korean : Language::english;
 }
 
@@ -163,7 +165,10 @@ void init() {
     closed_at_start[fd] = missing_handle(GetStdHandle(std_id(fd)));
     kinds[fd] = Stream::unknown;
   }
-  chosen_language = win32::language_for(std::getenv, GetUserDefaultUILanguage());
+  // A console or mintty on any standard stream is a person reading it.
+  bool at_terminal = false;
+  for (int fd = 0; fd <= 2; ++fd) at_terminal = at_terminal || shows_on_screen(fd);
+  chosen_language = win32::language_for(std::getenv, GetUserDefaultUILanguage(), at_terminal);
 }
 
 std::vector<std::string> arguments(int argc, char** argv) {
@@ -192,6 +197,11 @@ bool is_terminal(int fd) {
   HANDLE h = GetStdHandle(std_id(fd));
   DWORD mode;
   return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode);
+}
+
+bool shows_on_screen(int fd) {
+  const Stream k = kind_of(fd);
+  return k == Stream::console || k == Stream::terminal_pipe;
 }
 
 // A pipe whose reader has gone refuses a write in one of three ways,

@@ -98,11 +98,13 @@ bool open_elsewhere(const wchar_t* name);
 // or not.
 bool keeps_window_open(DWORD console_processes, bool stdin_is_console, bool wine);
 
-// The texts' language: by the locale's variables when any of them, LANGUAGE
-// included, is set, else Korean where the primary language of `ui_language`
+// The texts' language: by the locale's variables as on POSIX when LC_ALL,
+// LC_MESSAGES or LANG is set and not empty (C there is English
+// `at_terminal`, on a console or mintty); else by LANGUAGE's first ko or en
+// entry; else Korean where the primary language of `ui_language`
 // (GetUserDefaultUILanguage) is Korean and English elsewhere
 // (sys_streams_win32.cc).
-Language language_for(const Variables& variable, LANGID ui_language);
+Language language_for(const Variables& variable, LANGID ui_language, bool at_terminal);
 
 // The kind of failure GetLastError() code `err` is (sys_errors_win32.cc).
 Result failure(DWORD err);

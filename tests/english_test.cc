@@ -1,6 +1,7 @@
 // The user's language: English wherever the locale's language is not Korean,
-// on every stream, piped or on a terminal; Korean, byte for byte as before,
-// for a Korean locale and for the C locale.
+// on every stream, piped or on a terminal, and at a terminal where no locale
+// names a language; Korean, byte for byte as before, for a Korean locale, and
+// for the C locale where no terminal is on a standard stream.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -166,12 +167,13 @@ TEST(ProgramInKorean, KoreanLocaleSaysWhatTheCLocaleSays) {
   }
 }
 
-// Which language and encoding each environment gets, on the same dry run
-// with a failure and the same usage error: gettext's rule, by the
-// variables' names. Under Wine every row but the empty environment sets a
-// variable, so the rule decides there too; Windows writes a file CP949.
+// Which language and encoding each environment gets, piped, on the same
+// dry run with a failure and the same usage error: gettext's rule, by the
+// variables' names, and Korean where none names a language. Windows writes a
+// file CP949, and where no locale is named takes LANGUAGE, then its UI
+// language, which Wine's test prefix has English.
 TEST(ProgramInEnglish, LanguageFollowsTheLocalesVariables) {
-  enum Form { english_text, korean_utf8, korean_cp949 };
+  enum Form { english_text, korean_utf8, korean_cp949, as_on_linux };
   const Environment en = english();
   auto with = [](Environment env, const char* name, const char* value) {
     env.emplace_back(name, value);
@@ -181,6 +183,7 @@ TEST(ProgramInEnglish, LanguageFollowsTheLocalesVariables) {
     const char* name;
     Environment env;
     Form form;
+    Form on_windows = as_on_linux;
   } rows[] = {
       {"en_US", en, english_text},
       {"fr_FR_not_installed", {{"LANG", "fr_FR.UTF-8"}}, english_text},
@@ -195,6 +198,12 @@ TEST(ProgramInEnglish, LanguageFollowsTheLocalesVariables) {
       {"LC_MESSAGES_ko_under_en_US", with(en, "LC_MESSAGES", "ko_KR.UTF-8"), korean_utf8},
       {"LC_MESSAGES_en_under_ko_KR", {{"LANG", "ko_KR.UTF-8"}, {"LC_MESSAGES", "en_US.UTF-8"}}, english_text},
       {"LC_ALL_en_over_LANG_ko", {{"LANG", "ko_KR.UTF-8"}, {"LC_ALL", "en_US.UTF-8"}}, english_text},
+      // LANGUAGE alone, or an empty LANG, names no locale: the C locale on
+      // Linux; on Windows, LANGUAGE or the UI language.
+      {"LANGUAGE_en_alone", {{"LANGUAGE", "en"}}, korean_cp949, english_text},
+      {"LANGUAGE_ko_alone", {{"LANGUAGE", "ko"}}, korean_cp949, korean_cp949},
+      {"empty_LANG", {{"LANG", ""}}, korean_cp949, english_text},
+      {"empty_LANG_and_LANGUAGE_ko", {{"LANG", ""}, {"LANGUAGE", "ko"}}, korean_cp949, korean_cp949},
   };
   const std::string korean_out = [] {
     std::string s;
@@ -207,7 +216,8 @@ TEST(ProgramInEnglish, LanguageFollowsTheLocalesVariables) {
     SCOPED_TRACE(row.name);
     // Wine's own UI language decides where no variable is set.
     if (row.env.empty() && rt::under_wine()) continue;
-    const Form form = row.form == korean_utf8 && rt::under_wine() ? korean_cp949 : row.form;
+    const Form chosen = rt::under_wine() && row.on_windows != as_on_linux ? row.on_windows : row.form;
+    const Form form = chosen == korean_utf8 && rt::under_wine() ? korean_cp949 : chosen;
     auto korean = [form](const std::string& s) {
       return rt::text_file(form == korean_utf8 ? s : rt::cp949(s));
     };
@@ -244,41 +254,73 @@ std::string on_screen(const std::string& text) {
 }
 
 // On a terminal, with the answers from a file: the same cases show their
-// English and nothing else, and a run that renames closes with its line.
+// English and nothing else, and a run that renames closes with its line;
+// under an English locale, and wherever none names a language.
 TEST(ProgramInEnglish, TerminalShowsEnglishOnly) {
   if (rt::under_wine()) GTEST_SKIP() << "Wine gives the program no POSIX terminal to test";
-  const Environment env = english();
-  for (const Case& c : english_cases()) {
-    SCOPED_TRACE(c.name);
-    rt::TempDir t;
-    rt::write_files(t.work(), c.before);
-    rt::write_files(t.root(), {{"answers", c.answers}});
-    const std::string answers = (t.root() / "answers").string();
-    int master = -1;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      set_environment(env);
-      dup2(open(answers.c_str(), O_RDONLY), 0);
-      if (chdir(t.work().c_str()) != 0) _exit(126);
-      std::vector<std::string> words = rt::command;
-      words.insert(words.end(), c.args.begin(), c.args.end());
-      rt::exec_words(words);
-    }
-    const std::string screen = rt::read_to_end(master);
-    const int st = rt::end_on_terminal(pid, master);
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == c.status) << st;
-    EXPECT_TRUE(ascii(screen)) << screen;
-    // Each stream's text is there: stdout's from its start (the first
-    // question's line, which no echo ends here, the program ends itself),
-    // stderr's line by line, after the questions' line was ended.
-    EXPECT_EQ(screen.rfind(on_screen(c.out.substr(0, c.out.find_first_of("?\n") + 1)), 0), 0u) << screen;
-    std::string err = c.err;
-    for (std::size_t line = 0; line < err.size(); line = err.find('\n', line) + 1) {
-      const std::string one = err.substr(line, err.find('\n', line) + 1 - line);
-      EXPECT_NE(screen.find(on_screen(one)), std::string::npos) << one << " not in\n" << screen;
+  const std::vector<std::pair<const char*, Environment>> locales = {
+      {"en_US.UTF-8", english()},
+      {"no locale", {}},
+      {"C", {{"LC_ALL", "C"}}},
+      {"C.UTF-8", {{"LANG", "C.UTF-8"}}},
+      {"POSIX", {{"LC_ALL", "POSIX"}}},
+      // gettext reads no LANGUAGE under C.
+      {"LANGUAGE=ko alone", {{"LANGUAGE", "ko"}}},
+  };
+  for (const auto& [locale, env] : locales) {
+    for (const Case& c : english_cases()) {
+      SCOPED_TRACE(std::string(locale) + " " + c.name);
+      rt::TempDir t;
+      rt::write_files(t.work(), c.before);
+      rt::write_files(t.root(), {{"answers", c.answers}});
+      const std::string answers = (t.root() / "answers").string();
+      int master = -1;
+      const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        set_environment(env);
+        dup2(open(answers.c_str(), O_RDONLY), 0);
+        if (chdir(t.work().c_str()) != 0) _exit(126);
+        std::vector<std::string> words = rt::command;
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        rt::exec_words(words);
+      }
+      const std::string screen = rt::read_to_end(master);
+      const int st = rt::end_on_terminal(pid, master);
+      EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == c.status) << st;
+      EXPECT_TRUE(ascii(screen)) << screen;
+      // Each stream's text is there: stdout's from its start (the first
+      // question's line, which no echo ends here, the program ends itself),
+      // stderr's line by line, after the questions' line was ended.
+      EXPECT_EQ(screen.rfind(on_screen(c.out.substr(0, c.out.find_first_of("?\n") + 1)), 0), 0u) << screen;
+      std::string err = c.err;
+      for (std::size_t line = 0; line < err.size(); line = err.find('\n', line) + 1) {
+        const std::string one = err.substr(line, err.find('\n', line) + 1 - line);
+        EXPECT_NE(screen.find(on_screen(one)), std::string::npos) << one << " not in\n" << screen;
+      }
     }
   }
+}
+
+// Where no locale names a language, stdin alone on a terminal makes every
+// stream English, files included: as `out=$(renumber -c)` typed at a prompt.
+TEST(ProgramInEnglish, TerminalOnStdinAloneMakesFilesEnglish) {
+  if (rt::under_wine()) GTEST_SKIP() << "Wine gives the program no POSIX terminal to test";
+  rt::TempDir t;
+  rt::write_files(t.work(), {{".1.in", ""}, {".info", "3\n2000\n"}, {"01-05.txt", ""}});
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  std::vector<std::string> words = rt::command;
+  words.emplace_back("-c");
+  const rt::Outcome r = rt::finish(t, rt::start(t, "", words, [slave] {
+                                     dup2(slave, 0);
+                                     setenv("LC_ALL", "C", 1);
+                                   }));
+  close(slave);
+  close(master);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            ".info: the first line is 3, but the last .in number is 1\n01-05.txt, 1 not renamed yet\n");
 }
 
 // A whole run typed on a terminal, as its user sees it.

@@ -153,12 +153,13 @@ TEST(ProgramStreams, UnreadableStdinIsRefused) {
   struct Row {
     const char* name;
     std::function<void()> arrange;
-    const char* reason;
+    std::string line;
   } rows[] = {
-      {"folder", [] { dup2(open(".", O_RDONLY | O_DIRECTORY), 0); }, "폴더입니다"},
-      {"closed", [] { close(0); }, "닫혀 있습니다"},
+      {"folder", [] { dup2(open(".", O_RDONLY | O_DIRECTORY), 0); },
+       rt::cp949("renumber: 표준 입력을 읽을 수 없습니다: 폴더입니다\n")},
+      {"closed", [] { close(0); }, rt::cp949("renumber: 표준 입력을 읽을 수 없습니다: 닫혀 있습니다\n")},
       // The master side of a terminal whose last user has gone: an I/O
-      // error, not the end.
+      // error, not the end. A terminal on stdin, under the C locale: English.
       {"terminal_gone",
        [] {
          int master, slave;
@@ -167,7 +168,7 @@ TEST(ProgramStreams, UnreadableStdinIsRefused) {
          dup2(master, 0);
          close(master);
        },
-       "입출력 오류입니다"},
+       "renumber: cannot read standard input: input/output error\n"},
   };
   for (const Row& row : rows) {
     for (const char* option : {"", "-a"}) {
@@ -177,8 +178,7 @@ TEST(ProgramStreams, UnreadableStdinIsRefused) {
       if (*option) words.push_back(option);
       rt::Outcome r = rt::finish(t, rt::start(t, rt::kWorkedAnswers, words, row.arrange));
       EXPECT_EQ(r.status, 2) << row.name << " " << option;
-      EXPECT_EQ(r.err, rt::cp949(std::string("renumber: 표준 입력을 읽을 수 없습니다: ") + row.reason + "\n"))
-          << row.name << " " << option;
+      EXPECT_EQ(r.err, row.line) << row.name << " " << option;
       EXPECT_EQ(rt::read_folder(t.work()), kWorked) << row.name << " " << option;
     }
   }

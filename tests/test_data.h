@@ -17,6 +17,12 @@ inline const char* const kPrompts[] = {
     "각 task의 개수를 입력하세요. : ",
 };
 inline std::string task_prompt(int task) { return "task " + std::to_string(task) + "의 개수 :"; }
+// The same in English.
+inline const char* const kEnglishPrompts[] = {
+    "input 1, output 2 ? ", "number of files: ",    "number of tasks: ",
+    "first task number: ",  "files in each task: ",
+};
+inline std::string english_task_prompt(int task) { return "task " + std::to_string(task) + ": "; }
 
 // The worked example: each file holds its own name, so that it can be traced
 // to where it ended up.

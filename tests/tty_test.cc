@@ -20,12 +20,14 @@
 
 namespace {
 
+// How the texts come: Korean in UTF-8 or in CP949, or English.
+enum class Form { korean_utf8, korean_cp949, english };
+
 struct Terminal {
   const char* name;
-  const char* locale;
+  const char* locale;  // LC_ALL; nullptr: no locale variable set at all
   bool stderr_to_file;
-  bool utf8_prompts;
-  bool utf8_errors;
+  Form form;
 };
 
 // Without it, gtest shows the parameter as its raw bytes, pointers and all.
@@ -36,6 +38,12 @@ void PrintTo(const Terminal& t, std::ostream* os) { *os << t.name; }
 std::vector<std::string> questions() {
   std::vector<std::string> q(std::begin(rt::kPrompts), std::end(rt::kPrompts));
   q.back() += rt::task_prompt(1);
+  return q;
+}
+
+std::vector<std::string> english_questions() {
+  std::vector<std::string> q(std::begin(rt::kEnglishPrompts), std::end(rt::kEnglishPrompts));
+  q.back() += rt::english_task_prompt(1);
   return q;
 }
 
@@ -89,15 +97,19 @@ struct Screen {
 };
 
 // Starts the program with `args` in t.work() on a new terminal, with
-// `locale` and, if given, stderr sent to a file or stdin read from one
-// instead.
+// `locale` alone of the locale's variables (none if nullptr), found in
+// `locpath` if given, and, if given, stderr sent to a file or stdin read
+// from one instead.
 pid_t start_on_terminal(const rt::TempDir& t, const char* locale, const termios* mode,
                         const rt::fs::path* stderr_file, int& master,
-                        const rt::fs::path* stdin_file = nullptr, const std::vector<std::string>& args = {}) {
+                        const rt::fs::path* stdin_file = nullptr, const std::vector<std::string>& args = {},
+                        const char* locpath = nullptr) {
   pid_t pid = forkpty(&master, nullptr, mode, nullptr);
   if (pid != 0) return pid;
-  setenv("LC_ALL", locale, 1);
-  unsetenv("LANGUAGE");
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANG", "LANGUAGE", "LOCPATH"})
+    unsetenv(name);
+  if (locale) setenv("LC_ALL", locale, 1);
+  if (locpath && *locpath) setenv("LOCPATH", locpath, 1);
   if (stderr_file) dup2(open(stderr_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
   if (stdin_file) dup2(open(stdin_file->c_str(), O_RDONLY), 0);
   if (chdir(t.work().c_str()) != 0) _exit(126);
@@ -106,7 +118,7 @@ pid_t start_on_terminal(const rt::TempDir& t, const char* locale, const termios*
   rt::exec_words(words);
 }
 
-TEST_P(ProgramOnTerminal, PromptsComeBeforeEachReadInTheTerminalsEncoding) {
+TEST_P(ProgramOnTerminal, PromptsComeBeforeEachReadInTheTerminalsLanguageAndEncoding) {
   if (rt::under_wine()) GTEST_SKIP() << "Wine gives the program no POSIX terminal to test";
   const Terminal& c = GetParam();
   rt::TempDir t;
@@ -117,14 +129,17 @@ TEST_P(ProgramOnTerminal, PromptsComeBeforeEachReadInTheTerminalsEncoding) {
   pid_t pid = start_on_terminal(t, c.locale, nullptr, c.stderr_to_file ? &err_file : nullptr, master);
   ASSERT_GE(pid, 0);
 
-  auto form = [](bool utf8, const std::string& s) { return utf8 ? s : rt::cp949(s); };
+  auto form = [&c](const std::string& s) { return c.form == Form::korean_cp949 ? rt::cp949(s) : s; };
+  const bool english = c.form == Form::english;
   Screen screen{master, false};
-  for (const std::string& p : questions()) {
-    ASSERT_TRUE(screen.wait_for(form(c.utf8_prompts, p))) << "no prompt " << p << " in:\n" << screen.text();
+  for (const std::string& p : english ? english_questions() : questions()) {
+    ASSERT_TRUE(screen.wait_for(form(p))) << "no prompt " << p << " in:\n" << screen.text();
     ASSERT_EQ(write(master, "1\n", 2), 2);
   }
-  const std::string error =
-      form(c.utf8_errors, "renumber: 01-01.txt -> .1.in: 같은 이름의 파일이 이미 있습니다\n");
+  // English on every stream, a file included, once a terminal is on one.
+  const std::string error = english
+                                ? "renumber: 01-01.txt -> .1.in: a file of that name already exists\n"
+                                : form("renumber: 01-01.txt -> .1.in: 같은 이름의 파일이 이미 있습니다\n");
   if (!c.stderr_to_file) {
     // Right after the echo of the last answer: no empty line between.
     std::string on_screen = "1\r\n" + error;
@@ -140,8 +155,9 @@ TEST_P(ProgramOnTerminal, PromptsComeBeforeEachReadInTheTerminalsEncoding) {
 
 // Wine turns a terminal into a Windows console: the program must find it and
 // write there through WriteConsoleW, which Wine shows in the terminal's
-// UTF-8, Korean or English as the locale's variables say. Redirected, the
-// same program writes CP949 (the table's cases).
+// UTF-8, Korean or English as the locale's variables say, and English where
+// they name no language. Redirected, the same program writes CP949 (the
+// table's cases). Wine shows Korean only under a Korean locale it can load.
 namespace {
 
 // What the console shows of a run whose first file's target is taken: the
@@ -161,7 +177,9 @@ void expect_console_shows(const ConsoleRow& row) {
   termios raw{};
   cfmakeraw(&raw);
   int master = -1;
-  pid_t pid = start_on_terminal(t, row.locale, &raw, nullptr, master);
+  const char* locpath = rt::locale_path(row.locale);
+  if (!locpath) GTEST_SKIP() << row.locale << " cannot be made here (localedef, package locales)";
+  pid_t pid = start_on_terminal(t, row.locale, &raw, nullptr, master, nullptr, {}, locpath);
   ASSERT_GE(pid, 0);
   // The console draws each prompt's closing blank as a cursor move.
   std::vector<std::string> prompts = row.prompts;
@@ -191,15 +209,15 @@ void expect_console_shows(const ConsoleRow& row) {
 TEST(ProgramOnWindowsConsole, KoreanShowsOnTheConsole) {
   if (!rt::under_wine()) GTEST_SKIP() << "only the Windows build has a Windows console";
   expect_console_shows(
-      {"C.UTF-8", questions(), "renumber: 01-01.txt -> .1.in: 같은 이름의 파일이 이미 있습니다"});
+      {"ko_KR.UTF-8", questions(), "renumber: 01-01.txt -> .1.in: 같은 이름의 파일이 이미 있습니다"});
 }
 
+// English where the locale says so, and where it names no language.
 TEST(ProgramOnWindowsConsole, EnglishShowsOnTheConsole) {
   if (!rt::under_wine()) GTEST_SKIP() << "only the Windows build has a Windows console";
-  expect_console_shows({"en_US.UTF-8",
-                        {"input 1, output 2 ? ", "number of files: ", "number of tasks: ",
-                         "first task number: ", "files in each task: task 1: "},
-                        "renumber: 01-01.txt -> .1.in: a file of that name already exists"});
+  for (const char* locale : {"en_US.UTF-8", "C", "C.UTF-8"})
+    expect_console_shows(
+        {locale, english_questions(), "renumber: 01-01.txt -> .1.in: a file of that name already exists"});
 }
 
 // Answers from a file, screen on a terminal: nothing echoes the answers, so
@@ -246,7 +264,7 @@ TEST(ProgramOnTerminalWithAnswersFromAFile, EndsTheLastQuestionsLine) {
     const rt::fs::path answers = t.root() / "answers";
     rt::write_files(t.root(), {{"answers", row.answers}});
     int master = -1;
-    pid_t pid = start_on_terminal(t, "C.UTF-8", nullptr, nullptr, master, &answers, row.args);
+    pid_t pid = start_on_terminal(t, "ko_KR.UTF-8", nullptr, nullptr, master, &answers, row.args);
     ASSERT_GE(pid, 0);
     const std::string screen = rt::read_to_end(master);
     rt::end_on_terminal(pid, master);
@@ -281,7 +299,7 @@ TEST(ProgramCheckOnTerminal, ClosingLineOnlyOnAWholeFolder) {
     rt::TempDir t;
     rt::write_files(t.work(), row.files);
     int master = -1;
-    pid_t pid = start_on_terminal(t, "C.UTF-8", nullptr, nullptr, master, nullptr, {row.option});
+    pid_t pid = start_on_terminal(t, "ko_KR.UTF-8", nullptr, nullptr, master, nullptr, {row.option});
     ASSERT_GE(pid, 0);
     const std::string screen = rt::read_to_end(master);
     const int st = rt::end_on_terminal(pid, master);
@@ -339,7 +357,7 @@ TEST(ProgramOnTerminalWithTypedAnswers, TheLastQuestionsLineIsEnded) {
     rt::TempDir t;
     rt::write_files(t.work(), {{"01-01.txt", "01-01.txt"}});
     int master = -1;
-    pid_t pid = start_on_terminal(t, "C.UTF-8", nullptr, nullptr, master, nullptr, row.args);
+    pid_t pid = start_on_terminal(t, "ko_KR.UTF-8", nullptr, nullptr, master, nullptr, row.args);
     ASSERT_GE(pid, 0);
     Screen screen{master, false};
     for (std::size_t i = 0; i < row.keys.size(); ++i) {
@@ -357,13 +375,18 @@ TEST(ProgramOnTerminalWithTypedAnswers, TheLastQuestionsLineIsEnded) {
   }
 }
 
+// Where no locale names a language, a person at the terminal reads English;
+// a Korean locale keeps Korean there, in its own encoding.
 INSTANTIATE_TEST_SUITE_P(Locales, ProgramOnTerminal,
-                         testing::Values(Terminal{"utf8", "C.UTF-8", false, true, true},
-                                         Terminal{"utf8_errors_to_file", "C.UTF-8", true, true, true},
-                                         Terminal{"c_locale", "C", false, false, false},
-                                         // Named but never generated: setlocale fails, and the
-                                         // name still tells the terminal's encoding.
-                                         Terminal{"utf8_not_installed", "ko_KR.UTF-8", false, true, true}),
+                         testing::Values(Terminal{"korean_utf8", "ko_KR.UTF-8", false, Form::korean_utf8},
+                                         Terminal{"korean_utf8_errors_to_file", "ko_KR.UTF-8", true,
+                                                  Form::korean_utf8},
+                                         Terminal{"korean_cp949", "ko_KR.EUC-KR", false, Form::korean_cp949},
+                                         Terminal{"no_locale", nullptr, false, Form::english},
+                                         Terminal{"c_locale", "C", false, Form::english},
+                                         Terminal{"c_locale_errors_to_file", "C", true, Form::english},
+                                         Terminal{"c_utf8", "C.UTF-8", false, Form::english},
+                                         Terminal{"posix", "POSIX", false, Form::english}),
                          [](const testing::TestParamInfo<Terminal>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -227,25 +227,37 @@ TEST(ProgramOnWindows, HiddenSystemSummaryIsRewrittenAndStaysSo) {
 
 // mintty (Git Bash, MSYS2, Cygwin) gives its programs a named pipe, not a
 // console, and shows what arrives as UTF-8 with plain line ends. Any other
-// pipe gets CP949 with CR LF.
+// pipe gets CP949 with CR LF. mintty is a person's screen: where no locale
+// names a language, it gets English, and a plain pipe the Korean.
 TEST(ProgramOnWindows, MinttyPipeGetsUtf8) {
   SKIP_WITHOUT_HELPER();
+  const std::string korean = kDialogue + "renumber: 01-01.txt -> .1.in: 같은 이름의 파일이 이미 있습니다\n";
+  const std::string english = [] {
+    std::string s;
+    for (const char* p : rt::kEnglishPrompts) s += p;
+    return s + rt::english_task_prompt(1) +
+           "renumber: 01-01.txt -> .1.in: a file of that name already exists\n";
+  }();
   struct Row {
     const char* pipe;
-    bool terminal;
+    const char* locale;
+    std::string out;
   } rows[] = {
-      {"msys-1888ae32e00d56aa-pty0-to-master", true},
-      {"cygwin-1888ae32e00d56aa-pty3-to-master", true},
-      {"renumber-test-plain-pipe", false},
+      {"msys-1888ae32e00d56aa-pty0-to-master", "ko_KR.UTF-8", korean},
+      {"cygwin-1888ae32e00d56aa-pty3-to-master", "ko_KR.UTF-8", korean},
+      {"msys-1888ae32e00d56aa-pty0-to-master", "C", english},
+      {"renumber-test-plain-pipe", "ko_KR.UTF-8", rt::cp949(rt::text_file(korean))},
+      {"renumber-test-plain-pipe", "C", rt::cp949(rt::text_file(korean))},
   };
-  const std::string error = "renumber: 01-01.txt -> .1.in: 같은 이름의 파일이 이미 있습니다\n";
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.pipe);
+    SCOPED_TRACE(std::string(row.pipe) + " " + row.locale);
     rt::TempDir t;
     rt::write_files(t.work(), {{"01-01.txt", "01-01.txt"}, {".1.in", "taken"}});
-    rt::Outcome r = rt::finish(t, rt::start(t, "1 1 1 1 1", through_helper({"pty", row.pipe})));
+    const char* locale = row.locale;
+    rt::Outcome r = rt::finish(t, rt::start(t, "1 1 1 1 1", through_helper({"pty", row.pipe}),
+                                            [locale] { setenv("LC_ALL", locale, 1); }));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, row.terminal ? kDialogue + error : rt::cp949(kDialogue + rt::text_file(error)));
+    EXPECT_EQ(r.out, row.out);
   }
 }
 

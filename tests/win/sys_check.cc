@@ -550,9 +550,10 @@ void window_waits_only_when_its_own() {
   check(!sys::window_closes_at_end(), "a run under Wine waits for Enter");
 }
 
-// The locale's variables decide when any of them is set, as MSYS2 and
-// Cygwin set LANG; only where none is does the UI language, by its primary
-// language alone.
+// A named locale decides as on POSIX, as MSYS2 and Cygwin set LANG, C there
+// by the console; where none is named, LANGUAGE's first ko or en entry goes
+// before the UI language, taken by its primary language alone. Each row on
+// a console or mintty and without either.
 void language_by_variables_then_ui() {
   using renumber::Language;
   const Language ko = Language::korean, en = Language::english;
@@ -563,26 +564,36 @@ void language_by_variables_then_ui() {
     const char* name;
     std::map<std::string, const char*> set;
     LANGID ui;
-    Language want;
+    Language piped, at_terminal;
   } rows[] = {
-      {"Korean Windows", {}, korean, ko},
-      {"English Windows", {}, english, en},
-      {"German Windows", {}, german, en},
-      {"LANG=C on English Windows", {{"LANG", "C"}}, english, ko},
-      {"empty LANG on English Windows", {{"LANG", ""}}, english, ko},
-      {"LANG=en_US.UTF-8 on Korean Windows", {{"LANG", "en_US.UTF-8"}}, korean, en},
-      {"LC_ALL=ko_KR.UTF-8 on English Windows", {{"LC_ALL", "ko_KR.UTF-8"}}, english, ko},
-      {"LC_MESSAGES=fr_FR on Korean Windows", {{"LC_MESSAGES", "fr_FR.UTF-8"}}, korean, en},
-      {"LANGUAGE=ko under LANG=en_US.UTF-8", {{"LANGUAGE", "ko"}, {"LANG", "en_US.UTF-8"}}, english, ko},
-      // LANGUAGE alone names no locale: the C locale, which is Korean.
-      {"LANGUAGE=en alone on English Windows", {{"LANGUAGE", "en"}}, english, ko},
+      {"Korean Windows", {}, korean, ko, ko},
+      {"English Windows", {}, english, en, en},
+      {"German Windows", {}, german, en, en},
+      {"LANG=C on English Windows", {{"LANG", "C"}}, english, ko, en},
+      {"LANG=C on Korean Windows", {{"LANG", "C"}}, korean, ko, en},
+      {"LC_ALL=C.UTF-8 on English Windows", {{"LC_ALL", "C.UTF-8"}}, english, ko, en},
+      // Empty is unset: the UI language decides.
+      {"empty LANG on English Windows", {{"LANG", ""}}, english, en, en},
+      {"empty LANG on Korean Windows", {{"LANG", ""}}, korean, ko, ko},
+      {"LANG=en_US.UTF-8 on Korean Windows", {{"LANG", "en_US.UTF-8"}}, korean, en, en},
+      {"LC_ALL=ko_KR.UTF-8 on English Windows", {{"LC_ALL", "ko_KR.UTF-8"}}, english, ko, ko},
+      {"LC_MESSAGES=fr_FR on Korean Windows", {{"LC_MESSAGES", "fr_FR.UTF-8"}}, korean, en, en},
+      {"LANGUAGE=ko under LANG=en_US.UTF-8", {{"LANGUAGE", "ko"}, {"LANG", "en_US.UTF-8"}}, english, ko, ko},
+      {"LANGUAGE=en under LANG=C", {{"LANGUAGE", "en"}, {"LANG", "C"}}, korean, ko, en},
+      // LANGUAGE alone names no locale, but a language, before the UI's.
+      {"LANGUAGE=en alone on Korean Windows", {{"LANGUAGE", "en"}}, korean, en, en},
+      {"LANGUAGE=ko alone on English Windows", {{"LANGUAGE", "ko"}}, english, ko, ko},
+      {"LANGUAGE=fr:en alone on Korean Windows", {{"LANGUAGE", "fr:en"}}, korean, en, en},
+      {"LANGUAGE=fr alone on Korean Windows", {{"LANGUAGE", "fr"}}, korean, ko, ko},
+      {"LANGUAGE=en and an empty LANG", {{"LANGUAGE", "en"}, {"LANG", ""}}, korean, en, en},
   };
   for (const Row& r : rows) {
     const auto variable = [&](const char* name) -> const char* {
       auto it = r.set.find(name);
       return it == r.set.end() ? nullptr : it->second;
     };
-    check(win32::language_for(variable, r.ui) == r.want, "language:", r.name);
+    check(win32::language_for(variable, r.ui, false) == r.piped, "language, piped:", r.name);
+    check(win32::language_for(variable, r.ui, true) == r.at_terminal, "language, on a console:", r.name);
   }
 }
 
