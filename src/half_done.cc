@@ -34,6 +34,22 @@ void confirm(std::vector<NumberedName>::const_iterator first, std::vector<Number
   }
 }
 
+// A canonical name of the other side than `known_sources` says, as `e`
+// lists it, with its number.
+std::optional<NumberedName> other_side(const sys::ListedEntry& e, bool known_sources) {
+  if (known_sources) {
+    Kind k;
+    long long seq;
+    if (!parse_canonical_target_name(e.name, k, seq)) return std::nullopt;
+    return NumberedName{e.id, false, k, 0, static_cast<std::int32_t>(seq)};
+  }
+  int task;
+  long long index;
+  if (!parse_source_name(e.name, task, index) || !is_canonical_source_name(e.name, task, index))
+    return std::nullopt;
+  return NumberedName{e.id, true, Kind::in, task, static_cast<std::int32_t>(index)};
+}
+
 }  // namespace
 
 Name NumberedName::name() const { return source ? source_name(task, number) : target_name(number, kind); }
@@ -69,22 +85,20 @@ void SeenNumbers::add(std::uint64_t id) {
 
 bool SeenNumbers::may_hold(std::uint64_t id) const { return !bits_.empty() && bits_[bit(id)]; }
 
-std::vector<HalfDoneLink> find_half_done(FolderReader& folder, std::vector<NumberedName> targets,
-                                         const SeenNumbers& sources) {
-  if (sources.empty()) return {};
-  targets.erase(std::remove_if(targets.begin(), targets.end(),
-                               [&](const NumberedName& n) { return !sources.may_hold(n.id); }),
-                targets.end());
-  if (targets.empty()) return {};
-  std::sort(targets.begin(), targets.end(), by_id);
-  std::vector<NumberedName> names = targets;
+std::vector<HalfDoneLink> find_half_done(FolderReader& folder, std::vector<NumberedName> known,
+                                         const SeenNumbers& others) {
+  if (others.empty()) return {};
+  known.erase(std::remove_if(known.begin(), known.end(),
+                             [&](const NumberedName& n) { return !others.may_hold(n.id); }),
+              known.end());
+  if (known.empty()) return {};
+  const bool known_sources = known.front().source;
+  std::sort(known.begin(), known.end(), by_id);
+  std::vector<NumberedName> names = known;
   const bool listed = folder.list([&](const sys::ListedEntry& e) {
-    int task;
-    long long index;
     const NumberedName probe = {e.id, true, Kind::in, 0, 0};
-    if (e.id != 0 && std::binary_search(targets.begin(), targets.end(), probe, by_id) &&
-        parse_source_name(e.name, task, index) && is_canonical_source_name(e.name, task, index))
-      names.push_back({e.id, true, Kind::in, task, static_cast<std::int32_t>(index)});
+    if (e.id == 0 || !std::binary_search(known.begin(), known.end(), probe, by_id)) return;
+    if (const std::optional<NumberedName> n = other_side(e, known_sources)) names.push_back(*n);
   });
   // A listing that broke off may have passed on anything.
   if (!listed) return {};
@@ -100,6 +114,15 @@ std::optional<Name> other_target(const std::vector<HalfDoneLink>& links, long lo
                                  Kind kind, long long seq) {
   for (auto [it, end] = links_of(links, task, index); it != end; ++it)
     if (it->kind != kind || it->seq != seq) return target_name(it->seq, it->kind);
+  return std::nullopt;
+}
+
+std::optional<Name> other_source(const std::vector<HalfDoneLink>& links, Kind kind, long long seq,
+                                 long long task, long long index) {
+  // Sorted by source, so every link is looked at; a folder holds few.
+  for (const HalfDoneLink& l : links)
+    if (l.kind == kind && l.seq == seq && (l.task != task || l.index != index))
+      return source_name(l.task, l.index);
   return std::nullopt;
 }
 

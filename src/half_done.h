@@ -54,11 +54,13 @@ class SeenNumbers {
   std::vector<bool> bits_;
 };
 
-// The half-done links of a folder from one listing's canonical targets (with
-// their numbers) and its sources' numbers: a second listing finds the sources
-// whose numbers a target may share, so that no source is kept in memory.
-std::vector<HalfDoneLink> find_half_done(FolderReader& folder, std::vector<NumberedName> targets,
-                                         const SeenNumbers& sources);
+// The half-done links of a folder from one listing's canonical names of one
+// side (`known`, with their numbers: targets going forward, sources going
+// back) and the other side's numbers: a second listing finds the names of
+// the other side whose numbers one of `known` may share, so that the many
+// names of the run are never kept in memory.
+std::vector<HalfDoneLink> find_half_done(FolderReader& folder, std::vector<NumberedName> known,
+                                         const SeenNumbers& others);
 
 // The links of one source, a run of a vector sorted by source.
 using SourceLinks =
@@ -72,5 +74,11 @@ SourceLinks links_of(const std::vector<HalfDoneLink>& links, long long task, lon
 // leave the file under both names.
 std::optional<Name> other_target(const std::vector<HalfDoneLink>& links, long long task, long long index,
                                  Kind kind, long long seq);
+
+// The source other than source `index` of `task` that `kind`'s target `seq`
+// is one file with, if any, in `links`: an undo of `seq` to that source
+// would leave the file under both sources.
+std::optional<Name> other_source(const std::vector<HalfDoneLink>& links, Kind kind, long long seq,
+                                 long long task, long long index);
 
 }  // namespace renumber

@@ -97,6 +97,16 @@ class Reporter {
   bool any_failed_ = false;
 };
 
+// The name other than its rename's own that the file to rename is one file
+// with: going forward a target of the source, going back a source of the
+// target.
+std::optional<Name> already_under(const std::vector<HalfDoneLink>& links, const Naming& naming,
+                                  long long task, long long index) {
+  const long long seq = naming.seq(task, index);
+  return naming.forward() ? other_target(links, task, index, naming.kind(), seq)
+                          : other_source(links, naming.kind(), seq, task, index);
+}
+
 // The rename of `task`'s file `index`, which the listing shows under its
 // canonical name or in another letter case only.
 sys::Result listed_rename(const PassListing& listing, long long task, long long index, const Naming& naming,
@@ -105,13 +115,11 @@ sys::Result listed_rename(const PassListing& listing, long long task, long long 
   // the program's.
   if (const LooseName* loose = listing.only_other_case(task, index))
     return {sys::Fail::other_case, 0, loose->name};
-  // A file already under another target's name (not its own: that is a
-  // rename the run finishes) would end up under both; it is left as it is,
-  // for the user to see to.
-  const std::optional<Name> other =
-      naming.forward() ? other_target(listing.half_done, task, index, naming.kind(), naming.seq(task, index))
-                       : std::nullopt;
-  if (other) return {sys::Fail::linked_elsewhere, 0, std::string(other->view())};
+  // A file already under another name of the kind it goes to (not its own:
+  // that is a rename the run finishes) would end up under both; it is left
+  // as it is, for the user to see to.
+  if (const std::optional<Name> other = already_under(listing.half_done, naming, task, index))
+    return {sys::Fail::linked_elsewhere, 0, std::string(other->view())};
   return folder.rename(naming.from(task, index).c_str(), naming.to(task, index).c_str());
 }
 

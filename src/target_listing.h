@@ -23,8 +23,9 @@ class TargetListing {
   bool holds_run_file() const;
 
  private:
-  // Notes target `name`, read as `r`, by the source it goes back to.
-  void note_target(std::string_view name, const NameReading& r, const Answers& a, const Naming& naming);
+  // Notes target `name`, read as `r`, by the source it goes back to; true
+  // when it is one of the run's, under its canonical name.
+  bool note_target(std::string_view name, const NameReading& r, const Answers& a, const Naming& naming);
 
   PassListing pass_;
   bool run_file_ = false;

@@ -116,6 +116,86 @@ TEST(ProgramConverges, HalfDoneRenameOfOtherAnswersIsRefused) {
     }
 }
 
+// The undo meets a half-done link as the forward run does: a target that is
+// one file with a source other than the one it goes back to would leave
+// that file under two sources. It is refused for that target alone, on
+// either path, and the dry run says so; its own source is the rename the
+// undo finishes.
+TEST(ProgramConverges, UndoRefusesAHalfDoneLinkToAnotherSource) {
+  if (rt::under_wine()) GTEST_SKIP() << "hard links are made from the Linux side";
+  using Link = std::pair<const char*, const char*>;  // a source and the target it is one file with
+  const struct {
+    const char* name;
+    const char* answers;
+    std::vector<Link> links;
+    int status;
+    const char* err;
+    const char* plan;
+    Files after;
+  } rows[] = {
+      {"back_to_another_task",
+       "1 2 1 2 2",
+       {{"01-01.txt", ".1.in"}},
+       1,
+       "renumber: .1.in -> 02-01.txt: 이미 01-01.txt 이름으로도 있는 파일입니다\n",
+       ".2.in -> 02-02.txt\n",
+       Files{{"01-01.txt", "01-01.txt"}, {".1.in", "01-01.txt"}, {"02-02.txt", ".2.in"}}},
+      // Neighbours, each refused for a name of its own: two lines, not one.
+      {"neighbours_to_two_other_sources",
+       "1 2 1 2 2",
+       {{"01-01.txt", ".1.in"}, {"01-02.txt", ".2.in"}},
+       1,
+       "renumber: .1.in -> 02-01.txt: 이미 01-01.txt 이름으로도 있는 파일입니다\n"
+       "renumber: .2.in -> 02-02.txt: 이미 01-02.txt 이름으로도 있는 파일입니다\n",
+       "",
+       Files{{"01-01.txt", "01-01.txt"},
+             {".1.in", "01-01.txt"},
+             {"01-02.txt", "01-02.txt"},
+             {".2.in", "01-02.txt"}}},
+      // Its own source: the rename that a killed run left half done.
+      {"back_to_its_own_source",
+       "1 2 1 1 2",
+       {{"01-01.txt", ".1.in"}},
+       0,
+       "",
+       ".1.in -> 01-01.txt\n.2.in -> 01-02.txt\n",
+       Files{{"01-01.txt", "01-01.txt"}, {"01-02.txt", ".2.in"}}},
+  };
+  for (const auto& row : rows)
+    for (const Path& path : paths()) {
+      SCOPED_TRACE(std::string(row.name) + " " + path.name);
+      rt::TempDir dry, real;
+      for (const rt::TempDir* t : {&dry, &real}) {
+        // Each file holds the name it had first.
+        Files first = {{".2.in", ".2.in"}};
+        for (const auto& [source, target] : row.links) {
+          first.erase(target);
+          first[source] = source;
+        }
+        rt::write_files(t->work(), first);
+        for (const auto& [source, target] : row.links)
+          rt::fs::create_hard_link(t->work() / source, t->work() / target);
+      }
+      const Files before = rt::read_folder(dry.work());
+      std::vector<std::string> looking = path.command, renaming = path.command;
+      looking.push_back("-unq");
+      renaming.push_back("-uq");
+      const rt::Outcome looked = rt::finish(dry, rt::start(dry, row.answers, looking));
+      const rt::Outcome done = rt::finish(real, rt::start(real, row.answers, renaming));
+
+      EXPECT_EQ(done.status, row.status);
+      EXPECT_EQ(done.err, rt::cp949(row.err));
+      EXPECT_EQ(looked.status, done.status);
+      EXPECT_EQ(looked.err, done.err);
+      EXPECT_EQ(looked.out, row.plan);
+      EXPECT_EQ(rt::read_folder(dry.work()), before);
+      EXPECT_EQ(rt::read_folder(real.work()), rt::on_disk(row.after));
+      if (row.status != 0)
+        for (const auto& [source, target] : row.links)
+          EXPECT_TRUE(rt::fs::equivalent(real.work() / source, real.work() / target));
+    }
+}
+
 // Every file, named in renumber's order, is there exactly once after a kill:
 // under its old name or its new one, with what it held. Sets `renamed` to
 // how many have their new one.

@@ -115,10 +115,11 @@ TEST(HalfDone, AWholeSeriesInMemoryHasOnlyTheClosingLine) {
   EXPECT_EQ(check(f).status, 2);
 }
 
-// The second listing on its own, from the first one's targets and source
-// numbers: each source with each target it is one file with, no pair of two
-// sources, nothing from a listing that broke off, and no look for a name
-// the listing gives no number (0).
+// The second listing on its own, from the first one's names of one side
+// (targets going forward, sources going back) and the other side's numbers:
+// each source with each target it is one file with, no pair of two sources,
+// nothing from a listing that broke off, and no look for a name the listing
+// gives no number (0).
 TEST(HalfDone, TheSecondListingTiesSourcesToTargetsOnly) {
   using renumber::Kind;
   using renumber::NumberedName;
@@ -130,6 +131,8 @@ TEST(HalfDone, TheSecondListingTiesSourcesToTargetsOnly) {
     std::uint64_t target_id;  // what the first listing gave .2.in, and a source
     std::vector<std::string> links;
     long long looks;
+    // The first listing numbered 01-02.txt in full (an undo), not .2.in.
+    bool known_source = false;
   } rows[] = {
       {"a_source_and_a_target",
        MemoryFolder::lists,
@@ -153,6 +156,23 @@ TEST(HalfDone, TheSecondListingTiesSourcesToTargetsOnly) {
        {},
        0},
       {"no_numbers", MemoryFolder::lists, Numbers::none, {}, 0, {}, 0},
+      {"going_back_a_source_and_a_target",
+       MemoryFolder::lists,
+       Numbers::own,
+       {{".2.in", 7}, {"01-02.txt", 7}},
+       7,
+       {"01-02.txt .2.in"},
+       2,
+       true},
+      // The other source of that number is no target: not tied, not looked at.
+      {"going_back_two_sources_and_a_target",
+       MemoryFolder::lists,
+       Numbers::own,
+       {{".2.in", 7}, {"01-02.txt", 7}, {"02-01.txt", 7}},
+       7,
+       {"01-02.txt .2.in"},
+       2,
+       true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -161,11 +181,12 @@ TEST(HalfDone, TheSecondListingTiesSourcesToTargetsOnly) {
     f.numbers = row.numbers;
     f.names = {".2.in", "01-02.txt", "02-01.txt"};
     f.file_of = row.file_of;
-    renumber::SeenNumbers sources;
-    sources.add(row.target_id);
+    renumber::SeenNumbers others;
+    others.add(row.target_id);
+    const NumberedName known = row.known_source ? NumberedName{row.target_id, true, Kind::in, 1, 2}
+                                                : NumberedName{row.target_id, false, Kind::in, 0, 2};
     std::vector<std::string> links;
-    for (const renumber::HalfDoneLink& l :
-         renumber::find_half_done(f, {NumberedName{row.target_id, false, Kind::in, 0, 2}}, sources))
+    for (const renumber::HalfDoneLink& l : renumber::find_half_done(f, {known}, others))
       links.push_back(std::string(renumber::source_name(l.task, l.index).view()) + " " +
                       std::string(renumber::target_name(l.seq, l.kind).view()));
     EXPECT_EQ(links, row.links);
