@@ -10,11 +10,14 @@ set(CPACK_PACKAGE_CONTACT "renumber maintainers <maintainers@users.noreply.c-see
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 # No line of it may start with a dot: dpkg reads that as a control line.
 set(CPACK_PACKAGE_DESCRIPTION
-  "renumber asks, in Korean, whether the files in a folder are input or
-output files, how many tasks there are and how many files each task has.
-It then renames the files named task-index (01-01.txt, 01-02.txt, 02-01.txt
-and so on) to .1.in, .2.in, .3.in (or .1.out and so on) in task order,
-never replacing an existing file, and writes the summary file .info.")
+  "renumber renames the files of a folder named task-index (01-01.txt,
+01-02.txt, 02-01.txt and so on) to one consecutive series in task order,
+named .1.in, .2.in, .3.in or .1.out, .2.out and so on, and writes the summary
+file .info. It asks whether the files are input or output files and how
+many files each task has, in Korean or in English as the locale says, or
+counts them in the folder (-a). It never replaces an existing file, and it
+can show its plan first (-n), undo a run (-u) and check a finished series
+(-c).")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)
 # For make package_source: the sources without build trees or Git's files.
