@@ -51,9 +51,10 @@ Attributes attributes(const char* name) {
 #if defined(RENUMBER_HAVE_STATX)
   struct statx sx;
   if (calls.statx(AT_FDCWD, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE, &sx) != 0) return a;
-  a.locked = (sx.stx_attributes & sx.stx_attributes_mask & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0;
-  a.mount_known = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
-  a.mount_root = a.mount_known && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  a.locked =
+      (sx.stx_attributes & sx.stx_attributes_mask & (posix::statx_immutable | posix::statx_append)) != 0;
+  a.mount_known = (sx.stx_attributes_mask & posix::statx_mount_root) != 0;
+  a.mount_root = a.mount_known && (sx.stx_attributes & posix::statx_mount_root) != 0;
 #else
   (void)name;
 #endif
@@ -200,7 +201,7 @@ Result unlink_refused(const struct stat& source) {
   // The folder's owner, mode and flags in one call, for every file.
   struct statx sx;
   if (calls.statx(AT_FDCWD, ".", AT_SYMLINK_NOFOLLOW, STATX_MODE | STATX_UID, &sx) != 0) return {};
-  if (sx.stx_attributes & sx.stx_attributes_mask & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND))
+  if (sx.stx_attributes & sx.stx_attributes_mask & (posix::statx_immutable | posix::statx_append))
     return failure(EPERM);
   struct stat dir {};
   dir.st_mode = sx.stx_mode;

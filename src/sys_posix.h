@@ -11,6 +11,7 @@
 #include <sys/vfs.h>
 #endif
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,26 @@ struct Calls {
 
 extern Calls calls;
 extern const Calls real_calls;
+
+#if defined(RENUMBER_HAVE_STATX)
+// The flags of statx that these headers know, each 0 where they lack it, so
+// that older headers lose only the look that needs it.
+#if defined(RENUMBER_HAVE_STATX_ATTR_IMMUTABLE)
+constexpr std::uint64_t statx_immutable = STATX_ATTR_IMMUTABLE;
+#else
+constexpr std::uint64_t statx_immutable = 0;
+#endif
+#if defined(RENUMBER_HAVE_STATX_ATTR_APPEND)
+constexpr std::uint64_t statx_append = STATX_ATTR_APPEND;
+#else
+constexpr std::uint64_t statx_append = 0;
+#endif
+#if defined(RENUMBER_HAVE_STATX_ATTR_MOUNT_ROOT)
+constexpr std::uint64_t statx_mount_root = STATX_ATTR_MOUNT_ROOT;
+#else
+constexpr std::uint64_t statx_mount_root = 0;
+#endif
+#endif
 
 // Whether `a` and `b` are one file: the same device and number.
 inline bool same_file(const struct stat& a, const struct stat& b) {

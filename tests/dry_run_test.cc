@@ -41,6 +41,14 @@ using rt::kReadOnly;
 // else who owns some of its entries.
 constexpr uid_t kRunner = 23456, kOther = 12345;
 
+// Whether the build can tell a mount root, which headers older than Linux
+// 5.8 cannot; a file mounted on a name is foreseen only where it can.
+#if defined(RENUMBER_HAVE_STATX_ATTR_MOUNT_ROOT)
+constexpr bool kSeesMountRoots = true;
+#else
+constexpr bool kSeesMountRoots = false;
+#endif
+
 // One folder being made into a state. Whatever a TempDir cannot remove by
 // itself (flags, mounts) is undone by the fixture.
 class Making {
@@ -209,6 +217,7 @@ const State kStates[] = {
     {"file_bind_mounted_on_a_source",
      [](Making& m) -> std::string {
        sources(m);
+       if (!kSeesMountRoots) return "built without statx's mount root flag";
        rt::write_files(m.work(), {{"other", "c"}});
        return m.mount(m.at("other"), m.at("01-01.txt"), nullptr, MS_BIND) ? "" : "cannot bind-mount";
      },
@@ -216,6 +225,7 @@ const State kStates[] = {
     {"file_bind_mounted_on_the_summary",
      [](Making& m) -> std::string {
        sources(m);
+       if (!kSeesMountRoots) return "built without statx's mount root flag";
        rt::write_files(m.work(), {{"other", "c"}});
        return m.mount(m.at("other"), m.at(".info"), nullptr, MS_BIND) ? "" : "cannot bind-mount";
      },
