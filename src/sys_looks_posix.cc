@@ -85,6 +85,18 @@ struct FolderSeen {
   bool names_take_inodes = false;
 };
 
+// Whether the folder's filesystem keeps blocks and inodes back for root, as
+// ext2, ext3 and ext4 do: only there may root go past what users have.
+// btrfs and xfs keep none, and a full one is full for root too.
+bool keeps_root_reserve() {
+#if defined(RENUMBER_HAVE_LINUX_STATFS)
+  struct statfs fs;
+  return calls.statfs(".", &fs) == 0 && fs.f_type == EXT4_SUPER_MAGIC;
+#else
+  return false;
+#endif
+}
+
 FolderSeen see_folder() {
   FolderSeen f;
   if (calls.lstat(".", &f.st) != 0) f.writable = failure(errno);
@@ -98,10 +110,11 @@ FolderSeen see_folder() {
   if (calls.statvfs(".", &vfs) == 0) {
     f.read_only = (vfs.f_flag & ST_RDONLY) != 0;
     // A filesystem that counts none at all (f_blocks or f_files 0) sets no
-    // limit here. What is kept back from users is root's, and that of a
-    // holder of CAP_SYS_RESOURCE; /proc is read only where that matters.
+    // limit here. What ext2/3/4 keep back from users is root's, and that of
+    // a holder of CAP_SYS_RESOURCE; /proc is read only where that matters.
     bool reserve = false;
-    if ((vfs.f_blocks != 0 && vfs.f_bavail == 0) || (vfs.f_files != 0 && vfs.f_favail == 0)) {
+    if (((vfs.f_blocks != 0 && vfs.f_bavail == 0) || (vfs.f_files != 0 && vfs.f_favail == 0)) &&
+        keeps_root_reserve()) {
       const posix::Powers p = posix::powers();
       reserve = p.whole_system && (calls.geteuid() == 0 || p.sys_resource);
     }

@@ -297,6 +297,17 @@ const Row kRows[] = {
     {"blocks_kept_for_root_as_the_root_of_a_user_namespace",
      [](World& v) { v.bavail = 0, v.user = 0, v.caps = kAllCaps, v.whole_system = false; }, Fail::none,
      Fail::none, Fail::no_space},
+    // Only ext2/3/4 keep blocks back for root: on btrfs and xfs what users
+    // lack, root lacks too.
+    {"no_blocks_for_users_as_root_on_btrfs",
+     [](World& v) { v.bavail = 0, v.user = 0, v.caps = kAllCaps, v.type = BTRFS_SUPER_MAGIC; }, Fail::none,
+     Fail::none, Fail::no_space},
+    {"no_blocks_for_users_as_root_on_xfs",
+     [](World& v) { v.bavail = 0, v.user = 0, v.caps = kAllCaps, v.type = XFS_SUPER_MAGIC; }, Fail::none,
+     Fail::none, Fail::no_space},
+    {"no_inodes_for_users_as_root_on_xfs",
+     [](World& v) { v.favail = 0, v.user = 0, v.caps = kAllCaps, v.type = XFS_SUPER_MAGIC; }, Fail::none,
+     Fail::none, Fail::no_space},
     {"no_free_inodes", [](World& v) { v.ffree = v.favail = 0; }, Fail::none, Fail::none, Fail::no_space},
     {"inodes_kept_for_root_as_a_user", [](World& v) { v.favail = 0; }, Fail::none, Fail::none,
      Fail::no_space},
