@@ -75,6 +75,7 @@ constexpr Calls real() {
   c.open = open_file;
   c.write = ::write;
   c.fchmod = ::fchmod;
+  c.fstat = ::fstat;
   c.fsync = ::fsync;
   c.close = ::close;
   c.read_system_file = read_small_file;
@@ -392,11 +393,29 @@ Result TempFile::create() {
   return {};
 }
 
+// A refusal to change a mode that says the filesystem keeps none (FAT
+// through FUSE), or lets none be set (bindfs --chmod-deny), on a file that
+// this run has just made.
+bool keeps_no_modes(int e) { return e == ENOSYS || e == ENOTSUP || e == EOPNOTSUPP || e == EPERM; }
+
+// The permissions of the file that `fd` replaces, and nothing more: set-ID
+// and sticky bits of a file that someone else may have made would be handed
+// to this run's user. The filesystem is not asked for a mode the file has
+// already; where it keeps no modes the file is taken as it is, unless it
+// would let anyone do what the old one did not.
+Result copy_mode(int fd, const struct stat& old) {
+  const mode_t wanted = old.st_mode & 0777;
+  struct stat now;
+  if (calls.fstat(fd, &now) == 0 && (now.st_mode & 0777) == wanted) return {};
+  if (calls.fchmod(fd, wanted) == 0) return {};
+  const int e = errno;
+  if (keeps_no_modes(e) && calls.fstat(fd, &now) == 0 && (now.st_mode & 0777 & ~wanted) == 0) return {};
+  return failure(e);
+}
+
 Result TempFile::write(std::string_view text, const struct stat* old) {
   Result r = posix::write_all(fd_, text);
-  // The permissions, and nothing more: set-ID and sticky bits of a file
-  // that someone else may have made would be handed to this run's user.
-  if (r.ok() && old && calls.fchmod(fd_, old->st_mode & 0777) != 0) r = failure(errno);
+  if (r.ok() && old) r = copy_mode(fd_, *old);
   // On disk before it takes the old file's place, so that a crash cannot
   // leave an empty summary behind.
   if (r.ok() && calls.fsync(fd_) != 0) r = failure(errno);
@@ -466,8 +485,12 @@ Result replace_text_file(const char* name, std::string_view text, HeldWaits&) {
   if (r.ok()) r = temp.commit();
   if (r.ok()) return sync_folder();
   // A temporary file that cannot be removed (where no look showed why) is
-  // named, as it stays behind.
-  if (!temp.remove()) r.entry = temp.name();
+  // named, as it stays behind; one that the failure met and that is gone
+  // again is named as such.
+  if (!temp.remove())
+    r.entry = temp.name();
+  else
+    r.entry_removed = !r.entry.empty();
   return r;
 }
 

@@ -339,8 +339,12 @@ Result replace_text_file(const char* name, std::string_view text, HeldWaits& wai
   if (r.ok()) r = temp.commit(exists, waits);
   if (r.ok()) return r;
   // A temporary file that cannot be removed (a folder whose access list
-  // lets files be added but not deleted) is named, as it stays behind.
-  if (!temp.remove()) r.entry = temp.name();
+  // lets files be added but not deleted) is named, as it stays behind; one
+  // that the failure met and that is gone again is named as such.
+  if (!temp.remove())
+    r.entry = temp.name();
+  else
+    r.entry_removed = !r.entry.empty();
   return r;
 }
 

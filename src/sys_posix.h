@@ -41,6 +41,7 @@ struct Calls {
   int (*open)(const char* name, int flags, mode_t mode);
   ssize_t (*write)(int, const void*, size_t);
   int (*fchmod)(int, mode_t);
+  int (*fstat)(int, struct stat*);
   int (*fsync)(int);
   int (*close)(int);
   // A file of /proc or /sys, whole; empty where it cannot be read. Root's

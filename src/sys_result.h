@@ -39,6 +39,9 @@ struct Result {
   // was asked about (the temporary file of replace_text_file, or the name a
   // source is one file with); empty otherwise.
   std::string entry{};
+  // The entry is gone again: the temporary file that the failure met was
+  // removed after it.
+  bool entry_removed = false;
   // A rename that failed half way and could not be undone: the file is now
   // under both of its names.
   bool both_names = false;

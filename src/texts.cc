@@ -71,6 +71,10 @@ RENUMBER_TEXT(reason_closed, "닫혀 있습니다",
     "closed");
 RENUMBER_TEXT(both_names, "파일이 두 이름으로 모두 남았습니다",
     "the file is left under both names");
+RENUMBER_TEXT(temp_gone_before, "; 임시 파일 ",
+    "; met in the temporary file ");
+RENUMBER_TEXT(temp_gone_after, "에서 일어났고, 그 파일은 다시 지웠습니다",
+    ", which is removed again");
 RENUMBER_TEXT(input_failed, "표준 입력을 읽을 수 없습니다: ",
     "cannot read standard input: ");
 RENUMBER_TEXT(output_failed, "표준 출력에 쓸 수 없습니다: ",

@@ -68,6 +68,8 @@ struct Text {
   X(total_before)          \
   X(total_after)           \
   X(summary_failed)        \
+  X(temp_gone_before)      \
+  X(temp_gone_after)       \
   X(input_failed)          \
   X(output_failed)         \
   X(os_code)               \

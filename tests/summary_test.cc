@@ -93,14 +93,18 @@ TEST(ProgramSummary, FailedWriteKeepsTheOldSummary) {
   close(err_pipe[0]);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(rt::read_folder(t.work()), (Files{{".info", "12\n2000\n"}, {".1.in", "a"}}));
-  // The file that failed is the temporary one, and the message says so.
-  const std::string head = "renumber: ", tail = rt::cp949(": 요약 파일을 쓸 수 없습니다: ");
-  const std::size_t name_end = r.err.find(tail);
-  ASSERT_NE(name_end, std::string::npos) << r.err;
+  // The file that failed is the temporary one, gone again, and the message
+  // says both.
+  const std::string head = rt::cp949("renumber: .info: 요약 파일을 쓸 수 없습니다: "),
+                    met = rt::cp949("(오류 코드 27); 임시 파일 "),  // EFBIG
+      tail = rt::cp949("에서 일어났고, 그 파일은 다시 지웠습니다\n");
   EXPECT_EQ(r.err.substr(0, head.size()), head) << r.err;
-  EXPECT_TRUE(rt::summary_leftover(r.err.substr(head.size(), name_end - head.size()))) << r.err;
-  const std::string code = rt::cp949("(오류 코드 27)\n");  // EFBIG
-  EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), code.size())), code) << r.err;
+  const std::size_t name_start = r.err.find(met), name_end = r.err.find(tail);
+  ASSERT_NE(name_start, std::string::npos) << r.err;
+  ASSERT_NE(name_end, std::string::npos) << r.err;
+  EXPECT_EQ(name_end + tail.size(), r.err.size()) << r.err;
+  EXPECT_TRUE(rt::summary_leftover(r.err.substr(name_start + met.size(), name_end - name_start - met.size())))
+      << r.err;
 }
 
 // The summary is written to a temporary file of the run's own: an entry

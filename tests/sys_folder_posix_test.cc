@@ -601,6 +601,58 @@ TEST_F(InFolder, FolderThatCannotBeSyncedIsNoFailure) {
   }
 }
 
+// The summary keeps the old one's permissions, and the filesystem is asked
+// for them only where the new file lacks them: FAT through FUSE keeps no
+// modes and refuses every change (ENOSYS), bindfs --chmod-deny refuses it
+// (EPERM). Where it is refused so, the new summary is put in place all the
+// same, unless it would let anyone do what the old one did not. A failure
+// never names a temporary file that is gone as one that stays.
+TEST_F(InFolder, SummaryModeIsAskedForOnlyWhereItDiffers) {
+  static int fchmod_errno;
+  static int fchmods;
+  posix::calls.fchmod = [](int fd, mode_t mode) {
+    ++fchmods;
+    if (fchmod_errno == 0) return ::fchmod(fd, mode);
+    errno = fchmod_errno;
+    return -1;
+  };
+  const struct Row {
+    const char* name;
+    mode_t old_mode;
+    int fchmod_errno;
+    int fchmods;
+    Fail fail;
+    mode_t new_mode;  // of the .info that stands after
+  } rows[] = {
+      {"same_mode_is_not_asked_for", 0644, ENOSYS, 0, Fail::none, 0644},
+      {"other_mode_is_set", 0604, 0, 1, Fail::none, 0604},
+      {"no_modes_kept", 0664, ENOSYS, 1, Fail::none, 0644},
+      {"no_modes_kept_enotsup", 0664, ENOTSUP, 1, Fail::none, 0644},
+      {"no_mode_may_be_set", 0664, EPERM, 1, Fail::none, 0644},
+      // 0644 would let others read what they could not.
+      {"refused_where_the_new_file_would_be_wider", 0600, ENOSYS, 1, Fail::other, 0600},
+      {"other_refusal", 0604, EIO, 1, Fail::io, 0604},
+  };
+  const mode_t umask_was = umask(022);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fchmod_errno = row.fchmod_errno;
+    fchmods = 0;
+    rt::write_files(".", {{".info", "9\n2000\n"}});
+    ASSERT_EQ(chmod(".info", row.old_mode), 0);
+    const renumber::sys::Result r = renumber::sys::replace_text_file(".info", "3\n2000\n");
+    EXPECT_EQ(r.fail, row.fail);
+    EXPECT_TRUE(r.entry.empty() || r.entry_removed) << r.entry;
+    EXPECT_EQ(fchmods, row.fchmods);
+    EXPECT_EQ(rt::read_folder("."),
+              (rt::Files{{".info", row.fail == Fail::none ? "3\n2000\n" : "9\n2000\n"}}));
+    struct stat st;
+    ASSERT_EQ(stat(".info", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, row.new_mode);
+  }
+  umask(umask_was);
+}
+
 // Every call that the summary's temporary file makes goes through the seam:
 // each failing in turn fails the summary, keeps the old one whole and
 // leaves no temporary file, except the unlink that would remove it, whose
@@ -642,6 +694,8 @@ TEST_F(InFolder, TempFileCallsGoThroughTheSeam) {
     SCOPED_TRACE(call);
     failing.clear();
     rt::write_files(".", {{".info", "9\n2000\n"}});
+    // A mode that the new file lacks, so that it is asked for.
+    ASSERT_EQ(chmod(".info", 0604), 0);
     failing = call;
     const renumber::sys::Result r = renumber::sys::replace_text_file(".info", "3\n2000\n", no_waits);
     failing.clear();
