@@ -640,7 +640,7 @@ TEST_F(InFolder, SummaryModeIsAskedForOnlyWhereItDiffers) {
     fchmods = 0;
     rt::write_files(".", {{".info", "9\n2000\n"}});
     ASSERT_EQ(chmod(".info", row.old_mode), 0);
-    const renumber::sys::Result r = renumber::sys::replace_text_file(".info", "3\n2000\n");
+    const renumber::sys::Result r = renumber::sys::replace_text_file(".info", "3\n2000\n", no_waits);
     EXPECT_EQ(r.fail, row.fail);
     EXPECT_TRUE(r.entry.empty() || r.entry_removed) << r.entry;
     EXPECT_EQ(fchmods, row.fchmods);
