@@ -31,6 +31,8 @@ sys::Result DiskReads::read_start(const char* name, std::string& text, std::size
   return sys::read_start(name, text, limit);
 }
 
+sys::Result DiskReads::open_to_changes() { return sys::folder_open_to_changes(held_waits_); }
+
 sys::Result DiskFolder::rename(const char* from, const char* to) {
   return sys::rename_noreplace(from, to, held_waits_, series_name);
 }

@@ -27,6 +27,9 @@ class FolderReader {
 // A folder that a run changes: its renames and its summary.
 class Folder : public FolderReader {
  public:
+  // Whether the folder lets names be added now, before any change is
+  // tried; a failure refuses every change alike.
+  virtual sys::Result open_to_changes() = 0;
   virtual sys::Result rename(const char* from, const char* to) = 0;
   virtual sys::Result write_summary(std::string_view text) = 0;
 };
@@ -39,6 +42,8 @@ class DiskReads : public Folder {
   std::optional<sys::FileId> file_id(const char* name) override;
   std::optional<sys::EntryType> followed_type(const char* name) override;
   sys::Result read_start(const char* name, std::string& text, std::size_t limit) override;
+  // The dry run asks as the real run does, and waits alike.
+  sys::Result open_to_changes() override;
 
  protected:
   // The run's one budget for waits on files that another program holds:

@@ -105,6 +105,15 @@ void report_none_here(const Answers& a, Out& err) {
   write_error(err, source_name(t, 1).view(), ": ", quoted(folder ? *folder : "."), text::none_here);
 }
 
+// False, said once on `err` with the folder named, when another program
+// holds the folder so that no change could go through.
+bool folder_open(Folder& folder, Out& err) {
+  if (folder.open_to_changes().ok()) return true;
+  const std::optional<std::string> name = sys::folder_name();
+  write_error(err, quoted(name ? *name : "."), text::folder_held);
+  return false;
+}
+
 // False, said on `err`, when the targets' numbers would pass the largest int.
 bool total_fits(const Answers& a, Out& err) {
   const long long total = total_files(a);
@@ -230,6 +239,7 @@ class RenamesListed : public Folder {
     return folder_.read_start(name, text, limit);
   }
   sys::Result write_summary(std::string_view text) override { return folder_.write_summary(text); }
+  sys::Result open_to_changes() override { return folder_.open_to_changes(); }
 
  private:
   Folder& folder_;
@@ -254,6 +264,7 @@ int run_once(std::istream& in, Out& out, Out& err, Folder& folder, const Setting
     report_none_here(a, err);
     return kRefused;
   }
+  if (!folder_open(folder, err)) return kRefused;
   Tally tally;
   bool ok = rename_all(a, s.dir, listing.for_pass(), folder, err, &tally);
   out.flush();

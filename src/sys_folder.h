@@ -61,6 +61,12 @@ Result foresee_rename(const char* from, const char* to, HeldWaits& waits);
 // What replace_text_file(name, ...) would answer, found by looking only.
 Result foresee_replace(const char* name, HeldWaits& waits);
 
+// Whether another program holds the current folder so that no name can be
+// added to it, and so no rename or summary can go through: on Windows, one
+// that has it open without sharing writing, which is waited for from
+// `waits` as a held file is. POSIX has no such holder.
+Result folder_open_to_changes(HeldWaits& waits);
+
 // Whether the current folder lies where a server decides each change on its
 // own (a network drive, or on POSIX a FUSE or network filesystem), so that
 // the looks above cannot foresee every refusal.

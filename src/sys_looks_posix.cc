@@ -245,6 +245,8 @@ Result foresee_replace(const char* name, HeldWaits&) {
   return r;
 }
 
+Result folder_open_to_changes(HeldWaits&) { return {}; }
+
 // A folder on a filesystem whose server decides for itself (FUSE, NFS, SMB,
 // 9p) may refuse what every look allows.
 bool folder_is_remote() {

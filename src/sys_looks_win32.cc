@@ -68,6 +68,27 @@ Result space_left() {
 
 }  // namespace
 
+// Windows' rename opens the target's folder to add a name to it before it
+// renames anything, so a program that holds the folder open without
+// sharing writing refuses every rename and the summary's move alike; the
+// look opens it so too, for adding a file, and stands in the way of no one
+// else. Such a holder is waited for as a held file is, from the run's
+// budget. What else the open meets, the folder's rights, each change's
+// look tells.
+Result folder_open_to_changes(HeldWaits& waits) {
+  for (int attempt = 1;; ++attempt) {
+    const HANDLE h = CreateFileW(L".", FILE_ADD_FILE, win32::kEveryShare, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      return {};
+    }
+    const DWORD err = GetLastError();
+    if (err != ERROR_SHARING_VIOLATION) return {};
+    if (!win32::wait_for_held(waits, attempt)) return failure(err);
+  }
+}
+
 // Whether the target's name is free; a taken name refuses the rename, unless
 // the source is missing, which is the better reason, as the POSIX build
 // gives it. A search needs the right to list the folder: where that is
@@ -125,15 +146,18 @@ bool on_disk(const wchar_t* name) {
 
 // Whether another program holds `name` open, so that nothing can be moved
 // over it: with data access it refuses an open for DELETE that shares
-// nothing (ERROR_SHARING_VIOLATION), whatever sharing it allows itself,
-// which a read-only file or an access list never gives. Such a holder
-// usually lets go soon, so the look waits for it as a rename waits for a
-// held source, from the same budget; the look stands in the way of other
-// opens only for the instant it is open. One that holds no data access
-// stands in the way of no open, and only the move meets it.
+// neither reading nor writing (ERROR_SHARING_VIOLATION), whatever sharing
+// it allows itself, which a read-only file or an access list never gives.
+// Such a holder usually lets go soon, so the look waits for it as a rename
+// waits for a held source, from the same budget. The look shares deleting,
+// all it can share and still see a reader or a writer: for the instant it
+// is open, another program may still open the file to rename or delete it,
+// as another run's look does. One that holds no data access stands in the
+// way of no look, and only the move meets it.
 Result not_held(const wchar_t* name, HeldWaits& waits) {
   for (int attempt = 1;; ++attempt) {
-    HANDLE h = CreateFileW(name, DELETE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE h = CreateFileW(name, DELETE, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       CloseHandle(h);
       return {};

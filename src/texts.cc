@@ -121,6 +121,8 @@ RENUMBER_TEXT(answer_unreadable, "32비트 정수로 읽을 수 없는 답이므
     "not a 32-bit integer, so nothing was changed");
 RENUMBER_TEXT(answer_after_last, "마지막 답과 같은 줄에 더 적혀 있으므로 아무것도 바꾸지 않았습니다",
     "more stands on the line of the last answer, so nothing was changed");
+RENUMBER_TEXT(folder_held, ": 다른 프로그램이 이 폴더를 열어 두고 새 이름을 막고 있어 아무것도 바꾸지 않았습니다",
+    ": another program holds this folder open and lets no name be added to it, so nothing was changed");
 RENUMBER_TEXT(none_here, " 폴더에는 답에 든 파일이 하나도 없으므로 아무것도 바꾸지 않았습니다",
     " holds none of the answers' files, so nothing was changed");
 RENUMBER_TEXT(info_changed, "파일 수가 바뀌었습니다: ",

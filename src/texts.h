@@ -128,6 +128,7 @@ struct Text {
   X(check_same_number)     \
   X(check_one_file)        \
   X(check_no_series)       \
+  X(folder_held)           \
   X(help)
 
 namespace text {

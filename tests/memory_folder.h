@@ -79,6 +79,9 @@ class MemoryFolder : public renumber::Folder {
     return {};
   }
 
+  // Held by no other program.
+  renumber::sys::Result open_to_changes() override { return {}; }
+
   renumber::sys::Result write_summary(std::string_view summary) override {
     names.insert(".info");
     text[".info"] = std::string(summary);

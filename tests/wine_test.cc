@@ -175,6 +175,47 @@ TEST(ProgramOnWindows, FileHeldByAnotherProgram) {
   }
 }
 
+// A program that holds the folder open sharing only reading stands in the
+// way of every rename on Windows, whose rename opens the folder to add the
+// new name, though not under Wine. The dry run and the real run both wait
+// for it as for a held file, and then say once that the folder is held,
+// change nothing and exit 2; one that lets go within the wait is no
+// refusal.
+TEST(ProgramOnWindows, FolderHeldWithoutSharingWriting) {
+  SKIP_WITHOUT_HELPER();
+  const Files before = {{"01-01.txt", "01-01.txt"}, {"01-02.txt", "01-02.txt"}, {"02-01.txt", "02-01.txt"}};
+  struct Row {
+    const char* held_ms;
+    int status;
+    std::string err;
+    Files after;
+  } rows[] = {
+      {"300",
+       0,
+       "",
+       {{".1.in", "01-01.txt"},
+        {".2.in", "01-02.txt"},
+        {".3.in", "02-01.txt"},
+        {".info", rt::text_file(rt::summary(3))}}},
+      {"600000", 2,
+       "renumber: 'work': 다른 프로그램이 이 폴더를 열어 두고 새 이름을 막고 있어 아무것도 바꾸지 "
+       "않았습니다\n",
+       before},
+  };
+  for (const Row& row : rows)
+    for (const bool dry : {false, true}) {
+      SCOPED_TRACE(std::string("held for ") + row.held_ms + " ms" + (dry ? ", dry run" : ""));
+      rt::TempDir t;
+      rt::write_files(t.work(), before);
+      std::vector<std::string> words = through_helper({"hold-folder", ".", row.held_ms});
+      if (dry) words.push_back("-n");
+      const rt::Outcome r = rt::finish(t, rt::start(t, "1 3 2 1 2 1", words));
+      EXPECT_EQ(r.status, row.status);
+      EXPECT_EQ(r.err, rt::cp949(rt::text_file(row.err)));
+      EXPECT_EQ(rt::read_folder(t.work()), dry ? before : row.after);
+    }
+}
+
 // A virus scanner walking the folder may hold many files at once: the run
 // gives them one short wait in all, renames every other file, and reports
 // each held one, which keeps its name.

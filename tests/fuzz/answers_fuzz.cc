@@ -118,6 +118,8 @@ class MemoryFolder : public Folder {
     return all;
   }
 
+  sys::Result open_to_changes() override { return {}; }
+
   sys::Result write_summary(std::string_view text) override {
     ++summaries_;
     check(text == std::to_string(p_.stated_files) + "\n2000\n", "summary text");

@@ -9,6 +9,9 @@
 //       reading with every sharing allowed, deleting too
 //   renumber_helper hold-attributes FILES MS PROGRAM...  the same, open for
 //       the attributes alone, with no data access
+//   renumber_helper hold-folder FOLDERS MS PROGRAM...  the same, each folder
+//       open for reading with reading alone shared, as a program that
+//       watches a folder may hold it
 //   renumber_helper pty NAME PROGRAM...      runs PROGRAM with stdout and
 //       stderr on the named pipe \\.\pipe\NAME, copied to our stdout
 //   renumber_helper closed N PROGRAM...      runs PROGRAM without standard
@@ -114,6 +117,7 @@ DWORD WINAPI let_go_later(void* p) {
 // How a holder opens the files it holds.
 struct HoldKind {
   DWORD access, share;
+  DWORD flags = 0;
 };
 
 int hold(int argc, wchar_t** argv, HoldKind kind) {
@@ -124,7 +128,7 @@ int hold(int argc, wchar_t** argv, HoldKind kind) {
     std::size_t comma = names.find(L',', at);
     if (comma == std::wstring::npos) comma = names.size();
     HANDLE f = CreateFileW(names.substr(at, comma - at).c_str(), kind.access, kind.share, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
+                           OPEN_EXISTING, kind.flags, nullptr);
     if (f == INVALID_HANDLE_VALUE) fail("CreateFileW");
     h.files.push_back(f);
     at = comma + 1;
@@ -190,7 +194,8 @@ int attrib(int argc, wchar_t** argv) {
 int main() {
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  if (!argv || argc < 2) fail("usage: hold | hold-sharing | hold-attributes | pty | closed | attrib");
+  if (!argv || argc < 2)
+    fail("usage: hold | hold-sharing | hold-attributes | hold-folder | pty | closed | attrib");
   const std::wstring what = argv[1];
   const DWORD every_share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   // Reading and writing shared, deleting not: the rename is refused with a
@@ -198,6 +203,8 @@ int main() {
   if (what == L"hold") return hold(argc, argv, {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE});
   if (what == L"hold-sharing") return hold(argc, argv, {GENERIC_READ, every_share});
   if (what == L"hold-attributes") return hold(argc, argv, {FILE_READ_ATTRIBUTES, every_share});
+  if (what == L"hold-folder")
+    return hold(argc, argv, {GENERIC_READ, FILE_SHARE_READ, FILE_FLAG_BACKUP_SEMANTICS});
   if (what == L"pty") return pty(argc, argv);
   if (what == L"closed") return closed(argc, argv);
   if (what == L"attrib") return attrib(argc, argv);

@@ -344,6 +344,10 @@ void summary_holders_by_class() {
        sys::Fail::in_use, false, true},
       {"no data access, let go", FILE_READ_ATTRIBUTES, win32::kEveryShare, false, true, sys::Fail::none,
        sys::Fail::none, false, true},
+      // Nor one that has it open to rename or delete it, as another run's
+      // look does: the look lets that open be made while it is open itself.
+      {"deleting alone, deleting shared", DELETE, win32::kEveryShare, false, false, sys::Fail::none,
+       sys::Fail::in_use, false, true},
       {"read-only", 0, 0, true, false, sys::Fail::denied, sys::Fail::denied, false, false},
   };
   for (const auto& row : rows) {
