@@ -190,9 +190,10 @@ TEST(ProgramConverges, UndoRefusesAHalfDoneLinkToAnotherSource) {
       EXPECT_EQ(looked.out, row.plan);
       EXPECT_EQ(rt::read_folder(dry.work()), before);
       EXPECT_EQ(rt::read_folder(real.work()), rt::on_disk(row.after));
-      if (row.status != 0)
+      if (row.status != 0) {
         for (const auto& [source, target] : row.links)
           EXPECT_TRUE(rt::fs::equivalent(real.work() / source, real.work() / target));
+      }
     }
 }
 
