@@ -22,6 +22,7 @@ Settings settings_for(const Options& o, bool on_terminal, bool own_window) {
   s.prompts = o.quiet ? Prompts::hidden : Prompts::shown;
   s.counts_from = o.auto_counts ? CountsFrom::folder : CountsFrom::answers;
   s.on_terminal = on_terminal;
+  s.typed = sys::is_terminal(0);
   s.closing_line = (on_terminal && !o.quiet) || own_window;
   s.dry_run = o.dry_run;
   s.verbose = o.verbose && !o.dry_run;

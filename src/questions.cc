@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <iterator>
 #include <limits>
+#include <string>
+
+#include "options.h"
 
 namespace renumber {
 
@@ -69,8 +73,9 @@ class AnswerReader {
 
   explicit AnswerReader(std::istream& in) : in_(in) {}
 
-  // The next answer, to question `q` (of task `task` for a count).
-  Got read(Question q, int task, int& value, Refusal& refused) {
+  // The next answer, to question `q` (of task `task` for a count); with
+  // `count`, one below 0 is refused.
+  Got read(Question q, int task, bool count, int& value, Refusal& refused) {
     std::string start;
     if (first_) {
       first_ = false;
@@ -91,12 +96,20 @@ class AnswerReader {
     }
     Token t;
     if (!take_token(start, t)) return Got::failed;
-    if (!t.number) {
-      refused = {Refusal::unreadable, q, task, t.shown, t.cut};
+    if (!t.number || (count && t.value < 0)) {
+      refused = {t.number ? Refusal::negative : Refusal::unreadable, q, task, t.shown, t.cut};
       return Got::refused;
     }
     value = t.value;
     return Got::answer;
+  }
+
+  // Drops the rest of the line read so far, through its LF. A terminal
+  // hands over one line at a time, so nothing more is waited for: a line
+  // ended by Ctrl-D leaves nothing.
+  void drop_line() {
+    while (in_.rdbuf()->in_avail() > 0)
+      if (in_.get() == '\n') break;
   }
 
   // The rest of the line of the last answer, to question `q`: blank up to
@@ -150,79 +163,205 @@ using Got = AnswerReader::Got;
 // What a read that got no answer makes of the questions.
 Asked not_all(Got got) { return got == Got::failed ? Asked::input_unreadable : Asked::answer_refused; }
 
-// Asks each task's count, noting the last question asked in `last` and
-// `last_task`.
-Got ask_counts(AnswerReader& reader, Out& out, Answers& a, Refusal& refused, Question& last, int& last_task) {
-  out << text::prompt_counts;
-  for (int t = a.first_task; a.task_count > 0 && t <= a.first_task + (a.task_count - 1); ++t) {
-    out << text::task_before << t << text::task_after;
-    out.flush();
-    const Got got = reader.read(Question::count, t, a.counts[t], refused);
-    if (got != Got::answer) return got;
-    last = Question::count;
-    last_task = t;
+// The questions in their order, each answer read as the run takes it: on a
+// terminal a refused one is said and asked again.
+class Dialogue {
+ public:
+  Dialogue(std::istream& in, Out& out, Out* again, Refusal& refused)
+      : reader_(in), out_(out), again_(again), refused_(refused) {}
+
+  // Asks `q` (of task `task` for a count) until it gets an answer the run
+  // can take, or the input ends or fails.
+  Got take(Question q, int task, int& value) {
+    for (;;) {
+      prompt(q, task);
+      const bool count = q == Question::files || q == Question::tasks || q == Question::count;
+      const Got got = reader_.read(q, task, count, value, refused_);
+      if (got != Got::refused || !asked_again()) return got;
+    }
   }
-  out.flush();
+
+  // After a refusal in `refused`: on a terminal says it, drops the rest of
+  // its line and clears it, true; else false, and the refusal stands. The
+  // end of the input is never asked again.
+  bool asked_again() {
+    if (!again_ || refused_.why == Refusal::ended) return false;
+    write_refusal(*again_, refused_, true);
+    reader_.drop_line();
+    refused_ = {};
+    return true;
+  }
+
+  void heading() { out_ << text::prompt_counts; }
+  Got rest_of_line(Question q, int task) { return reader_.rest_of_line(q, task, refused_); }
+  void flush() { out_.flush(); }
+
+ private:
+  void prompt(Question q, int task) {
+    switch (q) {
+      case Question::kind:
+        out_ << text::prompt_mode;
+        break;
+      case Question::files:
+        out_ << text::prompt_files;
+        break;
+      case Question::tasks:
+        out_ << text::prompt_tasks;
+        break;
+      case Question::first_task:
+        out_ << text::prompt_start;
+        break;
+      case Question::count:
+        out_ << text::task_before << task << text::task_after;
+        break;
+    }
+    out_.flush();
+  }
+
+  AnswerReader reader_;
+  Out& out_;
+  Out* again_;
+  Refusal& refused_;
+};
+
+// The last question answered, which the rest of its line belongs to.
+struct Last {
+  Question q = Question::first_task;
+  int task = 0;
+};
+
+// The number of tasks, the first task and each task's count, and the rest
+// of the last answer's line. Got::refused with `again_from_tasks` when the
+// questions are to be asked again from the number of tasks.
+Got ask_tasks(Dialogue& d, Answers& a, Refusal& refused, bool& again_from_tasks) {
+  again_from_tasks = false;
+  std::fill(std::begin(a.counts), std::end(a.counts), 0);
+  Got got = d.take(Question::tasks, 0, a.task_count);
+  if (got != Got::answer) return got;
+  Last last;
+  bool ended = false;
+  got = d.take(Question::first_task, 0, a.first_task);
+  // Without tasks the first task's number is never used, and the input may
+  // end before it.
+  if (got == Got::refused && refused.why == Refusal::ended && a.task_count <= 0) {
+    refused = {};
+    ended = true;
+  } else if (got != Got::answer) {
+    return got;
+  }
+  if (!tasks_fit(a.first_task, a.task_count)) {
+    refused = {Refusal::out_of_range, Question::first_task, 0, {}, false, a.first_task, a.end_task() - 1};
+    again_from_tasks = d.asked_again();
+    return Got::refused;
+  }
+  d.heading();
+  for (int t = a.first_task; a.task_count > 0 && t <= a.first_task + (a.task_count - 1); ++t) {
+    got = d.take(Question::count, t, a.counts[t]);
+    if (got != Got::answer) return got;
+    last = {Question::count, t};
+  }
+  d.flush();
+  // Something after the last answer: that answer is asked again.
+  while (!ended && (got = d.rest_of_line(last.q, last.task)) != Got::answer) {
+    if (got == Got::failed || !d.asked_again()) return got;
+    got = d.take(last.q, last.task, last.q == Question::count ? a.counts[last.task] : a.first_task);
+    if (got != Got::answer) return got;
+  }
+  if (total_files(a) > INT_MAX) {
+    refused = {Refusal::too_many, Question::count, 0, {}, false, total_files(a), 0};
+    again_from_tasks = d.asked_again();
+    return Got::refused;
+  }
   return Got::answer;
 }
 
 }  // namespace
 
-Asked ask(std::istream& in, Out& out, Answers& a, Refusal& refused) {
-  AnswerReader reader(in);
-  auto question = [&](const Text& prompt, Question q, int& answer) {
-    out << prompt;
-    out.flush();
-    return reader.read(q, 0, answer, refused);
-  };
+Asked ask(std::istream& in, Out& out, Answers& a, Refusal& refused, Out* again) {
+  Dialogue d(in, out, again, refused);
   int kind_answer = 0;
-  const struct {
-    const Text& prompt;
-    Question q;
-    int& answer;
-  } first[] = {{text::prompt_mode, Question::kind, kind_answer},
-               {text::prompt_files, Question::files, a.stated_files},
-               {text::prompt_tasks, Question::tasks, a.task_count}};
-  for (const auto& f : first) {
-    const Got got = question(f.prompt, f.q, f.answer);
-    if (got != Got::answer) return not_all(got);
-  }
+  Got got = d.take(Question::kind, 0, kind_answer);
+  if (got != Got::answer) return not_all(got);
   a.kind = kind_from_answer(kind_answer);
-  Question last = Question::first_task;
-  int last_task = 0;
-  bool ended = false;
-  const Got start = question(text::prompt_start, Question::first_task, a.first_task);
-  if (start == Got::failed) return Asked::input_unreadable;
-  // Without tasks the first task's number is never used, and the input may
-  // end before it.
-  if (start == Got::refused) {
-    if (refused.why != Refusal::ended || a.task_count > 0) return Asked::answer_refused;
-    refused = {};
-    ended = true;
-  }
-  if (!tasks_fit(a.first_task, a.task_count)) return Asked::tasks_out_of_range;
-  const Got counts = ask_counts(reader, out, a, refused, last, last_task);
-  if (counts != Got::answer) return not_all(counts);
-  if (!ended) {
-    const Got got = reader.rest_of_line(last, last_task, refused);
-    if (got != Got::answer) return not_all(got);
-  }
-  return Asked::all;
+  got = d.take(Question::files, 0, a.stated_files);
+  if (got != Got::answer) return not_all(got);
+  bool again_from_tasks = false;
+  do got = ask_tasks(d, a, refused, again_from_tasks);
+  while (again_from_tasks);
+  return got == Got::answer ? Asked::all : not_all(got);
 }
 
-Asked ask_kind(std::istream& in, Out& out, Answers& a, Refusal& refused) {
+Asked ask_kind(std::istream& in, Out& out, Answers& a, Refusal& refused, Out* again) {
   out << text::prompt_mode;
   out.flush();
   AnswerReader reader(in);
   int kind_answer = 0;
-  const Got got = reader.read(Question::kind, 0, kind_answer, refused);
-  if (got == Got::failed) return Asked::input_unreadable;
-  a.kind = kind_from_answer(kind_answer);
+  Got got = reader.read(Question::kind, 0, false, kind_answer, refused);
   // Through the first LF, a CR LF with it; a lone CR ends no line. A refused
   // answer's line goes too, as an accepted one's does.
-  in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-  if (in.bad()) return Asked::input_unreadable;
+  for (;; got = reader.read(Question::kind, 0, false, kind_answer, refused)) {
+    if (got == Got::failed) return Asked::input_unreadable;
+    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    if (in.bad()) return Asked::input_unreadable;
+    if (got == Got::answer || !again || refused.why == Refusal::ended) break;
+    write_refusal(*again, refused, true);
+    refused = {};
+    out << text::prompt_mode;
+    out.flush();
+  }
+  a.kind = kind_from_answer(kind_answer);
   return got == Got::refused ? Asked::answer_refused : Asked::all;
+}
+
+namespace {
+
+// The question whose answer refuses the run, by its short name.
+std::string question_name(const Refusal& r, TextForm f) {
+  switch (r.question) {
+    case Question::kind:
+      return text::question_kind.in(f);
+    case Question::files:
+      return text::question_files.in(f);
+    case Question::tasks:
+      return text::question_tasks.in(f);
+    case Question::first_task:
+      return text::question_start.in(f);
+    case Question::count:
+      break;
+  }
+  return text::task_before.in(f) + std::to_string(r.task) + text::question_count_after.in(f);
+}
+
+// What is wrong with a typed answer, and what comes of it.
+const Text& answer_reason(Refusal::Why why, bool asked_again) {
+  switch (why) {
+    case Refusal::negative:
+      return asked_again ? text::again_negative : text::answer_negative;
+    case Refusal::after_last:
+      return asked_again ? text::again_after_last : text::answer_after_last;
+    default:
+      return asked_again ? text::again_unreadable : text::answer_unreadable;
+  }
+}
+
+}  // namespace
+
+void write_refusal(Out& err, const Refusal& r, bool asked_again) {
+  if (r.why == Refusal::out_of_range) {
+    write_error(err, text::range_before, r.first, " ~ ", r.last,
+                asked_again ? text::again_range : text::range_after);
+    return;
+  }
+  if (r.why == Refusal::too_many) {
+    write_error(err, text::total_before, r.first, asked_again ? text::again_total : text::total_after);
+    return;
+  }
+  const std::string question = question_name(r, err.form());
+  if (r.why == Refusal::ended)
+    write_error(err, question, ": ", text::answer_ended);
+  else
+    write_error(err, question, ": ", quoted(r.token), r.cut ? "..." : "", ": ",
+                answer_reason(r.why, asked_again));
 }
 
 void show_answers(const Answers& a, Out& out) {

@@ -24,7 +24,7 @@ struct Answers {
   long long end_task() const { return static_cast<long long>(first_task) + task_count; }
 };
 
-enum class Asked { all, tasks_out_of_range, input_unreadable, answer_refused };
+enum class Asked { all, input_unreadable, answer_refused };
 
 // The questions, as a refusal names the one whose answer it is about.
 enum class Question { kind, files, tasks, first_task, count };
@@ -33,9 +33,12 @@ enum class Question { kind, files, tasks, first_task, count };
 struct Refusal {
   enum Why {
     none,
-    ended,       // the input ended before it
-    unreadable,  // its token is not one whole number within 32 bits
-    after_last,  // something stands after the last answer on its line
+    ended,         // the input ended before it
+    unreadable,    // its token is not one whole number within 32 bits
+    after_last,    // something stands after the last answer on its line
+    negative,      // a count below 0
+    out_of_range,  // the tasks leave 0..99: `first` to `last`
+    too_many,      // the counts add up to `first`, past the largest number
   };
   Why why = none;
   Question question = Question::kind;
@@ -43,6 +46,7 @@ struct Refusal {
   // The token as typed, cut after kTokenShown bytes, and whether it went on.
   std::string token;
   bool cut = false;
+  long long first = 0, last = 0;
 };
 
 // How many bytes of a token a message shows.
@@ -61,13 +65,23 @@ long long total_files(const Answers& a);
 
 // Asks every question and fills `a`. Stops at the first answer that refuses
 // the run (said in `refused`), after the first task number when the tasks
-// would not fit, and when standard input itself failed. The rest of the last
-// answer's line must be blank.
-Asked ask(std::istream& in, Out& out, Answers& a, Refusal& refused);
+// would not fit, after the counts when they add up past the largest number,
+// and when standard input itself failed. The rest of the last answer's line
+// must be blank. With `again`, someone types the answers: a refused answer
+// is said there, the rest of its line is dropped and its question asked
+// again (from the number of tasks, when the tasks do not fit or add up to
+// too many); only the end of the input or a failed read still stops.
+Asked ask(std::istream& in, Out& out, Answers& a, Refusal& refused, Out* again = nullptr);
 
 // Asks only the first question, the kind of files, and reads the rest of
 // its line, so that the lines after it are left for whatever reads next.
-Asked ask_kind(std::istream& in, Out& out, Answers& a, Refusal& refused);
+// `again` as for ask().
+Asked ask_kind(std::istream& in, Out& out, Answers& a, Refusal& refused, Out* again = nullptr);
+
+// The one line of an answer that refuses the run, or, `asked_again`, that
+// is asked again: its question, then the token as typed, or the end of the
+// input, or the tasks or their total.
+void write_refusal(Out& err, const Refusal& r, bool asked_again);
 
 // The questions that --auto answers itself, each with its answer, so that
 // the screen reads as if it had been typed.

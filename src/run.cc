@@ -23,40 +23,14 @@ namespace renumber {
 
 namespace {
 
-// The question whose answer refuses the run, by its short name.
-std::string question_name(const Refusal& r, TextForm f) {
-  switch (r.question) {
-    case Question::kind:
-      return text::question_kind.in(f);
-    case Question::files:
-      return text::question_files.in(f);
-    case Question::tasks:
-      return text::question_tasks.in(f);
-    case Question::first_task:
-      return text::question_start.in(f);
-    case Question::count:
-      break;
-  }
-  return text::task_before.in(f) + std::to_string(r.task) + text::question_count_after.in(f);
-}
-
-// The one line of an answer that refuses the run: its question, then the
-// token as typed or the end of the input.
-void report_refusal(const Refusal& r, Out& err) {
-  const std::string question = question_name(r, err.form());
-  if (r.why == Refusal::ended)
-    write_error(err, question, ": ", text::answer_ended);
-  else
-    write_error(err, question, ": ", quoted(r.token), r.cut ? "..." : "", ": ",
-                r.why == Refusal::unreadable ? text::answer_unreadable : text::answer_after_last);
-}
-
 // Asks the questions on `questions`, or with --auto only the first; false,
 // with the reason on `err`, when the answers refuse the run.
 bool take_answers(std::istream& in, Out& out, Out& questions, Out& err, const Settings& s, Answers& a) {
   Refusal refused;
-  const Asked asked = s.counts_from == CountsFrom::answers ? ask(in, questions, a, refused)
-                                                           : ask_kind(in, questions, a, refused);
+  // Typed answers: one that cannot be taken is said and asked again.
+  Out* again = s.typed ? &err : nullptr;
+  const Asked asked = s.counts_from == CountsFrom::answers ? ask(in, questions, a, refused, again)
+                                                           : ask_kind(in, questions, a, refused, again);
   // Before any failure line or plan, so that neither starts after the last
   // question, and so that the shell's prompt does not either.
   if (s.on_terminal) {
@@ -67,10 +41,7 @@ bool take_answers(std::istream& in, Out& out, Out& questions, Out& err, const Se
     case Asked::all:
       return true;
     case Asked::answer_refused:
-      report_refusal(refused, err);
-      return false;
-    case Asked::tasks_out_of_range:
-      write_error(err, text::range_before, a.first_task, " ~ ", a.end_task() - 1, text::range_after);
+      write_refusal(err, refused, false);
       return false;
     case Asked::input_unreadable:
       write_error(err, text::input_failed, describe(input_failure(in), err.form()));

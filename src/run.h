@@ -28,6 +28,9 @@ struct Settings {
   CountsFrom counts_from = CountsFrom::answers;
   // Stdout is a terminal: no line of the questions is left open there.
   bool on_terminal = false;
+  // Stdin is a terminal: someone types the answers, and an answer that
+  // cannot be taken is asked again rather than refusing the run.
+  bool typed = false;
   // A run that is not refused ends with the closing line; `dry_run` makes
   // it say what would be.
   bool closing_line = false;

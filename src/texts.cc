@@ -123,6 +123,18 @@ RENUMBER_TEXT(answer_after_last, "마지막 답과 같은 줄에 더 적혀 있�
     "more stands on the line of the last answer, so nothing was changed");
 RENUMBER_TEXT(folder_held, ": 다른 프로그램이 이 폴더를 열어 두고 새 이름을 막고 있어 아무것도 바꾸지 않았습니다",
     ": another program holds this folder open and lets no name be added to it, so nothing was changed");
+RENUMBER_TEXT(again_unreadable, "32비트 정수로 읽을 수 없는 답이므로 다시 묻습니다",
+    "not a 32-bit integer, so the question is asked again");
+RENUMBER_TEXT(again_after_last, "마지막 답과 같은 줄에 더 적혀 있으므로 다시 묻습니다",
+    "more stands on the line of the last answer, so the question is asked again");
+RENUMBER_TEXT(answer_negative, "개수는 음수일 수 없으므로 아무것도 바꾸지 않았습니다",
+    "a count cannot be negative, so nothing was changed");
+RENUMBER_TEXT(again_negative, "개수는 음수일 수 없으므로 다시 묻습니다",
+    "a count cannot be negative, so the question is asked again");
+RENUMBER_TEXT(again_range, ": 허용 범위 0..99를 벗어나므로 task의 개수부터 다시 묻습니다",
+    ": outside the allowed range 0..99, so the questions are asked again from the number of tasks");
+RENUMBER_TEXT(again_total, ": 번호는 2147483647까지만 붙일 수 있으므로 task의 개수부터 다시 묻습니다",
+    ": numbers go up to 2147483647 only, so the questions are asked again from the number of tasks");
 RENUMBER_TEXT(none_here, " 폴더에는 답에 든 파일이 하나도 없으므로 아무것도 바꾸지 않았습니다",
     " holds none of the answers' files, so nothing was changed");
 RENUMBER_TEXT(info_changed, "파일 수가 바뀌었습니다: ",

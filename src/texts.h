@@ -88,6 +88,12 @@ struct Text {
   X(answer_ended)          \
   X(answer_unreadable)     \
   X(answer_after_last)     \
+  X(again_unreadable)      \
+  X(again_after_last)      \
+  X(answer_negative)       \
+  X(again_negative)        \
+  X(again_range)           \
+  X(again_total)           \
   X(none_here)             \
   X(info_changed)          \
   X(info_would_change)     \

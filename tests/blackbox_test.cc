@@ -68,6 +68,10 @@ std::string after_last(const std::string& question, const std::string& token) {
   return "renumber: " + question + ": '" + token +
          "': 마지막 답과 같은 줄에 더 적혀 있으므로 아무것도 바꾸지 않았습니다\n";
 }
+std::string negative(const std::string& question, const std::string& token) {
+  return "renumber: " + question + ": '" + token +
+         "': 개수는 음수일 수 없으므로 아무것도 바꾸지 않았습니다\n";
+}
 // The line of a run in a folder that holds none of its files.
 std::string none_here(const std::string& folder) {
   return "renumber: 01-01.txt: " + folder +
@@ -120,7 +124,10 @@ std::vector<Case> cases() {
       // end before it.
       {"no_tasks_and_no_first_task", worked, "1 7 0", dialogue(5), with(worked, {{kInfo, rt::summary(7)}}), 0,
        worked_left_out},
-      {"negative_stated_count", {}, "1 -5 0 0", dialogue(5), {{kInfo, rt::summary(-5)}}, 0},
+      // A count cannot be negative: no .info is written, nothing renamed.
+      {"minus_zero_counts_are_zero", worked, "1 -0 -0 -7", dialogue(5),
+       with(worked, {{kInfo, rt::summary(0)}}), 0, worked_left_out},
+      {"negative_stated_count_refused", {}, "1 -5 0 0", dialogue(2), {}, 2, negative("파일의 개수", "-5")},
       {"stated_count_is_not_checked",
        sources({"01-01.txt"}),
        "1 10 1 1 1",
@@ -172,15 +179,9 @@ std::vector<Case> cases() {
        1,
        "renumber: 01-02.txt ~ 01-99.txt -> .2.in ~ .99.in: 파일이 없습니다\n"},
       {"tasks_past_99_refused", worked, "1 3 2 99 1 1", dialogue(4), worked, 2, range("99 ~ 100")},
-      // A negative count renames nothing and takes no numbers from the
-      // tasks after it.
-      {"negative_count_then_another_task",
-       sources({"01-01.txt", "02-01.txt", "02-02.txt"}),
-       "1 3 2 1 -1 2",
-       dialogue(5, {1, 2}),
-       {{"01-01.txt", "01-01.txt"}, {".1.in", "02-01.txt"}, {".2.in", "02-02.txt"}, {kInfo, rt::summary(3)}},
-       0,
-       left_out("01-01.txt, 1")},
+      {"negative_count_then_another_task_refused", sources({"01-01.txt", "02-01.txt", "02-02.txt"}),
+       "1 3 2 1 -1 2", dialogue(5, {1}), sources({"01-01.txt", "02-01.txt", "02-02.txt"}), 2,
+       negative("task 1의 개수", "-1")},
       {"negative_task_refused", worked, "1 3 1 -1 1", dialogue(4), worked, 2, range("-1 ~ -1")},
       {"largest_start_refused", worked, "1 3 2 2147483647 1 1", dialogue(4), worked, 2,
        range("2147483647 ~ 2147483648")},
@@ -636,6 +637,12 @@ TEST(ProgramAnswers, AnAnswerThatCannotBeReadRefusesTheRun) {
        unreadable(kind, "\\xef\\xbb1")},
       {"text_after_a_cr_on_the_last_answers_line", "1 3 2 1 2 1\rjunk\n", after_last(count(2), "junk")},
       {"end_at_the_first_task_of_one", "1 3 1\n", ended(start)},
+      // A count below 0; 0 and -0 are counts, and the kind and the first
+      // task are no counts.
+      {"negative_files", "1 -3 2 1 2 1\n", negative(files, "-3")},
+      {"negative_tasks", "1 3 -2 1 2 1\n", negative(tasks, "-2")},
+      {"negative_count", "1 3 2 1 -1 1\n", negative(count(1), "-1")},
+      {"smallest_count", "-1 -2147483648 2 1 2 1\n", negative(files, "-2147483648")},
   };
   const Files before = with(rt::kWorkedBefore, {{kInfo, "29\n2000\n"}});
   for (const auto& row : rows)
@@ -801,7 +808,7 @@ TEST(ProgramSummaryNote, AChangedCountIsSaid) {
       {"a_long_first_line_is_cut", "123456789012345678901234567890\n2000\n", 3, "'12345678901234567890'..."},
       {"twenty_bytes_are_shown_whole", "abcdefghijklmnopqrst\n2000\n", 3, "'abcdefghijklmnopqrst'"},
       {"not_a_number_to_0", "abc\n2000\n", 0, "'abc'"},
-      {"the_smallest_32_bit_number", "29\n2000\n", INT_MIN, "29"},
+      {"the_largest_32_bit_number", "29\n2000\n", INT_MAX, "29"},
       // A first line that the 64 bytes read do not end is no number,
       // whatever its start.
       {"a_number_past_the_read",

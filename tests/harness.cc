@@ -174,8 +174,17 @@ std::string read_to_end(int master) {
 
 int end_on_terminal(int pid, int master) {
   int st = 0;
-  waitpid(pid, &st, 0);
+  // A program still waiting for keys after 10 s is hung up on, so that the
+  // test fails on its status rather than waiting for ever.
+  for (int waited_ms = 0; waited_ms < 10000; waited_ms += 10) {
+    if (waitpid(pid, &st, WNOHANG) == pid) {
+      close(master);
+      return st;
+    }
+    usleep(10000);
+  }
   close(master);
+  waitpid(pid, &st, 0);
   return st;
 }
 

@@ -91,7 +91,8 @@ void kill_after_first_rename(const TempDir& t, const std::string& input,
 // ended, or until nothing comes for 10 s.
 std::string read_to_end(int master);
 // Waits for `pid`, the program on terminal `master`, and closes the
-// terminal; its wait status.
+// terminal; its wait status. After 10 s the terminal is closed first, which
+// hangs up on a program still waiting for keys.
 int end_on_terminal(int pid, int master);
 
 using Files = std::map<std::string, std::string>;

@@ -309,8 +309,8 @@ TEST(ProgramCheckOnTerminal, ClosingLineOnlyOnAWholeFolder) {
 }
 
 // Typed answers: the echo of a line end typed after the last question ends
-// its line; where none came after it (Ctrl-D, a typo that stops the reading,
-// every answer on the first line), the program ends it, so that a message or
+// its line; where none came after it (Ctrl-D, every answer on the first
+// line), the program ends it, so that a message or
 // the closing line never starts after a question. The closing line says
 // what the run did.
 TEST(ProgramOnTerminalWithTypedAnswers, TheLastQuestionsLineIsEnded) {
@@ -338,11 +338,6 @@ TEST(ProgramOnTerminalWithTypedAnswers, TheLastQuestionsLineIsEnded) {
        {"1\n", "1\n", eof},
        std::string(rt::kPrompts[2]) +
            "\r\nrenumber: task의 개수: 답 앞에서 입력이 끝났으므로 아무것도 바꾸지 않았습니다\r\n",
-       2},
-      {"typo",
-       {"1\n", "1\n", "l2\n"},
-       std::string(rt::kPrompts[2]) + "l2\r\nrenumber: task의 개수: 'l2': 32비트 정수로 읽을 수 없는 "
-                                      "답이므로 아무것도 바꾸지 않았습니다\r\n",
        2},
       // No question shows, but the typed answers stand on the screen's line.
       {"quiet_ctrl_d",
@@ -372,6 +367,117 @@ TEST(ProgramOnTerminalWithTypedAnswers, TheLastQuestionsLineIsEnded) {
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == row.status) << st;
     ASSERT_GE(shown.size(), row.screen_end.size()) << shown;
     EXPECT_EQ(shown.substr(shown.size() - row.screen_end.size()), row.screen_end) << shown;
+  }
+}
+
+// Typed answers: one that the run cannot take is said on one line, with
+// its question and the token as typed, the rest of its line is dropped and
+// its question asked again; the answers before it stay. Tasks outside
+// 0..99 or a total past the largest number are asked again from the number
+// of tasks. The end of the input still refuses the run. In a locale that
+// names Korean, whatever the terminal rule for no language.
+TEST(ProgramOnTerminalWithTypedAnswers, AnAnswerThatCannotBeTakenIsAskedAgain) {
+  if (rt::under_wine()) GTEST_SKIP() << "Wine gives the program no POSIX terminal to test";
+  const std::string kind = rt::kPrompts[0], files = rt::kPrompts[1], tasks = rt::kPrompts[2],
+                    start = rt::kPrompts[3], counts = rt::kPrompts[4];
+  const std::string again = "renumber: ";
+  const std::string unreadable = "32비트 정수로 읽을 수 없는 답이므로 다시 묻습니다\r\n";
+  const std::string from_tasks = "task의 개수부터 다시 묻습니다\r\n";
+  const std::string renamed =
+      "\r\n이름을 바꾼 파일 3개 (.1.in ~ .3.in), 바꾸지 못한 파일 0개, 답에 들지 않아 그대로 둔 파일 0개\r\n";
+  struct Step {
+    std::string shown;  // what the screen shows next
+    std::string keys;   // then typed
+  };
+  struct Row {
+    const char* name;
+    std::vector<Step> steps;
+    std::string screen_end;  // what the screen ends with
+    int status;
+    std::vector<std::string> args = {};
+  } rows[] = {
+      {"typo_then_the_run",
+       {{kind, "1\n"},
+        {files, "3\n"},
+        {tasks, "2x\n"},
+        {"2x\r\nrenumber: task의 개수: '2x': " + unreadable + tasks, "2\n"},
+        {start, "1\n"},
+        {counts + rt::task_prompt(1), "2\n"},
+        {rt::task_prompt(2), "1\n"}},
+       rt::task_prompt(2) + "1" + renamed,
+       0},
+      // The rest of the typo's line goes; the answers before it on its line
+      // stay.
+      {"answers_before_the_typo_stay",
+       {{kind, "1 3 2x 7 7\n"},
+        {files + tasks + "\r\nrenumber: task의 개수: '2x': " + unreadable + tasks, "2 1 2 1\n"}},
+       rt::task_prompt(2) + renamed,
+       0},
+      {"negative_count",
+       {{kind, "1 -3\n"},
+        {files + "\r\nrenumber: 파일의 개수: '-3': 개수는 음수일 수 없으므로 다시 묻습니다\r\n" + files,
+         "3 2 1 2 1\n"}},
+       rt::task_prompt(2) + renamed,
+       0},
+      {"tasks_outside_0_to_99",
+       {{kind, "1 3 2 99 1 1\n"},
+        {start + "\r\nrenumber: task 번호 99 ~ 100: 허용 범위 0..99를 벗어나므로 " + from_tasks + tasks,
+         "2 1 2 1\n"}},
+       rt::task_prompt(2) + renamed,
+       0},
+      {"total_past_the_largest_number",
+       {{kind, "1 3 2 1 2147483647 1\n"},
+        {"renumber: 파일 수의 합 2147483648: 번호는 2147483647까지만 붙일 수 있으므로 " + from_tasks + tasks,
+         "2 1 2 1\n"}},
+       rt::task_prompt(2) + renamed,
+       0},
+      // The last answer is asked again.
+      {"more_after_the_last_answer",
+       {{kind, "1 3 2 1 2 1 x\n"},
+        {"renumber: task 2의 개수: 'x': 마지막 답과 같은 줄에 더 적혀 있으므로 다시 묻습니다\r\n" +
+             rt::task_prompt(2),
+         "1\n"}},
+       rt::task_prompt(2) + "1" + renamed,
+       0},
+      {"kind_with_auto",
+       {{kind, "in\n"}, {"renumber: 파일 종류: 'in': " + unreadable + kind, "1\n"}},
+       rt::task_prompt(2) + "1\r\n" + renamed.substr(2),
+       0,
+       {"-a"}},
+      // Ctrl-D asks nothing again.
+      {"typo_then_ctrl_d",
+       {{kind, "1\n"},
+        {files, "1\n"},
+        {tasks, "l2\n"},
+        {"renumber: task의 개수: 'l2': " + unreadable + tasks, "\x04"}},
+       tasks + "\r\nrenumber: task의 개수: 답 앞에서 입력이 끝났으므로 아무것도 바꾸지 않았습니다\r\n",
+       2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    rt::TempDir t;
+    rt::write_files(t.work(), rt::kWorkedBefore);
+    int master = -1;
+    pid_t pid = start_on_terminal(t, "ko_KR.UTF-8", nullptr, nullptr, master, nullptr, row.args);
+    ASSERT_GE(pid, 0);
+    Screen screen{master, false};
+    for (const Step& step : row.steps) {
+      if (!screen.wait_for(step.shown)) {
+        ADD_FAILURE() << "no " << step.shown << " in:\n" << screen.text();
+        break;
+      }
+      ASSERT_EQ(write(master, step.keys.data(), step.keys.size()), static_cast<ssize_t>(step.keys.size()));
+    }
+    const std::string shown = screen.raw + rt::read_to_end(master);
+    const int st = rt::end_on_terminal(pid, master);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == row.status) << st;
+    ASSERT_GE(shown.size(), row.screen_end.size()) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - row.screen_end.size()), row.screen_end) << shown;
+    EXPECT_EQ(rt::read_folder(t.work()), row.status == 0 ? rt::on_disk({{".1.in", "01-01.txt"},
+                                                                        {".2.in", "01-02.txt"},
+                                                                        {".3.in", "02-01.txt"},
+                                                                        {".info", rt::summary(3)}})
+                                                         : rt::kWorkedBefore);
   }
 }
 

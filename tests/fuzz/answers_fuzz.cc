@@ -11,9 +11,10 @@
 // - the renames tried follow the files present, never the counts;
 // - the source files present, as the pass names them, that the answers leave
 //   out are named, one line per task, exactly when the folder was listed;
-// - an answer that is not one whole 32-bit number, the end of the input
-//   before an answer that is used, or anything after the last answer on its
-//   line refuses the run: no rename, no summary, exit 2, one line;
+// - an answer that is not one whole 32-bit number, a negative count, the end
+//   of the input before an answer that is used, anything after the last
+//   answer on its line, tasks outside 0..99 or counts past 2147483647 in all
+//   refuse the run: no rename, no summary, exit 2, one line;
 // - exit 0 exactly when no failure was reported.
 #include <algorithm>
 #include <climits>
@@ -227,8 +228,9 @@ bool whole_number(const std::string& t, long long& v) {
 
 // The answers as the rule reads them, apart from the program's reader: the
 // tokens between blanks, a byte order mark at the start skipped. False when
-// they refuse the run; `range` when the tasks leave 0..99 first.
-bool model_answers(const std::string& input, std::vector<long long>& values, bool& range) {
+// they refuse the run, with `why`: the tasks leave 0..99, or add up past the
+// largest number, or else (unreadable, negative, ended, more on the line).
+bool model_answers(const std::string& input, std::vector<long long>& values, Refusal::Why& why) {
   const std::size_t from = input.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   std::vector<std::pair<std::string, std::size_t>> tokens;  // each with where it ends
   for (std::size_t i = from; i < input.size();) {
@@ -241,26 +243,38 @@ bool model_answers(const std::string& input, std::vector<long long>& values, boo
     tokens.emplace_back(input.substr(i, end - i), end);
     i = end;
   }
-  range = false;
+  why = Refusal::none;
   std::size_t wanted = 4;
   for (std::size_t k = 0; k < wanted; ++k) {
     long long v = 0;
     // Without tasks the input may end before the first task's number.
-    if (k == 3 && k == tokens.size() && values[2] <= 0) return true;
+    if (k == 3 && k == tokens.size() && values[2] <= 0) {
+      wanted = 3;
+      break;
+    }
+    why = Refusal::unreadable;
     if (k >= tokens.size() || !whole_number(tokens[k].first, v)) return false;
+    // The kind and the first task are no counts.
+    if (v < 0 && k != 0 && k != 3) return false;
+    why = Refusal::none;
     values.push_back(v);
     if (k == 3) {
-      if (values[2] > 0 && (v < 0 || v + values[2] - 1 > 99)) {
-        range = true;
-        return true;
-      }
-      wanted += static_cast<std::size_t>(std::max(values[2], 0LL));
+      why = Refusal::out_of_range;
+      if (values[2] > 0 && (v < 0 || v + values[2] - 1 > 99)) return false;
+      why = Refusal::none;
+      wanted += static_cast<std::size_t>(values[2]);
     }
   }
   const std::size_t line_end = input.find('\n', tokens[wanted - 1].second);
   for (std::size_t i = tokens[wanted - 1].second; i < std::min(line_end, input.size()); ++i)
-    if (!is_blank(input[i])) return false;
-  return true;
+    if (!is_blank(input[i])) {
+      why = Refusal::unreadable;
+      return false;
+    }
+  long long total = 0;
+  for (std::size_t k = 4; k < values.size(); ++k) total += values[k];
+  why = total > INT_MAX ? Refusal::too_many : Refusal::none;
+  return why == Refusal::none;
 }
 
 }  // namespace
@@ -279,10 +293,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Refusal refusal;
   const Asked asked = ask(in1, quiet, p, refusal);
   std::vector<long long> values;
-  bool range = false;
-  const bool accepted = model_answers(answers, values, range);
+  Refusal::Why why = Refusal::none;
+  const bool accepted = model_answers(answers, values, why);
   check(accepted == (asked != Asked::answer_refused), "the answers refused exactly as the rule says");
-  check(range == (asked == Asked::tasks_out_of_range), "tasks outside 0..99 refused");
+  check((why == Refusal::out_of_range) == (refusal.why == Refusal::out_of_range),
+        "tasks outside 0..99 refused");
+  check((why == Refusal::too_many) == (refusal.why == Refusal::too_many), "a total past 2147483647 refused");
   if (asked == Asked::all) {
     // The kind is kept as the answer reads, not as typed.
     check(!values.empty() && p.kind == kind_from_answer(static_cast<int>(values[0])), "the kind's answer");
@@ -304,7 +320,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool holds_any = asked != Asked::all || total_files(p) <= 0 || listing != FolderListing::full;
   for (long long t = p.first_task; asked == Asked::all && t < p.end_task() && !holds_any; ++t)
     holds_any = p.counts[t] > 0 && (run_of(t) > 0 || (far_of(t) >= 10 && far_of(t) <= p.counts[t]));
-  if (asked != Asked::all || total_files(p) > INT_MAX || !holds_any) {
+  if (asked != Asked::all || !holds_any) {
     check(asked != Asked::input_unreadable, "a string cannot fail to be read");
     check(status == kRefused, "refused run must exit 2");
     check(folder.calls_ == 0 && folder.summaries_ == 0, "refused run renamed or wrote something");
