@@ -6,19 +6,6 @@
 
 namespace renumber {
 
-namespace {
-
-// A name that a run gives a file, of either kind or direction: only these
-// tell that another run has the file, not a link of the user's own.
-bool series_name(std::string_view name) {
-  int task;
-  long long number;
-  return parse_target_name(name, Kind::in, number) || parse_target_name(name, Kind::out, number) ||
-         parse_source_name(name, task, number);
-}
-
-}  // namespace
-
 bool DiskReads::list(const std::function<void(const sys::ListedEntry& entry)>& each) {
   return sys::list_folder(each);
 }
@@ -34,8 +21,12 @@ sys::Result DiskReads::read_start(const char* name, std::string& text, std::size
 sys::Result DiskReads::open_to_changes() { return sys::folder_open_to_changes(held_waits_); }
 
 sys::Result DiskFolder::rename(const char* from, const char* to) {
-  return sys::rename_noreplace(from, to, held_waits_, series_name);
+  return sys::rename_noreplace(from, to, held_waits_);
 }
+
+sys::FolderLock DiskFolder::lock(const std::function<void()>& waiting) { return sys::lock_folder(waiting); }
+
+void DiskFolder::unlock() { sys::unlock_folder(); }
 
 sys::Result DiskFolder::write_summary(std::string_view text) {
   return sys::replace_text_file(kSummaryName, text, held_waits_);

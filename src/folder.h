@@ -24,7 +24,7 @@ class FolderReader {
   virtual sys::Result read_start(const char* name, std::string& text, std::size_t limit) = 0;
 };
 
-// A folder that a run changes: its renames and its summary.
+// A folder that a run changes: its renames and its summary, under its lock.
 class Folder : public FolderReader {
  public:
   // Whether the folder lets names be added now, before any change is
@@ -32,6 +32,13 @@ class Folder : public FolderReader {
   virtual sys::Result open_to_changes() = 0;
   virtual sys::Result rename(const char* from, const char* to) = 0;
   virtual sys::Result write_summary(std::string_view text) = 0;
+  // The folder's lock for the run (sys::lock_folder); a folder that is not
+  // changed for real (the dry run's, a test's) takes none.
+  virtual sys::FolderLock lock(const std::function<void()>& waiting) {
+    (void)waiting;
+    return sys::FolderLock::held;
+  }
+  virtual void unlock() {}
 };
 
 // The current working directory's reads, through the OS seam; the real folder
@@ -56,6 +63,8 @@ class DiskFolder : public DiskReads {
  public:
   sys::Result rename(const char* from, const char* to) override;
   sys::Result write_summary(std::string_view text) override;
+  sys::FolderLock lock(const std::function<void()>& waiting) override;
+  void unlock() override;
 };
 
 }  // namespace renumber

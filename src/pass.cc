@@ -123,7 +123,9 @@ sys::Result listed_rename(const PassListing& listing, long long task, long long 
   return folder.rename(naming.from(task, index).c_str(), naming.to(task, index).c_str());
 }
 
-void rename_task(long long task, long long count, const PassListing* listing, const Naming& naming,
+// Renames the files of `task`; false when the pass is to stop: at its first
+// rename, which the folder lets be done only under a lock it cannot take.
+bool rename_task(long long task, long long count, const PassListing* listing, const Naming& naming,
                  Folder& folder, Reporter& report) {
   long long dealt_with = 0;
   int failures_in_a_row = 0;
@@ -131,12 +133,13 @@ void rename_task(long long task, long long count, const PassListing* listing, co
     const NextTry next = next_to_try(listing, task, count, dealt_with, failures_in_a_row);
     const long long skipped_to = next.index ? *next.index - 1 : count;
     if (skipped_to > dealt_with) report.add(task, dealt_with + 1, skipped_to, {next.skipped_reason, 0});
-    if (!next.index) return;
+    if (!next.index) return true;
     const long long index = *next.index;
     const sys::Result r =
         listing ? listed_rename(*listing, task, index, naming, folder)
                 : folder.rename(naming.from(task, index).c_str(), naming.to(task, index).c_str());
     report.add(task, index, index, r);
+    if (r.fail == sys::Fail::needs_lock && report.tally().renamed == 0) return false;
     failures_in_a_row = r.ok() ? 0 : failures_in_a_row + 1;
     dealt_with = index;
   }
@@ -182,10 +185,14 @@ bool rename_all(const Answers& a, Direction dir, const PassListing* listing, Fol
                 Tally* tally) {
   const Naming naming(a, dir);
   Reporter report(err, naming);
-  for (long long t = a.first_task; t < a.end_task(); ++t)
-    if (a.counts[t] > 0) rename_task(t, a.counts[t], listing, naming, folder, report);
+  bool refused = false;
+  for (long long t = a.first_task; t < a.end_task() && !refused; ++t)
+    if (a.counts[t] > 0) refused = !rename_task(t, a.counts[t], listing, naming, folder, report);
   report.flush();
-  if (tally) *tally = report.tally();
+  if (tally) {
+    *tally = report.tally();
+    tally->refused = refused;
+  }
   return !report.any_failed();
 }
 

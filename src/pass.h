@@ -21,6 +21,9 @@ struct Tally {
   long long left_out = 0;             // as the note on the files the answers leave out counts them
   Name lowest, highest;               // going forward, the lowest and highest target a file went to
   std::vector<std::int32_t> targets;  // going forward, the numbers of the targets files went to, rising
+  // The pass stopped at its first rename, which only the folder's lock
+  // would make safe: nothing is changed, and the run is refused.
+  bool refused = false;
 };
 
 // A listed name that reads as one of the run's files, by the task and index

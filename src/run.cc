@@ -17,6 +17,7 @@
 #include "questions.h"
 #include "reasons.h"
 #include "source_listing.h"
+#include "sys_folder.h"
 #include "target_listing.h"
 
 namespace renumber {
@@ -49,6 +50,25 @@ bool take_answers(std::istream& in, Out& out, Out& questions, Out& err, const Se
   }
   return false;
 }
+
+// Takes the folder's lock for the rest of the run, saying so while another
+// program holds it; false, said on `err`, when it is not had in time.
+bool lock_for_run(Folder& folder, Out& err) {
+  const sys::FolderLock got = folder.lock([&err] {
+    write_error(err, text::lock_waiting_before, sys::lock_wait_seconds(), text::lock_waiting_after);
+  });
+  if (got != sys::FolderLock::held_by_another) return true;
+  const std::optional<std::string> name = sys::folder_name();
+  write_error(err, quoted(name ? *name : "."), ": ", text::lock_taken_before, sys::lock_wait_seconds(),
+              text::lock_taken_after);
+  return false;
+}
+
+// Lets go of the folder's lock, if the run took it, when the run ends.
+struct Unlocks {
+  Folder& folder;
+  ~Unlocks() { folder.unlock(); }
+};
 
 // --auto: takes the answers after the first from the folder's source files,
 // shows them on `questions` and keeps their listing for the pass; false, with
@@ -211,6 +231,8 @@ class RenamesListed : public Folder {
   }
   sys::Result write_summary(std::string_view text) override { return folder_.write_summary(text); }
   sys::Result open_to_changes() override { return folder_.open_to_changes(); }
+  sys::FolderLock lock(const std::function<void()>& waiting) override { return folder_.lock(waiting); }
+  void unlock() override { folder_.unlock(); }
 
  private:
   Folder& folder_;
@@ -226,6 +248,9 @@ int run_once(std::istream& in, Out& out, Out& err, Folder& folder, const Setting
   Out silent(nowhere, out.form());
   Out& questions = s.prompts == Prompts::hidden ? silent : out;
   if (!take_answers(in, out, questions, err, s, a)) return kRefused;
+  // Before the folder is listed, and held until the summary is written.
+  const Unlocks unlocks{folder};
+  if (!lock_for_run(folder, err)) return kRefused;
   RunListing listing;
   if (s.counts_from == CountsFrom::folder && !take_folder_answers(folder, questions, err, a, listing.sources))
     return kRefused;
@@ -239,6 +264,7 @@ int run_once(std::istream& in, Out& out, Out& err, Folder& folder, const Setting
   Tally tally;
   bool ok = rename_all(a, s.dir, listing.for_pass(), folder, err, &tally);
   out.flush();
+  if (tally.refused) return kRefused;
   if (s.dir == Direction::forward) ok = finish_forward(a, s, listing, folder, err, tally) && ok;
   if (s.closing_line) write_closing_line(out, tally, s.dry_run);
   return ok ? kDone : kFailed;

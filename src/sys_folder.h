@@ -39,18 +39,34 @@ class HeldWaits {
   unsigned left_ms_;
 };
 
-// Whether a name of the folder is one that a run of the program may have
-// given a file; null lets every name count.
-using NameFilter = bool (*)(std::string_view name);
+// The lock that a real run holds on the current folder from before it
+// lists the folder until its summary is written, so that two runs in one
+// folder take turns: on POSIX an flock of the folder, which holds among the
+// runs that reach it through one mount on one machine.
+enum class FolderLock {
+  held,
+  // None can be had: the folder cannot be opened for reading, or its
+  // filesystem refuses flock (NFS may). The run goes on; only what is safe
+  // without the lock is done.
+  cannot_be_had,
+  // Another program held it for the whole wait.
+  held_by_another,
+};
 
-// Renames within the current folder without replacing an existing `to`,
-// except on a filesystem without hard links, where only a check before a
-// plain rename stands in the way of a `to` made in between. Where another
-// run takes the source away while this one holds it under both names, the
-// file keeps this run's `to` unless it stands under another name that
-// `counts` lets count; a result of linked_elsewhere names that name.
-// A file that another program holds is waited for from `waits`.
-Result rename_noreplace(const char* from, const char* to, HeldWaits& waits, NameFilter counts = nullptr);
+// Tries the lock without blocking, again and again for up to
+// lock_wait_seconds(); `waiting` is called once, when another program has
+// held the lock for a second. Windows takes none: MoveFileExW never leaves a
+// file under two names, and the run goes on as if it held it.
+FolderLock lock_folder(const std::function<void()>& waiting);
+void unlock_folder();
+int lock_wait_seconds();
+
+// Renames within the current folder without replacing an existing `to`. A
+// rename cut in two (`to` already `from` under a second name) is finished
+// only under the folder's lock, as is a rename that the filesystem leaves
+// to a look and a plain rename (no hard links, or a link refused). A file
+// that another program holds is waited for from `waits`.
+Result rename_noreplace(const char* from, const char* to, HeldWaits& waits);
 
 // What rename_noreplace(from, to) would answer, found by looking only and
 // changing nothing: the source must be there, the target must not, and the

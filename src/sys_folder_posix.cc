@@ -6,13 +6,16 @@
 #include <stdio.h>  // renameat2, renamex_np
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -60,6 +63,16 @@ int read_protected_hardlinks() {
 
 int open_file(const char* name, int flags, mode_t mode) { return ::open(name, flags, mode); }
 
+void sleep_for_ms(int ms) {
+  struct timespec left = {ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+// How long a run waits for another program to let go of the folder's lock:
+// time enough for another run of 100,000 files on a FUSE mount.
+constexpr int kLockWaitMs = 30000;
+
 // Each field by name, so that two calls of one type cannot swap places.
 constexpr Calls real() {
   Calls c{};
@@ -79,6 +92,9 @@ constexpr Calls real() {
   c.fsync = ::fsync;
   c.close = ::close;
   c.read_system_file = read_small_file;
+  c.flock = ::flock;
+  c.sleep_ms = sleep_for_ms;
+  c.lock_wait_ms = kLockWaitMs;
   return c;
 }
 
@@ -95,153 +111,137 @@ using posix::same_file;
 
 namespace {
 
-// An exclusive lock on the current folder while it lives: a run that looks
-// at a file's names and then removes one of them does so while no other run
-// does the same, so that two runs cannot each remove the name they take the
-// other's to be. Where the folder cannot be locked, the look goes on without.
-class FolderLock {
- public:
-  FolderLock() : fd_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
-  }
-  ~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
+// The descriptor of "." that holds the folder's lock; -1 while none is held.
+int lock_fd = -1;
 
- private:
-  int fd_;
-};
+bool lock_held() { return lock_fd >= 0; }
+
+// The waits between two tries of the lock: short at first, for a run that
+// is about to finish, then longer.
+constexpr int kFirstLockWaitMs = 10, kLongestLockWaitMs = 200;
+// How long another program holds the lock before the run says it waits.
+constexpr int kSilentWaitMs = 1000;
+
+}  // namespace
+
+FolderLock lock_folder(const std::function<void()>& waiting) {
+  if (lock_held()) return FolderLock::held;
+  const int fd = calls.open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return FolderLock::cannot_be_had;
+  int waited = 0, next_wait = kFirstLockWaitMs;
+  bool said = false;
+  for (;;) {
+    if (calls.flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      lock_fd = fd;
+      return FolderLock::held;
+    }
+    // ENOLCK, EBADF (NFS maps flock onto byte-range locks), ENOSYS, ...:
+    // no lock is to be had here.
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      calls.close(fd);
+      return FolderLock::cannot_be_had;
+    }
+    if (waited >= calls.lock_wait_ms) {
+      calls.close(fd);
+      return FolderLock::held_by_another;
+    }
+    if (!said && waited >= kSilentWaitMs) {
+      said = true;
+      if (waiting) waiting();
+    }
+    // Between two tries: the place where a wait may be cut short.
+    calls.sleep_ms(next_wait);
+    waited += next_wait;
+    next_wait = std::min(next_wait * 2, kLongestLockWaitMs);
+  }
+}
+
+void unlock_folder() {
+  if (!lock_held()) return;
+  calls.close(lock_fd);  // which lets go of the lock
+  lock_fd = -1;
+}
+
+int lock_wait_seconds() { return (calls.lock_wait_ms + 999) / 1000; }
+
+namespace {
 
 // `to` exists already. If it is `from` under a second name, a rename was cut
 // in two between its link and its unlink (or an NFS server answered a link
-// it had already made): finishing it means dropping the old name. Another
-// run may finish it first, while this one waits for the folder's lock.
+// it had already made): finishing it drops the old name, which only the
+// folder's lock makes safe, as another run could be about to drop the new.
 Result finish_or_refuse(const char* from, const char* to) {
-  struct stat seen, a, b;
-  if (calls.lstat(from, &seen) != 0 || calls.lstat(to, &b) != 0 || !same_file(seen, b) ||
-      S_ISDIR(seen.st_mode))
-    return failure(EEXIST);
-  const FolderLock lock;
-  const bool from_now = calls.lstat(from, &a) == 0, to_now = calls.lstat(to, &b) == 0;
-  if (from_now && to_now && same_file(a, b)) {
-    if (calls.unlink(from) != 0) return failure(errno);
-    return {};
-  }
-  if (!from_now && to_now && same_file(seen, b)) return {};
-  return failure(EEXIST);
+  struct stat a, b;
+  if (calls.lstat(from, &a) != 0) return failure(errno);
+  if (calls.lstat(to, &b) != 0 || !same_file(a, b) || S_ISDIR(a.st_mode)) return failure(EEXIST);
+  if (!lock_held()) return {Fail::cut_in_two, 0};
+  if (calls.unlink(from) != 0) return failure(errno);
+  return {};
 }
 
-// Filesystems without hard links (FAT answers EPERM) leave only a check
-// followed by a plain rename; something could slip in between the two.
-Result check_then_rename(const char* from, const char* to) {
+// Where the filesystem has no hard links (FAT and exFAT answer EPERM), or
+// refuses this file's link, only a look followed by a plain rename is left:
+// under the folder's lock no other run can make `to` in between.
+Result look_then_rename(const char* from, const char* to) {
+  if (!lock_held()) return {Fail::needs_lock, 0};
   struct stat st;
-  if (calls.lstat(from, &st) != 0) return failure(errno);
   if (calls.lstat(to, &st) == 0) return finish_or_refuse(from, to);
   if (errno != ENOENT) return failure(errno);
   if (calls.rename(from, to) != 0) return failure(errno);
   return {};
 }
 
-// Another name than `to` that `counts` lets count and that is `file` now, by
-// lstat: the listing's numbers only narrow the names down, as some
-// filesystems give every entry one number, or numbers of their own.
-// Nothing when the folder cannot be listed.
-std::optional<std::string> other_name_of(const char* to, const struct stat& file, NameFilter counts) {
-  std::vector<std::pair<std::string, std::uint64_t>> candidates;
-  std::optional<std::uint64_t> own;
-  const bool listed = list_folder([&](const ListedEntry& e) {
-    if (e.name == to)
-      own = e.id;
-    else if (!counts || counts(e.name))
-      candidates.emplace_back(e.name, e.id);
-  });
-  if (!listed) return std::nullopt;
-  // Where the listing gives this name the file's own number, only names of
-  // that number need a look.
-  const bool numbered = own && *own == static_cast<std::uint64_t>(file.st_ino);
-  for (const auto& [name, id] : candidates) {
-    struct stat st;
-    if (numbered && id != *own) continue;
-    if (calls.lstat(name.c_str(), &st) == 0 && same_file(st, file)) return name;
-  }
-  return std::string();
-}
-
-// The source went while this run held the file under it and `to`: another
-// run renamed it too, or something removed that name. A run whose unlink
-// went through never removes its name, so a name of the file that another
-// run gave it is there for good, and this run's may go; with none, `to` is
-// the file's last name and stays. In a folder that cannot be listed no
-// other name can be seen: `to` stays, and the run says the old name went.
-// The caller holds the folder's lock.
-Result settle_gone_source(const char* to, const struct stat& file, NameFilter counts) {
-  const std::optional<std::string> other = other_name_of(to, file, counts);
-  if (!other) return failure(ENOENT);
-  Result r;
-  if (!other->empty()) {
-    r = {Fail::linked_elsewhere, 0, *other};
-    if (calls.unlink(to) != 0) r.both_names = true;
-  }
-  return r;
+// link() said EPERM: a filesystem without hard links, or a refusal of this
+// file's own (the kernel's protection, a folder as the source), or an
+// immutable or append-only source, which a rename would not move either.
+// Only a regular file that no look explains shows that the filesystem has
+// no links, and the run then stops asking.
+Result after_link_eperm(const char* from, const char* to) {
+  struct stat st;
+  if (calls.lstat(from, &st) != 0) return failure(errno);
+  if (posix::looks::locked(from)) return failure(EPERM);
+  if (S_ISREG(st.st_mode) && !posix::looks::link_protected(from, st)) posix::learned.no_links = true;
+  return look_then_rename(from, to);
 }
 
 // link() refuses an existing target, which makes link + unlink a no-replace
 // rename wherever the kernel's own is missing or not understood (NFS, many
-// FUSE mounts). Only a filesystem without hard links at all leads on to the
-// check and the plain rename: a link refused for this file alone (the
-// kernel's protection, an immutable or append-only source, too many links)
-// is reported, and the file keeps its name.
-Result link_then_unlink(const char* from, const char* to, NameFilter counts) {
-  struct stat source;
-  if (calls.lstat(from, &source) != 0) return failure(errno);
+// FUSE mounts). The old name is dropped right after the link, lock or no
+// lock: no run drops the new name of a file that has two without holding
+// the lock, and a run that holds it keeps every other run out.
+Result link_then_unlink(const char* from, const char* to) {
   // A name that may not leave the folder would leave the file under both.
-  Result refused = posix::looks::unlink_refused(source);
+  Result refused = posix::looks::unlink_refused(from);
   if (!refused.ok()) return refused;
   if (calls.link(from, to) != 0) {
-    int err = errno;
+    const int err = errno;
     if (err == EEXIST) return finish_or_refuse(from, to);
-    if (err == EPERM && (posix::looks::link_protected(from) || posix::looks::locked(from)))
-      return failure(err);
-    if (err == EPERM || err == ENOTSUP || err == EOPNOTSUPP || err == ENOSYS)
-      return check_then_rename(from, to);
-    return failure(err);
+    if (err == EPERM) return after_link_eperm(from, to);
+    if (err != ENOTSUP && err != EOPNOTSUPP && err != ENOSYS) return failure(err);
+    posix::learned.no_links = true;
+    return look_then_rename(from, to);
   }
-  const FolderLock lock;
-  // Another run may have taken the new name for the other half of a rename
-  // cut in two, and dropped it: the old name is then the file's last.
-  struct stat linked;
-  if (calls.lstat(to, &linked) != 0 || !same_file(source, linked)) return failure(ENOENT);
-  if (calls.unlink(from) != 0) {
-    Result r = failure(errno);
-    if (r.fail == Fail::missing) {
-      // Something else took the old name away meanwhile; what stands under
-      // `to` that is not the file (made there since, perhaps with the freed
-      // inode number) is not this run's to remove.
-      struct stat now;
-      if (calls.lstat(to, &now) != 0 || !same_file(source, now) || now.st_size != source.st_size ||
-          now.st_mtime != source.st_mtime)
-        return r;
-      return settle_gone_source(to, now, counts);
-    }
-    // The file must not end up under both names.
-    if (calls.unlink(to) != 0) r.both_names = true;
-    return r;
-  }
-  return {};
+  if (calls.unlink(from) == 0) return {};
+  Result r = failure(errno);
+  // Something took the old name away meanwhile: the file stands under
+  // `to`, and perhaps under a name that a run without the lock gave it.
+  if (r.fail == Fail::missing) return {Fail::source_went, 0};
+  // The file must not end up under both names.
+  if (calls.unlink(to) != 0) r.both_names = true;
+  return r;
 }
 
 }  // namespace
 
-Result rename_noreplace(const char* from, const char* to, HeldWaits&, NameFilter counts) {
-  if (!calls.rename_exclusive) return link_then_unlink(from, to, counts);
+Result rename_noreplace(const char* from, const char* to, HeldWaits&) {
+  if (posix::learned.no_links) return look_then_rename(from, to);
+  if (!calls.rename_exclusive || posix::learned.kernel_rename_refused) return link_then_unlink(from, to);
   if (calls.rename_exclusive(from, to) == 0) return {};
-  int err = errno;
+  const int err = errno;
   if (err == EEXIST) return finish_or_refuse(from, to);
-  if (err == EINVAL || err == ENOSYS || err == ENOTSUP || err == EOPNOTSUPP)
-    return link_then_unlink(from, to, counts);
-  return failure(err);
+  if (err != EINVAL && err != ENOSYS && err != ENOTSUP && err != EOPNOTSUPP) return failure(err);
+  posix::learned.kernel_rename_refused = true;
+  return link_then_unlink(from, to);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -59,7 +60,7 @@ void win32::pause(DWORD ms) { calls.sleep(ms); }
 // the cost of one search per file. A source that is no file, folder or link
 // (a FIFO under Wine) cannot be moved, and MoveFileExW calls that an invalid
 // parameter.
-Result rename_noreplace(const char* from, const char* to, HeldWaits& waits, NameFilter) {
+Result rename_noreplace(const char* from, const char* to, HeldWaits& waits) {
   const std::wstring wfrom = widen_ascii(from), wto = widen_ascii(to);
   Result free = win32::target_free(wfrom, wto);
   if (!free.ok()) return free;
@@ -70,6 +71,14 @@ Result rename_noreplace(const char* from, const char* to, HeldWaits& waits, Name
     if (!win32::held_by_another(err) || !win32::wait_for_held(waits, attempt)) return failure(err);
   }
 }
+
+// MoveFileExW never leaves a file under two names, so the runs need no lock
+// to take turns by.
+FolderLock lock_folder(const std::function<void()>&) { return FolderLock::held; }
+
+void unlock_folder() {}
+
+int lock_wait_seconds() { return 0; }
 
 namespace {
 

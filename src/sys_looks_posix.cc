@@ -32,7 +32,7 @@ namespace {
 // Whether user `me` may act on `st` as its owner could, as root may.
 bool overrides_owner(uid_t me, const struct stat& st) {
   if (me != 0) return false;
-  const posix::Powers p = posix::powers();
+  const posix::Powers& p = posix::my_powers();
   return p.fowner && (p.whole_system || (st.st_uid != p.overflow_uid && st.st_gid != p.overflow_gid));
 }
 
@@ -65,7 +65,7 @@ Attributes attributes(const char* name) {
 // of the folder, or root, may take the entry's name away.
 bool sticky_refuses(const struct stat& dir, const struct stat& entry) {
   if (!(dir.st_mode & S_ISVTX)) return false;
-  const uid_t me = calls.geteuid();
+  const uid_t me = posix::my_euid();
   return entry.st_uid != me && dir.st_uid != me && !overrides_owner(me, entry);
 }
 
@@ -83,6 +83,9 @@ struct FolderSeen {
   // tmpfs counts every name of a file against its inodes, so that a link
   // needs a free one.
   bool names_take_inodes = false;
+  // Whether the run can take the folder's lock, which needs the folder
+  // opened for reading.
+  bool lockable = true;
 };
 
 // Whether the folder's filesystem keeps blocks and inodes back for root, as
@@ -106,6 +109,7 @@ FolderSeen see_folder() {
   if (f.writable.ok() && calls.faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0)
     f.writable = failure(errno);
   f.locked = attributes(".").locked;
+  f.lockable = calls.faccessat(AT_FDCWD, ".", R_OK, AT_EACCESS) == 0;
   struct statvfs vfs;
   if (calls.statvfs(".", &vfs) == 0) {
     f.read_only = (vfs.f_flag & ST_RDONLY) != 0;
@@ -115,8 +119,8 @@ FolderSeen see_folder() {
     bool reserve = false;
     if (((vfs.f_blocks != 0 && vfs.f_bavail == 0) || (vfs.f_files != 0 && vfs.f_favail == 0)) &&
         keeps_root_reserve()) {
-      const posix::Powers p = posix::powers();
-      reserve = p.whole_system && (calls.geteuid() == 0 || p.sys_resource);
+      const posix::Powers& p = posix::my_powers();
+      reserve = p.whole_system && (posix::my_euid() == 0 || p.sys_resource);
     }
     f.no_inodes = vfs.f_files != 0 && (reserve ? vfs.f_ffree : vfs.f_favail) == 0;
     f.full = f.no_inodes || (vfs.f_blocks != 0 && (vfs.f_bfree == 0 || (!reserve && vfs.f_bavail == 0)));
@@ -157,11 +161,15 @@ Result rename_refusal(const FolderSeen& f, const char* from, const char* to) {
   if (sticky_refuses(f.st, a)) return failure(EPERM);
   const Attributes at = attributes(from);
   if (at.locked || f.locked) return failure(EPERM);
+  // Only the lock's holder drops a name of a file that has two.
+  if (half_done && !f.lockable) return {Fail::cut_in_two, 0};
   // The link fallback's own refusals: link() cannot reach across mounts,
-  // the kernel's protection, and on tmpfs a link needs a free inode.
+  // and on tmpfs a link needs a free inode. A link that the kernel's
+  // protection refuses leaves a look and a plain rename, which only the
+  // lock's holder does.
   if (uses_link_fallback() && !half_done) {
     if (mounted_on(f, a, at)) return failure(EXDEV);
-    if (posix::looks::link_protected(from)) return failure(EPERM);
+    if (posix::looks::link_protected(from) && !f.lockable) return {Fail::needs_lock, 0};
     if (f.no_inodes && f.names_take_inodes) return failure(ENOSPC);
   }
   if (mounted_on(f, a, at)) return failure(EBUSY);
@@ -192,15 +200,20 @@ namespace looks {
 // The kernel's hard-link protection (fs.protected_hardlinks) refuses a user
 // who is not root and does not own the source, unless the source is a
 // regular file without set-ID bits that the user may read and write.
-bool link_protected(const char* from) {
-  if (calls.protected_hardlinks() != 1) return false;
-  const uid_t me = calls.geteuid();
-  struct stat st;
-  if (calls.lstat(from, &st) != 0 || st.st_uid == me || overrides_owner(me, st)) return false;
+bool link_protected(const char* from, const struct stat& st) {
+  if (!posix::learned.protected_hardlinks) posix::learned.protected_hardlinks = calls.protected_hardlinks();
+  if (*posix::learned.protected_hardlinks != 1) return false;
+  const uid_t me = my_euid();
+  if (st.st_uid == me || overrides_owner(me, st)) return false;
   const bool set_id = (st.st_mode & S_ISUID) || (st.st_mode & (S_ISGID | S_IXGRP)) == (S_ISGID | S_IXGRP);
   const bool safe =
       S_ISREG(st.st_mode) && !set_id && calls.faccessat(AT_FDCWD, from, R_OK | W_OK, AT_EACCESS) == 0;
   return !safe;
+}
+
+bool link_protected(const char* from) {
+  struct stat st;
+  return calls.lstat(from, &st) == 0 && link_protected(from, st);
 }
 
 bool locked(const char* name) { return attributes(name).locked; }
@@ -209,20 +222,39 @@ Result foresee_rename_afresh(const char* from, const char* to) {
   return rename_refusal(see_folder(), from, to);
 }
 
-Result unlink_refused(const struct stat& source) {
+namespace {
+
+FolderFacts read_folder_facts() {
+  FolderFacts f;
 #if defined(RENUMBER_HAVE_STATX)
-  // The folder's owner, mode and flags in one call, for every file.
+  // The folder's owner, mode and flags in one call.
   struct statx sx;
-  if (calls.statx(AT_FDCWD, ".", AT_SYMLINK_NOFOLLOW, STATX_MODE | STATX_UID, &sx) != 0) return {};
-  if (sx.stx_attributes & sx.stx_attributes_mask & (posix::statx_immutable | posix::statx_append))
-    return failure(EPERM);
-  struct stat dir {};
-  dir.st_mode = sx.stx_mode;
-  dir.st_uid = sx.stx_uid;
+  if (calls.statx(AT_FDCWD, ".", AT_SYMLINK_NOFOLLOW, STATX_MODE | STATX_UID, &sx) != 0) return f;
+  f.locked =
+      (sx.stx_attributes & sx.stx_attributes_mask & (posix::statx_immutable | posix::statx_append)) != 0;
+  f.sticky = (sx.stx_mode & S_ISVTX) != 0;
+  f.owner = sx.stx_uid;
 #else
   struct stat dir;
-  if (calls.lstat(".", &dir) != 0) return {};
+  if (calls.lstat(".", &dir) != 0) return f;
+  f.sticky = (dir.st_mode & S_ISVTX) != 0;
+  f.owner = dir.st_uid;
 #endif
+  return f;
+}
+
+}  // namespace
+
+Result unlink_refused(const char* from) {
+  if (!learned.folder) learned.folder = read_folder_facts();
+  const FolderFacts& f = *learned.folder;
+  if (f.locked) return failure(EPERM);
+  if (!f.sticky) return {};
+  struct stat dir {
+  }, source;
+  dir.st_mode = S_ISVTX;
+  dir.st_uid = f.owner;
+  if (calls.lstat(from, &source) != 0) return failure(errno);
   if (sticky_refuses(dir, source)) return failure(EPERM);
   return {};
 }
@@ -278,6 +310,18 @@ constexpr int CAP_FOWNER = 3;         // other users' files, the sticky rule
 constexpr int CAP_SYS_RESOURCE = 24;  // the blocks kept back for root
 
 }  // namespace
+
+Learned learned;
+
+uid_t my_euid() {
+  if (!learned.euid) learned.euid = calls.geteuid();
+  return *learned.euid;
+}
+
+const Powers& my_powers() {
+  if (!learned.powers) learned.powers = powers();
+  return *learned.powers;
+}
 
 Powers powers() {
   Powers p;

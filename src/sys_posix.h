@@ -12,6 +12,7 @@
 #endif
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,11 @@ struct Calls {
   int (*fstat)(int, struct stat*);
   int (*fsync)(int);
   int (*close)(int);
+  // The folder's lock: flock on the descriptor of ".", tried without
+  // blocking every `ms` given to sleep_ms, for up to lock_wait_ms in all.
+  int (*flock)(int fd, int operation);
+  void (*sleep_ms)(int ms);
+  int lock_wait_ms;
   // A file of /proc or /sys, whole; empty where it cannot be read. Root's
   // powers are read through it, so that a test can give them any value.
   std::string (*read_system_file)(const char* path);
@@ -109,20 +115,49 @@ struct Powers {
 // What this process holds of them (sys_looks_posix.cc).
 Powers powers();
 
+// The facts of the current folder that the link fallback goes by.
+struct FolderFacts {
+  bool locked = false;  // immutable or append-only
+  bool sticky = false;
+  uid_t owner = 0;
+};
+
+// What a run learns of its folder once and keeps, as the folder's
+// filesystem does not change while it runs: each refusal that tells the way
+// it renames, and what is read of the system. Tests forget it between their
+// cases (learned = {}).
+struct Learned {
+  bool kernel_rename_refused = false;  // renameat2's flag is not understood: link and unlink
+  bool no_links = false;               // no hard links either: a look and a plain rename
+  std::optional<int> protected_hardlinks;
+  std::optional<uid_t> euid;
+  std::optional<Powers> powers;
+  std::optional<FolderFacts> folder;
+};
+
+extern Learned learned;
+
+// Through `learned`: read at the first asking, then kept.
+uid_t my_euid();
+const Powers& my_powers();
+
 // The looks that the real run asks too (sys_looks_posix.cc).
 namespace looks {
 
 // Whether the kernel's hard-link protection is what refused to link `from`.
 bool link_protected(const char* from);
 
+// Whether the kernel's protection refuses to link `st`, found under `from`.
+bool link_protected(const char* from, const struct stat& st);
+
 // Whether `name` itself (the folder: ".") is immutable or append-only, as
 // statx tells it; a filesystem that reports no flags shows none.
 bool locked(const char* name);
 
-// What would refuse to take the name `from` (found as `source`) out of the
-// folder, which the link fallback asks before it links: a locked folder, or
-// the sticky rule.
-Result unlink_refused(const struct stat& source);
+// What would refuse to take the name `from` out of the folder, which the
+// link fallback asks before it links: a locked folder, or the sticky rule.
+// The folder is read once a run; `from` only where the folder is sticky.
+Result unlink_refused(const char* from);
 
 // What foresee_rename(from, to) answers with the folder looked at now: the
 // dry run looks at it once, and a test changes it between its cases.

@@ -69,6 +69,20 @@ RENUMBER_TEXT(reason_not_tried, "폴더 목록을 읽을 수 없어 시도하지
     "not tried, as the folder could not be listed");
 RENUMBER_TEXT(reason_closed, "닫혀 있습니다",
     "closed");
+RENUMBER_TEXT(reason_source_went, "이 실행이 파일을 두 이름으로 쥐고 있는 동안 옛 이름이 사라졌습니다. 다른 이름으로도 있을 수 있습니다 (renumber -c)",
+    "the old name went while this run held the file under both; it may stand under another name too (renumber -c)");
+RENUMBER_TEXT(reason_cut_in_two, "반쯤 바뀐 이름입니다. 이 폴더를 잠글 수 없어 마치지 않았습니다",
+    "cut in two; not finished, as this folder cannot be locked");
+RENUMBER_TEXT(reason_needs_lock, "이 폴더를 잠글 수 없고, 이 파일 시스템에는 있는 이름을 거절하는 이름 바꾸기가 없어 바꾸지 않았습니다",
+    "not renamed, as this folder cannot be locked and its filesystem has no rename that refuses a name in use");
+RENUMBER_TEXT(lock_waiting_before, "이 폴더를 쥐고 있는 다른 프로그램을 기다립니다 (최대 ",
+    "waiting for another program that holds this folder (up to ");
+RENUMBER_TEXT(lock_waiting_after, "초)",
+    " s)");
+RENUMBER_TEXT(lock_taken_before, "다른 프로그램이 이 폴더를 ",
+    "another program held this folder for ");
+RENUMBER_TEXT(lock_taken_after, "초 동안 놓지 않아 아무것도 바꾸지 않았습니다",
+    " s; nothing was renamed");
 RENUMBER_TEXT(both_names, "파일이 두 이름으로 모두 남았습니다",
     "the file is left under both names");
 RENUMBER_TEXT(temp_gone_before, "; 임시 파일 ",

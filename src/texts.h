@@ -58,6 +58,13 @@ struct Text {
   X(reason_not_ready)      \
   X(reason_not_tried)      \
   X(reason_closed)         \
+  X(reason_source_went)    \
+  X(reason_cut_in_two)     \
+  X(reason_needs_lock)     \
+  X(lock_waiting_before)   \
+  X(lock_waiting_after)    \
+  X(lock_taken_before)     \
+  X(lock_taken_after)      \
   X(both_names)            \
   X(one_file_before)       \
   X(one_file_after)        \

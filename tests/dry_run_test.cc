@@ -323,7 +323,8 @@ const State kStates[] = {
      },
      As::root, kDenied},
     // fs.protected_hardlinks refuses to link a file of another user that the
-    // runner may not write; the link fallback then keeps both names.
+    // runner may not write; the link fallback then renames it by a look and
+    // a plain rename, under the folder's lock.
     {"link_fallback_on_a_protected_source",
      [](Making& m) -> std::string {
        if (rt::read_file("/proc/sys/fs/protected_hardlinks") != "1\n") return "fs.protected_hardlinks is off";
@@ -334,7 +335,7 @@ const State kStates[] = {
        m.own(".info", kRunner, 0644);
        return "";
      },
-     As::runner, "", kDenied},
+     As::runner, ""},
     // The W_OK look lets an append-only summary by; replacing it is refused.
     {"append_only_summary",
      [](Making& m) -> std::string {

@@ -1,16 +1,26 @@
-// Two runs at once down the link fallback, each holding the file under its
-// own new name beside the old one: whichever unlinks the old name first
-// keeps its name, and the other drops its own and says where the file is.
-// strace holds each run at the calls that decide the order, on the folder
-// as it is (the test build that skips the kernel's rename) and on a FUSE
-// mount (bindfs), where the kernel's rename is refused.
+// Two runs at once in one folder. A real run holds the folder's lock from
+// before it lists the folder until its summary is written, so the second
+// waits for the first and then finds the folder as the first left it; on
+// every path: the link fallback, a look and a plain rename (links refused,
+// as on FAT and exFAT), and a FUSE mount (bindfs). strace holds the first
+// run at its first rename. Where the folder cannot be locked (a normal user
+// in a folder that user cannot read), the runs do not take turns, and no
+// name of a file that has two is dropped: the file keeps one name all the
+// same.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harness.h"
@@ -20,87 +30,82 @@ namespace {
 
 using rt::Files;
 
-enum class Mount { none, bindfs };
-
-// Which run unlinks the old name first: the first run, whose listing is
-// held a second so that the second run lists and links before it links, or
-// the second run, whose count of names the first took after that link.
-enum class Winner { first, second };
+enum class Path { link, look, bindfs };
 
 struct Row {
-  const char* name;
-  Mount mount;
-  Winner winner;
+  std::string name;
+  Path path;
+  Files before;
+  const char* first_answers;
+  const char* second_args;  // the second run's option, if any
   const char* second_answers;
-  const char* second_target;
-  const char* second_err;  // the second run's line on 00-01.txt, if any
-  int second_status;       // when it wins
+  Files after;  // .info aside
+  int first_status, second_status;
+  const char* first_err;  // UTF-8, turned into CP949
+  const char* second_err;
+  // The folder as a normal user finds it: writable, not readable, so that
+  // neither run can lock it; the first is then held between its link and
+  // its unlink, else at its first rename.
+  bool unreadable = false;
 };
 
-// The first run makes 01-01.txt .1.out; the second makes it .1.in, or,
-// with the first task 0 whose file is missing, .2.out.
-constexpr char kFirstAnswers[] = "2 1 1 1 1";
-constexpr char kFirstTarget[] = ".1.out";
-constexpr char kMissingLine[] = "renumber: 00-01.txt -> .1.out: 파일이 없습니다\n";
+constexpr char kLeftOut[] = "renumber: 02-01.txt, 1개: 답에 들지 않아 그대로 두었습니다\n";
+constexpr char kTaken[] = "renumber: 02-01.txt -> .1.in: 같은 이름의 파일이 이미 있습니다\n";
+constexpr char kCutInTwo[] =
+    "renumber: .1.in -> 01-01.txt: 반쯤 바뀐 이름입니다. 이 폴더를 잠글 수 없어 마치지 않았습니다\n";
 
 std::vector<Row> rows() {
   std::vector<Row> v;
-  for (Mount mount : {Mount::none, Mount::bindfs})
-    for (Winner winner : {Winner::first, Winner::second}) {
-      const bool fuse = mount == Mount::bindfs, first = winner == Winner::first;
-      v.push_back({fuse ? (first ? "bindfs_first_wins_other_kind" : "bindfs_second_wins_other_kind")
-                        : (first ? "link_path_first_wins_other_kind" : "link_path_second_wins_other_kind"),
-                   mount, winner, "1 1 1 1 1", ".1.in", "", 0});
-      v.push_back({fuse ? (first ? "bindfs_first_wins_same_kind" : "bindfs_second_wins_same_kind")
-                        : (first ? "link_path_first_wins_same_kind" : "link_path_second_wins_same_kind"),
-                   mount, winner, "2 1 2 0 1 1", ".2.out", kMissingLine, 1});
-    }
+  const Files two = {{"01-01.txt", "a"}, {"02-01.txt", "b"}}, one = {{"01-01.txt", "a"}};
+  for (Path path : {Path::link, Path::look, Path::bindfs}) {
+    const std::string on = path == Path::link ? "link_path_" : path == Path::look ? "look_path_" : "bindfs_";
+    // Two sources sent to one target: the second must not replace the first's.
+    v.push_back({on + "two_sources_to_one_target", path, two, "1 1 1 1 1", nullptr, "1 1 1 2 1",
+                 Files{{".1.in", "a"}, {"02-01.txt", "b"}}, 0, 1, kLeftOut, kTaken});
+    // An undo of the first's rename: it finds the rename done, and undoes it.
+    v.push_back({on + "forward_then_undo", path, one, "1 1 1 1 1", "-uq", "1 1 1 1 1", one, 0, 0, "", ""});
+  }
+  // The undo finds the file under both names, as a killed run leaves it; it
+  // does not finish that rename without the lock, which the forward run
+  // would otherwise finish too, each dropping the other's name.
+  v.push_back({"link_path_forward_and_undo_unlocked", Path::link, one, "1 1 1 1 1", "-uq", "1 1 1 1 1",
+               Files{{".1.in", "a"}}, 0, 1, "", kCutInTwo, true});
   return v;
 }
 
 void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
 
-// `words` under strace, which logs the calls that decide to `log` and
-// delays each of `delays` ("unlink:delay_enter=500000").
-std::vector<std::string> traced(const rt::fs::path& log, const std::vector<std::string>& delays,
-                                const std::vector<std::string>& words) {
-  // A leak checker cannot end its run under a tracer.
-  std::vector<std::string> w = {"env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-o", log.string(),
-                                "-e",  "trace=getdents64,link,unlink"};
-  for (const std::string& d : delays) {
-    w.push_back("-e");
-    w.push_back("inject=" + d + ":when=1");
+// Waits until `text` stands in the file `p`, at most 10 s.
+bool wait_for_text(const rt::fs::path& p, const std::string& text) {
+  for (int waited = 0; waited < 10000; waited += 10) {
+    std::error_code ec;
+    if (rt::fs::exists(p, ec) && rt::read_file(p).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  w.insert(w.end(), words.begin(), words.end());
-  return w;
+  return false;
 }
 
-// How the run's link and unlink of 01-01.txt ended, from its log.
-std::string link_and_unlink(const rt::fs::path& log) {
-  std::string said;
-  const std::string text = rt::read_file(log);
-  for (const char* call : {"link(\"01-01.txt\"", "unlink(\"01-01.txt\")"}) {
-    const auto at = text.find(call);
-    if (at == std::string::npos) {
-      said += std::string(call) + " not called; ";
-      continue;
-    }
-    const auto end = text.find('\n', at);
-    said += text.find(" = 0", at) < end ? "0; " : text.find("ENOENT", at) < end ? "ENOENT; " : "other; ";
-  }
-  return said;
+// Drops the line that says the run waits for the lock: whether the second
+// run waited a second depends on the machine's load.
+std::string without_wait_line(std::string err) {
+  const std::string wait = rt::cp949("renumber: 이 폴더를 쥐고 있는 다른 프로그램을 기다립니다");
+  const auto at = err.find(wait);
+  if (at != std::string::npos) err.erase(at, err.find('\n', at) + 1 - at);
+  return err;
 }
 
 class TwoRunsAtOnce : public testing::TestWithParam<Row> {};
 
-TEST_P(TwoRunsAtOnce, LeaveTheFileUnderOneName) {
+TEST_P(TwoRunsAtOnce, TakeTurns) {
   const Row& row = GetParam();
-  if (rt::under_wine()) GTEST_SKIP() << "strace and the link fallback are the Linux program's";
+  if (rt::under_wine()) GTEST_SKIP() << "strace and the folder's lock are the Linux program's";
   if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  if (row.unreadable && geteuid() != 0) GTEST_SKIP() << "needs root, to run as another user";
   rt::TempDir t, other;
   rt::fs::path folder = t.work();
   std::vector<std::string> program = {RENUMBER_LINK_PATH_CMD};
-  if (row.mount == Mount::bindfs) {
+  if (row.path == Path::look) program = {"env", "RENUMBER_TEST_NO_LINKS=1", RENUMBER_LINK_PATH_CMD};
+  if (row.path == Path::bindfs) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount";
     if (std::system("command -v bindfs >/dev/null") != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
       GTEST_SKIP() << "needs bindfs and /dev/fuse";
@@ -113,78 +118,193 @@ TEST_P(TwoRunsAtOnce, LeaveTheFileUnderOneName) {
     ASSERT_EQ(std::system(mount_cmd.c_str()), 0);
     program = rt::command;
   }
-  rt::write_files(folder, {{"01-01.txt", "a"}});
-  const bool first_wins = row.winner == Winner::first;
-  // Seconds from the start: the first run lists at once and links at 1.0,
-  // the second lists at once and links at about 0.3, or at 1.2 where the
-  // first is to win; a run holds the folder's lock from its link to its
-  // unlink, so the winner, the one that links first, unlinks at about 1.4
-  // (the first) or 1.5 (the second), the other once it has the lock.
-  const rt::fs::path first_log = t.root() / "first.strace", second_log = other.root() / "second.strace";
-  const std::vector<std::string> first_words =
-      traced(first_log,
-             {"getdents64:delay_exit=1000000",
-              first_wins ? "unlink:delay_enter=400000" : "unlink:delay_enter=2400000"},
-             program);
+  rt::write_files(folder, row.before);
+  if (row.unreadable) {
+    for (const auto& [name, text] : row.before) ASSERT_EQ(chown((folder / name).c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0333), 0);
+    program = rt::as_user(t, program, 65534);
+  }
+  const char* hold = row.unreadable ? "unlink" : "link,rename,renameat,renameat2";
+  // A leak checker cannot end its run under a tracer.
+  const rt::fs::path log = t.root() / "first.strace";
+  std::vector<std::string> first_words = {"env",
+                                          "ASAN_OPTIONS=detect_leaks=0",
+                                          "strace",
+                                          "-o",
+                                          log.string(),
+                                          "-e",
+                                          std::string("trace=") + hold,
+                                          "-e",
+                                          std::string("inject=") + hold + ":delay_enter=700000:when=1"};
+  first_words.insert(first_words.end(), program.begin(), program.end());
   std::vector<std::string> second_words = {"env", "-C", t.work().string()};
-  const std::vector<std::string> second_traced =
-      traced(second_log,
-             {first_wins ? "link:delay_enter=1200000" : "link:delay_enter=200000",
-              first_wins ? "unlink:delay_enter=2200000" : "unlink:delay_enter=1200000"},
-             program);
-  second_words.insert(second_words.end(), second_traced.begin(), second_traced.end());
+  second_words.insert(second_words.end(), program.begin(), program.end());
+  if (row.second_args) second_words.push_back(row.second_args);
 
-  const int first = rt::start(t, kFirstAnswers, first_words);
-  // Once the first run's tracer is up, the second starts.
-  ASSERT_TRUE(rt::wait_for_entry(first_log, 10000));
+  const int first = rt::start(t, row.first_answers, first_words);
+  // The second starts once the first is held at its first rename, with the
+  // lock, where it can be had, in hand.
+  ASSERT_TRUE(wait_for_text(log, "01-01.txt"));
   const rt::Outcome two = rt::finish(other, rt::start(other, row.second_answers, second_words));
   const rt::Outcome one = rt::finish(t, first);
+  if (row.unreadable) chmod(folder.c_str(), 0755);
   Files after = rt::read_folder(t.work());
-  if (row.mount == Mount::bindfs) umount2(t.work().c_str(), MNT_DETACH);
+  if (row.path == Path::bindfs) umount2(t.work().c_str(), MNT_DETACH);
 
-  // Both linked, and the winner's unlink was the one that went through.
-  EXPECT_EQ(link_and_unlink(first_log), first_wins ? "0; 0; " : "0; ENOENT; ");
-  EXPECT_EQ(link_and_unlink(second_log), first_wins ? "0; ENOENT; " : "0; 0; ");
-  const std::string winner = first_wins ? kFirstTarget : row.second_target;
-  const std::string loser = first_wins ? row.second_target : kFirstTarget;
-  const std::string lost =
-      "renumber: 01-01.txt -> " + loser + ": 이미 " + winner + " 이름으로도 있는 파일입니다\n";
-  EXPECT_EQ(one.err, rt::cp949(first_wins ? "" : lost));
-  EXPECT_EQ(one.status, first_wins ? 0 : 1);
-  EXPECT_EQ(two.err, rt::cp949(row.second_err + (first_wins ? lost : "")));
-  EXPECT_EQ(two.status, first_wins ? 1 : row.second_status);
-  after.erase(".info");  // both runs write one
-  EXPECT_EQ(after, (Files{{winner, "a"}}));
+  after.erase(".info");  // the forward runs write one
+  EXPECT_EQ(after, row.after);
+  EXPECT_EQ(one.status, row.first_status) << one.err;
+  EXPECT_EQ(one.err, rt::cp949(row.first_err));
+  EXPECT_EQ(two.status, row.second_status) << two.err;
+  EXPECT_EQ(without_wait_line(two.err), rt::cp949(row.second_err));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, TwoRunsAtOnce, testing::ValuesIn(rows()),
-                         [](const testing::TestParamInfo<Row>& i) { return std::string(i.param.name); });
+                         [](const testing::TestParamInfo<Row>& i) { return i.param.name; });
 
-// A forward run and an undo of the same file at once, the forward run held
-// between its link and its unlink: the undo finds the file under both names,
-// as a rename cut in two leaves it, and would drop the new one; the two runs
-// take turns, so that the file keeps one name, and the run that did not get
-// its way says so.
-TEST(ForwardAndUndoAtOnce, LeaveTheFileUnderOneName) {
-  if (rt::under_wine()) GTEST_SKIP() << "strace and the link fallback are the Linux program's";
-  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
-  rt::TempDir t, other;
-  rt::write_files(t.work(), {{"01-01.txt", "a"}});
-  const rt::fs::path log = t.root() / "forward.strace";
-  const int forward =
-      rt::start(t, "1 1 1 1 1", traced(log, {"unlink:delay_enter=1000000"}, {RENUMBER_LINK_PATH_CMD}));
-  // The undo starts once the forward run has linked.
-  ASSERT_TRUE(rt::wait_for_entry(t.work() / ".1.in", 10000));
-  const rt::Outcome undo = rt::finish(
-      other, rt::start(other, "1 1 1 1 1", {"env", "-C", t.work().string(), RENUMBER_LINK_PATH_CMD, "-uq"}));
-  const rt::Outcome done = rt::finish(t, forward);
-  Files after = rt::read_folder(t.work());
-  after.erase(".info");
-  ASSERT_EQ(after.size(), 1u) << undo.err << done.err;
-  EXPECT_EQ(after.begin()->second, "a");
-  const bool forward_won = after.begin()->first == ".1.in";
-  EXPECT_EQ(done.status, forward_won ? 0 : 1) << done.err;
-  EXPECT_EQ(undo.status, forward_won ? 1 : 0) << undo.err;
+}  // namespace
+
+namespace {
+
+// Another program that holds the folder's lock (flock -x . sleep 60) for
+// `hold_ms`, from a child of its own; the lock is held once this returns.
+struct Holder {
+  int pid = -1;
+  Holder(const rt::fs::path& folder, int hold_ms) {
+    int ready[2];
+    if (pipe(ready) != 0) std::abort();
+    pid = fork();
+    if (pid == 0) {
+      const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+      if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(2);
+      char c = 1;
+      if (write(ready[1], &c, 1) != 1) _exit(2);
+      usleep(static_cast<useconds_t>(hold_ms) * 1000);
+      _exit(0);
+    }
+    char c;
+    if (read(ready[0], &c, 1) != 1) std::abort();
+    close(ready[0]);
+    close(ready[1]);
+  }
+  ~Holder() {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
+// A run while another program holds the folder's lock: it waits for the
+// lock, says so after a second, and where it does not get it in time
+// changes nothing and writes no .info; the dry run and -c take no lock and
+// do not wait.
+TEST(FolderHeldByAnotherProgram, IsWaitedForUpToTheBound) {
+  if (rt::under_wine()) GTEST_SKIP() << "the folder's lock is the Linux program's";
+  const std::string waiting = "renumber: 이 폴더를 쥐고 있는 다른 프로그램을 기다립니다 (최대 ";
+  const std::string given_up = "renumber: 'work': 다른 프로그램이 이 폴더를 ";
+  const Files before = {{"01-01.txt", "a"}, {"01-02.txt", "b"}};
+  const Files renamed = {{".1.in", "a"}, {".2.in", "b"}, {".info", rt::summary(2)}};
+  const struct {
+    const char* name;
+    const char* wait_ms;  // the bound, through the seam; nullptr: the program's own
+    int hold_ms;
+    const char* option;
+    int status;
+    std::string err;  // UTF-8
+    Files after;
+  } rows[] = {
+      {"given_up", "300", 60000, nullptr, 2, given_up + "1초 동안 놓지 않아 아무것도 바꾸지 않았습니다\n",
+       before},
+      {"given_up_after_saying_so", "1500", 60000, nullptr, 2,
+       waiting + "2초)\n" + given_up + "2초 동안 놓지 않아 아무것도 바꾸지 않았습니다\n", before},
+      {"let_go_within_the_bound", nullptr, 1300, nullptr, 0, waiting + "30초)\n", renamed},
+      {"dry_run", nullptr, 60000, "-nq", 0, "", before},
+      {"check", nullptr, 60000, "-c", 1, "", before},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    rt::TempDir t;
+    rt::write_files(t.work(), before);
+    std::vector<std::string> words = {"env"};
+    if (row.wait_ms) words.push_back(std::string("RENUMBER_TEST_LOCK_WAIT_MS=") + row.wait_ms);
+    words.push_back(row.wait_ms ? RENUMBER_LINK_PATH_CMD : rt::command.back());
+    if (row.option) words.push_back(row.option);
+    const Holder holder(t.work(), row.hold_ms);
+    const rt::Outcome r = rt::finish(t, rt::start(t, "1 2 1 1 2", words));
+    EXPECT_EQ(r.status, row.status) << r.err;
+    EXPECT_EQ(r.err, rt::cp949(row.err));
+    EXPECT_EQ(rt::read_folder(t.work()), row.after);
+  }
+}
+
+// Where no lock can be had (flock refused, as NFS may; a normal user in a
+// folder that user cannot read), the kernel's rename and the link fallback
+// go on, as no name of a file that has two is dropped: a rename cut in two
+// is left as it is, and said so. A look and a plain rename would let another
+// run slip in between: that run is refused, and nothing changed.
+TEST(FolderThatCannotBeLocked, DropsNoNameOfAFileWithTwo) {
+  if (rt::under_wine()) GTEST_SKIP() << "the folder's lock is the Linux program's";
+  const std::string cut =
+      "renumber: 01-01.txt -> .1.in: 반쯤 바뀐 이름입니다. 이 폴더를 잠글 수 없어 마치지 않았습니다\n";
+  const Files plain = {{"01-01.txt", "a"}, {"01-02.txt", "b"}};
+  const struct {
+    const char* name;
+    const char* how;  // the seam's setting, or "unreadable": a user in a 0333 folder
+    bool half_done;   // 01-01.txt and .1.in one file
+    int status;
+    std::string err;
+    Files after;
+  } rows[] = {
+      {"link_path_flock_ENOLCK",
+       "RENUMBER_TEST_FLOCK_ERRNO=37",
+       false,
+       0,
+       "",
+       {{".1.in", "a"}, {".2.in", "b"}, {".info", rt::summary(2)}}},
+      {"look_path_flock_ENOLCK", "RENUMBER_TEST_NO_LINKS=1", false, 2,
+       "renumber: 01-01.txt -> .1.in: 이 폴더를 잠글 수 없고, 이 파일 시스템에는 있는 이름을 거절하는 이름 "
+       "바꾸기가 "
+       "없어 바꾸지 않았습니다\n",
+       plain},
+      {"link_path_half_done_flock_EBADF",
+       "RENUMBER_TEST_FLOCK_ERRNO=9",
+       true,
+       1,
+       cut,
+       {{"01-01.txt", "a"}, {".1.in", "a"}, {".2.in", "b"}, {".info", rt::summary(2)}}},
+      {"kernel_path_half_done_unreadable",
+       "unreadable",
+       true,
+       1,
+       cut,
+       {{"01-01.txt", "a"}, {".1.in", "a"}, {".2.in", "b"}, {".info", rt::summary(2)}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const bool unreadable = std::string(row.how) == "unreadable";
+    // Only root can hand the folder to another user; the other rows run for anyone.
+    if (unreadable && geteuid() != 0) continue;
+    rt::TempDir t;
+    rt::write_files(t.work(), plain);
+    if (row.half_done) rt::fs::create_hard_link(t.work() / "01-01.txt", t.work() / ".1.in");
+    std::vector<std::string> words;
+    if (unreadable) {
+      for (const auto& [name, text] : rt::read_folder(t.work()))
+        ASSERT_EQ(chown((t.work() / name).c_str(), 65534, 65534), 0);
+      ASSERT_EQ(chown(t.work().c_str(), 65534, 65534), 0);
+      ASSERT_EQ(chmod(t.work().c_str(), 0333), 0);
+      words = rt::as_user(t, rt::command, 65534);
+    } else {
+      words = {"env", row.how, "RENUMBER_TEST_LOCK_WAIT_MS=0", RENUMBER_LINK_PATH_CMD};
+    }
+    if (row.how == std::string("RENUMBER_TEST_NO_LINKS=1"))
+      words.insert(words.begin() + 2, "RENUMBER_TEST_FLOCK_ERRNO=37");
+    const rt::Outcome r = rt::finish(t, rt::start(t, "1 2 1 1 2", words));
+    if (unreadable) chmod(t.work().c_str(), 0755);
+    EXPECT_EQ(r.status, row.status) << r.err;
+    EXPECT_EQ(r.err, rt::cp949(row.err));
+    EXPECT_EQ(rt::read_folder(t.work()), row.after);
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -49,8 +50,8 @@ int unlink_busy_source(const char* p) {
 
 // How a rename gets to the call that does it: the kernel's no-replace rename
 // as it is, or refused with `exclusive_errno` (or missing) so that link and
-// unlink take over, and link refused with `link_errno` too, which leaves the
-// check and the plain rename.
+// unlink take over, and link refused with `link_errno` too, which leaves a
+// look and a plain rename.
 struct Route {
   const char* name;
   int exclusive_errno;  // 0: the real call; -1: the system has none
@@ -58,7 +59,10 @@ struct Route {
   // Whether the kernel's hard-link protection explains link's EPERM: on,
   // for another user's source that the user may not read and write.
   bool protected_source = false;
-  Fail refused = Fail::none;  // what a rename onto nothing ends with
+  Fail refused = Fail::none;  // what a rename onto nothing ends with, under the folder's lock
+  // Whether the route ends in a look and a plain rename, which a run that
+  // cannot lock the folder does not do.
+  bool looks = false;
 };
 
 int exclusive_errno, link_errno;
@@ -126,13 +130,12 @@ const Route kRoutes[] = {
     {"link_after_ENOSYS", ENOSYS, 0},
     {"link_after_EOPNOTSUPP", EOPNOTSUPP, 0},
     {"link_without_renameat2", -1, 0},
-    {"check_after_link_EPERM", EINVAL, EPERM},
-    {"check_after_link_EOPNOTSUPP", EINVAL, EOPNOTSUPP},
-    {"check_after_link_ENOSYS", EINVAL, ENOSYS},
+    {"look_after_link_EPERM", EINVAL, EPERM, false, Fail::none, true},
+    {"look_after_link_EOPNOTSUPP", EINVAL, EOPNOTSUPP, false, Fail::none, true},
+    {"look_after_link_ENOSYS", EINVAL, ENOSYS, false, Fail::none, true},
     // A link refused for this one file says nothing of the filesystem: the
-    // check and the plain rename would leave room for a file made meanwhile
-    // to be replaced.
-    {"denied_after_link_EPERM_of_the_protection", EINVAL, EPERM, true, Fail::denied},
+    // look and the plain rename go on, under the lock, for this file alone.
+    {"look_after_link_EPERM_of_the_protection", EINVAL, EPERM, true, Fail::none, true},
     {"refused_after_link_EMLINK", EINVAL, EMLINK, false, Fail::too_many_links},
 };
 
@@ -145,10 +148,13 @@ struct Row {
   bool source;  // whether "from" exists
   Target target;
   Fail fail;
+  bool locked;  // whether this run holds the folder's lock
 };
 
 // Unique for each row, as gtest names and CTest names must be.
-std::string row_name(const Row& r) { return std::string(r.route.name) + "_" + r.name; }
+std::string row_name(const Row& r) {
+  return std::string(r.route.name) + "_" + r.name + (r.locked ? "" : "_unlocked");
+}
 
 void PrintTo(const Row& r, std::ostream* os) { *os << row_name(r); }
 
@@ -172,6 +178,9 @@ TEST_P(NoReplace, RenamesOnlyOntoNothing) {
   if (exclusive_errno > 0) posix::calls.rename_exclusive = exclusive_refused;
   if (link_errno) posix::calls.link = link_refused;
   if (r.route.protected_source) protect(1, 4242, false);
+  if (r.locked) {
+    ASSERT_EQ(renumber::sys::lock_folder({}), renumber::sys::FolderLock::held);
+  }
   if (r.source) rt::write_files(".", {{"from", "a"}});
   switch (r.target) {
     case Target::none:
@@ -201,19 +210,24 @@ TEST_P(NoReplace, RenamesOnlyOntoNothing) {
   }
 }
 
+// Each route with the folder's lock and without: without it, a name of a
+// file that has two is never dropped, and no look and plain rename is done.
 std::vector<Row> rows() {
   std::vector<Row> v;
-  for (const Route& route : kRoutes) {
-    v.push_back({route, "moves", true, Target::none, route.refused});
-    v.push_back({route, "keeps_an_existing_file", true, Target::file, Fail::exists});
-    v.push_back({route, "keeps_a_dangling_symlink", true, Target::dangling_symlink, Fail::exists});
-    v.push_back({route, "keeps_a_folder", true, Target::folder, Fail::exists});
-    v.push_back({route, "missing_source_beside_a_target", false, Target::file, Fail::missing});
-    v.push_back({route, "missing_source_alone", false, Target::none, Fail::missing});
-    // A rename cut in two between its link and its unlink, or a link that
-    // an NFS server made and then answered with EEXIST.
-    v.push_back({route, "finishes_a_half_done_rename", true, Target::same_file, Fail::none});
-  }
+  for (const Route& route : kRoutes)
+    for (bool locked : {true, false}) {
+      const Fail moved = !locked && route.looks ? Fail::needs_lock : route.refused;
+      v.push_back({route, "moves", true, Target::none, moved, locked});
+      v.push_back({route, "keeps_an_existing_file", true, Target::file, Fail::exists, locked});
+      v.push_back({route, "keeps_a_dangling_symlink", true, Target::dangling_symlink, Fail::exists, locked});
+      v.push_back({route, "keeps_a_folder", true, Target::folder, Fail::exists, locked});
+      v.push_back({route, "missing_source_beside_a_target", false, Target::file, Fail::missing, locked});
+      v.push_back({route, "missing_source_alone", false, Target::none, Fail::missing, locked});
+      // A rename cut in two between its link and its unlink, or a link that
+      // an NFS server made and then answered with EEXIST.
+      v.push_back({route, "finishes_a_half_done_rename", true, Target::same_file,
+                   locked ? Fail::none : Fail::cut_in_two, locked});
+    }
   return v;
 }
 
@@ -235,7 +249,8 @@ TEST_F(InFolder, LinkIsUndoneWhenTheSourceCannotBeUnlinked) {
 TEST_F(InFolder, HalfDoneRenameWhoseOldNameCannotGoIsRefused) {
   for (const Route& route : kRoutes) {
     SCOPED_TRACE(route.name);
-    posix::calls = posix::real_calls;
+    afresh();
+    ASSERT_EQ(renumber::sys::lock_folder({}), renumber::sys::FolderLock::held);
     exclusive_errno = route.exclusive_errno;
     link_errno = route.link_errno;
     if (exclusive_errno == -1) posix::calls.rename_exclusive = nullptr;
@@ -287,11 +302,12 @@ TEST_F(InFolder, LinkEPERMOfAnImmutableSourceIsItsOwn) {
   EXPECT_EQ(renames, 0);
 }
 
-// link() said EPERM: the kernel's hard-link protection explains it, and the
-// file is left under its name, only when every part of its rule holds;
-// otherwise the filesystem has no hard links and the check and the plain
-// rename go on.
-TEST_F(InFolder, LinkEPERMIsReadByTheKernelsRule) {
+// link() said EPERM: under the folder's lock the file is renamed by a look
+// and a plain rename all the same, as exFAT refuses every link with EPERM.
+// Only an EPERM that the kernel's hard-link protection does not explain
+// (every part of its rule) teaches the run that the filesystem has no links,
+// so that it asks no more: the next file is not linked.
+TEST_F(InFolder, LinkEPERMTeachesNoLinksWhereNoLookExplainsIt) {
   const struct {
     const char* name;
     int sysctl;
@@ -299,208 +315,271 @@ TEST_F(InFolder, LinkEPERMIsReadByTheKernelsRule) {
     bool fifo;
     mode_t mode;
     bool read_write;
-    Fail fail;
+    bool learned;                     // the filesystem has no links
     unsigned long long caps = ~0ULL;  // root's, in effect
   } rows[] = {
-      {"protection_off", 0, 4242, false, 0600, false, Fail::none},
-      {"root", 1, 0, false, 0600, false, Fail::none},
-      {"root_without_CAP_FOWNER", 1, 0, false, 0600, false, Fail::denied, ~kCapFowner},
-      {"owner", 1, 777, false, 0600, false, Fail::none},
-      {"source_the_user_may_read_and_write", 1, 4242, false, 0666, true, Fail::none},
-      {"source_the_user_may_not_write", 1, 4242, false, 0644, false, Fail::denied},
-      {"set_user_id", 1, 4242, false, 04666, true, Fail::denied},
-      {"set_group_id_and_group_execute", 1, 4242, false, 02676, true, Fail::denied},
+      {"protection_off", 0, 4242, false, 0600, false, true},
+      {"root", 1, 0, false, 0600, false, true},
+      {"root_without_CAP_FOWNER", 1, 0, false, 0600, false, false, ~kCapFowner},
+      {"owner", 1, 777, false, 0600, false, true},
+      {"source_the_user_may_read_and_write", 1, 4242, false, 0666, true, true},
+      {"source_the_user_may_not_write", 1, 4242, false, 0644, false, false},
+      {"set_user_id", 1, 4242, false, 04666, true, false},
+      {"set_group_id_and_group_execute", 1, 4242, false, 02676, true, false},
       // Without group execute, set-group-ID marks mandatory locking only.
-      {"set_group_id_alone", 1, 4242, false, 02666, true, Fail::none},
-      {"not_a_regular_file", 1, 4242, true, 0666, true, Fail::denied},
+      {"set_group_id_alone", 1, 4242, false, 02666, true, true},
+      // A link of anything but a regular file may be refused for itself.
+      {"not_a_regular_file", 0, 4242, true, 0666, true, false},
   };
+  static int links;
   for (const auto& row : rows) {
-    posix::calls = posix::real_calls;
+    SCOPED_TRACE(row.name);
+    afresh();
+    ASSERT_EQ(renumber::sys::lock_folder({}), renumber::sys::FolderLock::held);
     posix::calls.rename_exclusive = exclusive_einval;
     link_errno = EPERM;
-    posix::calls.link = link_refused;
+    links = 0;
+    posix::calls.link = [](const char* from, const char* to) {
+      ++links;
+      return link_refused(from, to);
+    };
     protect(row.sysctl, row.user, row.read_write, row.caps);
     if (row.fifo)
       ASSERT_EQ(mkfifo("from", 0666), 0);
     else
       rt::write_files(".", {{"from", "a"}});
+    rt::write_files(".", {{"next", "b"}});
     ASSERT_EQ(chmod("from", row.mode), 0);
-    EXPECT_EQ(renumber::sys::rename_noreplace("from", "to", no_waits).fail, row.fail) << row.name;
-    const bool moved = row.fail == Fail::none;
-    EXPECT_EQ(access("from", F_OK) == 0, !moved) << row.name;
-    EXPECT_EQ(access("to", F_OK) == 0, moved) << row.name;
-    unlink("from");
-    unlink("to");
+    EXPECT_EQ(renumber::sys::rename_noreplace("from", "to", no_waits).fail, Fail::none);
+    EXPECT_EQ(posix::learned.no_links, row.learned);
+    EXPECT_EQ(renumber::sys::rename_noreplace("next", "next_to", no_waits).fail, Fail::none);
+    EXPECT_EQ(links, row.learned ? 1 : 2);
+    EXPECT_EQ(access("from", F_OK), -1);
+    EXPECT_EQ(access("to", F_OK), 0);
+    for (const char* name : {"to", "next_to"}) unlink(name);
   }
 }
 
-// Another run can take the source between this run's link and its unlink.
-// If it finished this rename, or the old name went for another reason, the
-// new name stays, as long as it is still the file that was linked: anything
-// else under it is not this run's to remove. If the other run gave the file
-// a name of its own, which it never removes, this run drops its name and
-// says under which one the file is; only names that runs give count, so a
-// link of the user's own does not take the file from this run.
-TEST_F(InFolder, SourceGoneBeforeItsUnlink) {
-  static bool replaced_meanwhile, one_number, to_stays, unlistable;
+// Another program can take the source between this run's link and its
+// unlink: a user, or a run that cannot lock the folder, as this one may not
+// either. The file stands under this run's new name, and perhaps under one
+// that the other gave it; the new name stays, lock or no lock, and the run
+// says what happened.
+TEST_F(InFolder, SourceGoneBeforeItsUnlinkKeepsTheNewName) {
   static const char* elsewhere;
   const struct {
     const char* name;
-    bool replaced;
-    Fail fail;
-    const char* to;
-    const char* other = nullptr;     // a name the file gets meanwhile
-    bool stale_count = false;        // lstat counts a name more, as FUSE's cache may
-    bool listed_one_number = false;  // the listing gives every entry one number
-    bool to_cannot_go = false;       // the unlink of `to` is refused
-    bool both_names = false;
-    bool other_first = false;  // the other name is there before this run's link
-    bool unlistable = false;   // the folder cannot be listed
+    const char* other;  // a name the file gets meanwhile
+  } rows[] = {{"removed", nullptr}, {"renamed_elsewhere", ".2.in"}};
+  for (const auto& row : rows)
+    for (bool locked : {true, false}) {
+      SCOPED_TRACE(std::string(row.name) + (locked ? "" : "_unlocked"));
+      afresh();
+      if (locked) {
+        ASSERT_EQ(renumber::sys::lock_folder({}), renumber::sys::FolderLock::held);
+      }
+      posix::calls.rename_exclusive = exclusive_einval;
+      elsewhere = row.other;
+      posix::calls.unlink = [](const char* p) {
+        if (std::strcmp(p, "from") != 0) return ::unlink(p);
+        if (elsewhere) ::link("from", elsewhere);
+        ::unlink("from");
+        errno = ENOENT;
+        return -1;
+      };
+      rt::write_files(".", {{"from", "a"}});
+      const renumber::sys::Result r = renumber::sys::rename_noreplace("from", "to", no_waits);
+      EXPECT_EQ(r.fail, Fail::source_went);
+      EXPECT_FALSE(r.both_names);
+      rt::Files want = {{"to", "a"}};
+      if (row.other) want[row.other] = "a";
+      EXPECT_EQ(rt::read_folder("."), want);
+      for (const char* name : {"to", ".2.in"}) ::unlink(name);
+    }
+}
+
+// The folder's lock is tried without blocking, every 10 ms at first and
+// then less often, up to every 200 ms, until it is had or the bound is
+// spent; a second into the wait the run is told once. No lock is to be had
+// where the folder cannot be opened or flock is refused: the descriptor is
+// not kept then.
+TEST_F(InFolder, LockIsTriedUntilHadOrTheWaitIsOver) {
+  using renumber::sys::FolderLock;
+  static int busy_tries, flock_errno, open_errno, opened, closed;
+  static std::vector<int> sleeps;
+  const struct {
+    const char* name;
+    int busy_tries;       // EWOULDBLOCK before it is had; -1: for ever
+    int flock_errno = 0;  // once it is not busy, flock fails with this
+    int open_errno = 0;
+    FolderLock got = FolderLock::held;
+    std::vector<int> sleeps = {};  // empty: not looked at, only their sum and longest
+    bool said = false;
   } rows[] = {
-      {"finished_by_another_run", false, Fail::none, "file a"},
-      // The file's last name is kept whatever a cached count says.
-      {"finished_by_another_run_seen_through_a_stale_count", false, Fail::none, "file a", nullptr, true},
-      {"target_replaced_meanwhile", true, Fail::missing, "file c"},
-      {"renamed_elsewhere_by_another_run", false, Fail::linked_elsewhere, "nothing", ".2.in"},
-      {"renamed_elsewhere_seen_through_a_stale_count", false, Fail::linked_elsewhere, "nothing", ".2.in",
+      {"free", 0},
+      {"let_go_in_a_moment", 3, 0, 0, FolderLock::held, {10, 20, 40}},
+      {"let_go_at_a_second", 9, 0, 0, FolderLock::held, {10, 20, 40, 80, 160, 200, 200, 200, 200}},
+      {"let_go_after_a_second",
+       10,
+       0,
+       0,
+       FolderLock::held,
+       {10, 20, 40, 80, 160, 200, 200, 200, 200, 200},
        true},
-      {"renamed_elsewhere_in_a_listing_of_one_number", false, Fail::linked_elsewhere, "nothing", ".2.in",
-       false, true},
-      // The other run linked before this one looked at the source, so the
-      // file's count of names already held the other run's.
-      {"renamed_elsewhere_by_a_run_that_linked_first", false, Fail::linked_elsewhere, "nothing", ".2.in",
-       false, false, false, false, true},
-      {"linked_by_the_user", false, Fail::none, "file a", "backup"},
-      {"renamed_elsewhere_and_the_new_name_cannot_go", false, Fail::linked_elsewhere, "file a", ".2.in",
-       false, false, true, true},
-      // No other name can be seen: this run's stays, and the run says the
-      // old one went, though the file may stand under the other run's too.
-      {"renamed_elsewhere_in_a_folder_that_cannot_be_listed", false, Fail::missing, "file a", ".2.in", false,
-       false, false, false, false, true},
+      {"held_for_the_whole_wait", -1, 0, 0, FolderLock::held_by_another, {}, true},
+      {"a_try_cut_short_by_a_signal", 1, EINTR, 0, FolderLock::held},
+      {"flock_refused_ENOLCK", 0, ENOLCK, 0, FolderLock::cannot_be_had},
+      {"flock_refused_EBADF", 0, EBADF, 0, FolderLock::cannot_be_had},
+      {"folder_cannot_be_read", 0, 0, EACCES, FolderLock::cannot_be_had},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    posix::calls = posix::real_calls;
-    posix::calls.rename_exclusive = exclusive_einval;
-    if (row.stale_count)
-      posix::calls.lstat = [](const char* p, struct stat* st) {
-        const int r = ::lstat(p, st);
-        if (r == 0) ++st->st_nlink;
-        return r;
+    afresh();
+    busy_tries = row.busy_tries;
+    flock_errno = row.flock_errno;
+    open_errno = row.open_errno;
+    opened = closed = 0;
+    sleeps.clear();
+    posix::calls.open = [](const char* name, int flags, mode_t mode) {
+      if (open_errno) return errno = open_errno, -1;
+      ++opened;
+      return ::open(name, flags, mode);
+    };
+    posix::calls.close = [](int fd) {
+      ++closed;
+      return ::close(fd);
+    };
+    posix::calls.flock = [](int fd, int op) {
+      if (busy_tries != 0) {
+        if (busy_tries > 0) --busy_tries;
+        return errno = EWOULDBLOCK, -1;
+      }
+      if (flock_errno) {
+        const int err = flock_errno;
+        if (err == EINTR) flock_errno = 0;
+        return errno = err, -1;
+      }
+      return ::flock(fd, op);
+    };
+    posix::calls.sleep_ms = [](int ms) { sleeps.push_back(ms); };
+    int said = 0;
+    EXPECT_EQ(renumber::sys::lock_folder([&said] { ++said; }), row.got);
+    EXPECT_EQ(said, row.said ? 1 : 0);
+    if (!row.sleeps.empty()) {
+      EXPECT_EQ(sleeps, row.sleeps);
+    }
+    int waited = 0, longest = 0;
+    for (int ms : sleeps) waited += ms, longest = std::max(longest, ms);
+    EXPECT_LE(longest, 200);
+    if (row.got == FolderLock::held_by_another) {
+      EXPECT_GE(waited, 30000);
+      EXPECT_LT(waited, 30000 + 200);
+    }
+    // The descriptor is kept only while the lock is held.
+    EXPECT_EQ(opened - closed, row.got == FolderLock::held ? 1 : 0);
+    renumber::sys::unlock_folder();
+    EXPECT_EQ(opened, closed);
+  }
+}
+
+// The lock is the kernel's flock of the folder: another process that holds
+// it keeps the run out until it lets go, and the run's keeps the other out
+// until the run lets go.
+TEST_F(InFolder, LockIsTheFoldersFlock) {
+  using renumber::sys::FolderLock;
+  posix::calls.lock_wait_ms = 50;
+  const auto other_may_lock = [] {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int fd = ::open(".", O_RDONLY | O_DIRECTORY);
+      _exit(flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  ASSERT_EQ(renumber::sys::lock_folder({}), FolderLock::held);
+  EXPECT_FALSE(other_may_lock());
+  renumber::sys::unlock_folder();
+  EXPECT_TRUE(other_may_lock());
+
+  const int held = ::open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  EXPECT_EQ(renumber::sys::lock_folder({}), FolderLock::held_by_another);
+  close(held);
+  EXPECT_EQ(renumber::sys::lock_folder({}), FolderLock::held);
+}
+
+// What the run learns of its folder it asks once: the kernel's rename that
+// refused its flag, a link refused for the filesystem, the hard-link
+// setting and the user. Each later file costs only the calls of its path:
+// link and unlink, or a look and a rename.
+TEST_F(InFolder, EachRefusalIsLearnedOncePerRun) {
+  static std::map<std::string, int> calls_made;
+  const struct {
+    const char* name;
+    int link_errno;                    // 0: the real link
+    std::map<std::string, int> calls;  // for 10 files
+  } rows[] = {
+      {"link_path", 0, {{"rename_exclusive", 1}, {"link", 10}, {"unlink", 10}, {"lstat", 0}, {"rename", 0}}},
+      {"look_path_after_EPERM",
+       EPERM,
+       {{"rename_exclusive", 1}, {"link", 1}, {"unlink", 0}, {"lstat", 11}, {"rename", 10}}},
+      {"look_path_after_EOPNOTSUPP",
+       EOPNOTSUPP,
+       {{"rename_exclusive", 1}, {"link", 1}, {"unlink", 0}, {"lstat", 10}, {"rename", 10}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    afresh();
+    ASSERT_EQ(renumber::sys::lock_folder({}), renumber::sys::FolderLock::held);
+    calls_made.clear();
+    link_errno = row.link_errno;
+    posix::calls.rename_exclusive = [](const char*, const char*) {
+      ++calls_made["rename_exclusive"];
+      return errno = EINVAL, -1;
+    };
+    if (row.link_errno)
+      posix::calls.link = [](const char* from, const char* to) {
+        ++calls_made["link"];
+        return link_refused(from, to);
       };
-    one_number = row.listed_one_number;
-    unlistable = row.unlistable;
-    posix::calls.readdir = [](DIR* d) -> dirent* {
-      if (unlistable) {
-        errno = EACCES;
-        return nullptr;
-      }
-      dirent* e = ::readdir(d);
-      if (e && one_number) e->d_ino = 0xffffffff;
-      return e;
-    };
-    replaced_meanwhile = row.replaced;
-    elsewhere = row.other_first ? nullptr : row.other;
-    to_stays = row.to_cannot_go;
+    else
+      posix::calls.link = [](const char* from, const char* to) {
+        ++calls_made["link"];
+        return ::link(from, to);
+      };
     posix::calls.unlink = [](const char* p) {
-      if (std::strcmp(p, "to") == 0 && to_stays) {
-        errno = EPERM;
-        return -1;
-      }
-      if (std::strcmp(p, "from") != 0) return ::unlink(p);
-      if (elsewhere) ::link("from", elsewhere);
-      ::unlink("from");
-      if (replaced_meanwhile) {
-        rt::write_files(".", {{"other", "c"}});
-        ::rename("other", "to");
-      }
-      errno = ENOENT;
-      return -1;
+      ++calls_made["unlink"];
+      return ::unlink(p);
     };
-    rt::write_files(".", {{"from", "a"}});
-    if (row.other_first) ::link("from", row.other);
-    const renumber::sys::Result r = renumber::sys::rename_noreplace(
-        "from", "to", no_waits, [](std::string_view name) { return name != "backup"; });
-    EXPECT_EQ(r.fail, row.fail);
-    EXPECT_EQ(r.both_names, row.both_names);
-    EXPECT_EQ(r.entry, row.fail == Fail::linked_elsewhere ? row.other : "");
-    EXPECT_EQ(entry("from"), "nothing");
-    EXPECT_EQ(entry("to"), row.to);
-    if (row.other) {
-      EXPECT_EQ(entry(row.other), "file a");
+    posix::calls.lstat = [](const char* p, struct stat* st) {
+      ++calls_made["lstat"];
+      return ::lstat(p, st);
+    };
+    posix::calls.rename = [](const char* from, const char* to) {
+      ++calls_made["rename"];
+      return ::rename(from, to);
+    };
+    posix::calls.protected_hardlinks = [] {
+      ++calls_made["protected_hardlinks"];
+      return 1;
+    };
+    posix::calls.geteuid = [] {
+      ++calls_made["geteuid"];
+      return ::geteuid();
+    };
+    for (int i = 0; i < 10; ++i) rt::write_files(".", {{"from" + std::to_string(i), "a"}});
+    for (int i = 0; i < 10; ++i) {
+      const std::string from = "from" + std::to_string(i), to = "to" + std::to_string(i);
+      EXPECT_EQ(renumber::sys::rename_noreplace(from.c_str(), to.c_str(), no_waits).fail, Fail::none);
     }
-    ::unlink("to");
-    if (row.other) ::unlink(row.other);
+    std::map<std::string, int> want = row.calls;
+    // The hard-link setting and the user, once, where an EPERM is to be read.
+    want["protected_hardlinks"] = want["geteuid"] = row.link_errno == EPERM ? 1 : 0;
+    for (auto& [call, count] : want) EXPECT_EQ(calls_made[call], count) << call;
+    for (int i = 0; i < 10; ++i) ::unlink(("to" + std::to_string(i)).c_str());
   }
-}
-
-// Two runs that both lost the source, each holding the file under a name of
-// its own, must not each drop theirs for the other's. The other run here
-// looks at both names and drops its own a moment later, unless it finds
-// this run's gone; it asks for the folder's lock once this run has lost the
-// source, which this run holds from before its unlink, so it looks only
-// after this run has dropped its name, and keeps its own, the file's last.
-TEST_F(InFolder, TwoRunsThatLostTheSourceTakeTurns) {
-  static int go[2], looked[2];
-  if (pipe(go) != 0 || pipe(looked) != 0) std::abort();
-  posix::calls.rename_exclusive = exclusive_einval;
-  // The other run starts before this one can hold the lock, so that it
-  // holds none of this one's descriptors.
-  posix::calls.link = [](const char* from, const char* to) {
-    if (fork() == 0) {
-      char c;
-      if (read(go[0], &c, 1) != 1) _exit(2);
-      const int folder = ::open(".", O_RDONLY | O_DIRECTORY);
-      flock(folder, LOCK_EX);
-      struct stat a, b;
-      const bool both = ::lstat("to", &a) == 0 && ::lstat(".2.in", &b) == 0 && a.st_ino == b.st_ino;
-      if (write(looked[1], &c, 1) != 1) _exit(2);
-      if (both) {
-        usleep(200000);
-        ::unlink(".2.in");
-      }
-      _exit(0);
-    }
-    return ::link(from, to);
-  };
-  posix::calls.unlink = [](const char* p) {
-    if (std::strcmp(p, "from") != 0) return ::unlink(p);
-    ::link("from", ".2.in");
-    ::unlink("from");
-    char c = 1;
-    if (write(go[1], &c, 1) != 1) std::abort();
-    // Time for the other run to look, were it not kept waiting.
-    pollfd seen = {looked[0], POLLIN, 0};
-    poll(&seen, 1, 100);
-    errno = ENOENT;
-    return -1;
-  };
-  rt::write_files(".", {{"from", "a"}});
-  const renumber::sys::Result r = renumber::sys::rename_noreplace("from", "to", no_waits);
-  int status = 0;
-  while (wait(&status) > 0) {
-  }
-  for (int fd : {go[0], go[1], looked[0], looked[1]}) close(fd);
-  EXPECT_EQ(r.fail, Fail::linked_elsewhere);
-  EXPECT_EQ(r.entry, ".2.in");
-  EXPECT_EQ(rt::read_folder("."), (rt::Files{{".2.in", "a"}}));
-}
-
-// Another run may take this run's new name away between its link and its
-// unlink, as the undo of the same file does when it finds both names and
-// takes them for a rename cut in two: the old name is then the file's last,
-// and stays.
-TEST_F(InFolder, NewNameTakenAwayBeforeTheUnlinkKeepsTheOldName) {
-  posix::calls.rename_exclusive = exclusive_einval;
-  posix::calls.link = [](const char* from, const char* to) {
-    const int r = ::link(from, to);
-    ::unlink(to);
-    return r;
-  };
-  rt::write_files(".", {{"from", "a"}});
-  const renumber::sys::Result r = renumber::sys::rename_noreplace("from", "to", no_waits);
-  EXPECT_EQ(r.fail, Fail::missing);
-  EXPECT_EQ(rt::read_folder("."), (rt::Files{{"from", "a"}}));
 }
 
 // A listing that breaks off half way is a failure, whatever it passed on.

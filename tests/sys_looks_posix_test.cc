@@ -50,6 +50,7 @@ struct World {
   // The folder, and whether the user may write it.
   uid_t folder_owner;
   bool sticky, writable;
+  bool unreadable;  // the folder cannot be read, so it cannot be locked
   std::uint64_t folder_attrs;
   bool other_device;  // the folder's st_dev differs from its entries'
   // The entries, each the owner's; the source may be the user's.
@@ -128,7 +129,8 @@ int fake_statfs(const char* name, struct statfs* fs) {
 }
 
 int fake_faccessat(int dirfd, const char* name, int mode, int flags) {
-  if ((is(name, ".") && !w.writable) || (is(name, "from") && !w.source_rw)) {
+  if ((is(name, ".") && !w.writable) || (is(name, ".") && (mode & R_OK) && w.unreadable) ||
+      (is(name, "from") && !w.source_rw)) {
     errno = EACCES;
     return -1;
   }
@@ -326,9 +328,16 @@ const Row kRows[] = {
      },
      Fail::none, Fail::none, Fail::none},
 
-    // The kernel's hard-link protection, on the link fallback only.
+    // The kernel's hard-link protection, on the link fallback only: the
+    // file is renamed by a look and a plain rename, under the folder's lock.
     {"protected_source", [](World& v) { v.protected_hardlinks = 1, v.source_rw = false; }, Fail::none,
-     Fail::denied, Fail::none, Layout::plain, Real::link_refused},
+     Fail::none, Fail::none, Layout::plain, Real::link_refused},
+    {"protected_source_in_a_folder_that_cannot_be_locked",
+     [](World& v) { v.protected_hardlinks = 1, v.source_rw = false, v.unreadable = true; }, Fail::none,
+     Fail::needs_lock, Fail::none, Layout::plain, Real::link_refused},
+    // Only the lock's holder finishes a rename cut in two.
+    {"half_done_rename_in_a_folder_that_cannot_be_locked", [](World& v) { v.unreadable = true; },
+     Fail::cut_in_two, Fail::cut_in_two, Fail::none, Layout::half_done, Real::links},
 };
 
 class Looks : public InFolder, public testing::WithParamInterface<Row> {};
@@ -355,6 +364,10 @@ TEST_P(Looks, ForeseeWhatTheirRuleSays) {
       errno = EPERM;
       return -1;
     };
+  // The real run holds the folder's lock wherever the folder can be read.
+  if (!w.unreadable) {
+    ASSERT_EQ(renumber::sys::lock_folder({}), renumber::sys::FolderLock::held);
+  }
   const rt::Files before = rt::read_folder(".");
   EXPECT_EQ(renumber::sys::rename_noreplace("from", "to", no_waits).fail, r.link)
       << "the real run's link fallback";
