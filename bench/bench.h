@@ -89,5 +89,13 @@ void measure_check(const Options& o, const std::string& root, const char* self);
 void measure_check_in_memory(const Options& o);
 // That loop, run as `renumber_bench --readdir` in the folder.
 int readdir_loop();
+// The link path and the look and the plain rename, each against a bare loop
+// of its calls, forced by the seam and on bindfs where one can be mounted.
+void measure_paths(const Options& o, const std::string& root, const char* self);
+// Those loops, run as `renumber_bench --floor-link|--floor-look TASKS PER_TASK`.
+int path_floor_loop(const char* path, int tasks, int per_task);
+// The program itself down `path` ("link" or "look"), as the benchmark runs
+// itself with RENUMBER_BENCH_PATH set.
+int path_program(const char* path, int argc, char** argv);
 
 }  // namespace bench

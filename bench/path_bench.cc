@@ -76,8 +76,8 @@ std::pair<double, double> one_round(const Options& o, const std::string& root, c
     if (fuse && !mount_bindfs(dir)) fail("bindfs mount of " + dir);
     const std::string at = fuse ? dir + ".mnt" : dir;
     if (bare_now) {
-      const std::optional<std::string> printed =
-          run_self(self, at, {std::string("--floor-") + row.path, std::to_string(tasks), std::to_string(o.per_task)});
+      const std::optional<std::string> printed = run_self(
+          self, at, {std::string("--floor-") + row.path, std::to_string(tasks), std::to_string(o.per_task)});
       if (!printed || std::sscanf(printed->c_str(), "%lf", &bare) != 1) fail("the bare loop failed");
     } else {
       Options as = o;
@@ -88,7 +88,8 @@ std::pair<double, double> one_round(const Options& o, const std::string& root, c
       }
       const Child c = run_renumber(as, at, answers_for(tasks, o.per_task));
       unsetenv("RENUMBER_BENCH_PATH");
-      if (c.status != 0) fail(std::string("renumber down the ") + row.path + " path exited with " + std::to_string(c.status));
+      if (c.status != 0)
+        fail(std::string("renumber down the ") + row.path + " path exited with " + std::to_string(c.status));
       ours = c.seconds;
     }
     if (fuse) unmount_bindfs(dir);
@@ -152,8 +153,7 @@ void measure_paths(const Options& o, const std::string& root, const char* self) 
     const double ratio = median(ratios);
     std::printf("%-40s renumber %8.1f ms, bare loop %8.1f ms, ratio %6.3f", name.c_str(), median(ours) * 1e3,
                 median(bare) * 1e3, ratio);
-    if (row.where == Where::bindfs)
-      std::printf("  (target <= 1.20: %s)", verdict(ratio <= 1.20));
+    if (row.where == Where::bindfs) std::printf("  (target <= 1.20: %s)", verdict(ratio <= 1.20));
     std::printf("\n");
   }
 }

@@ -57,6 +57,9 @@ bool pin_to_one_cpu() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const char* path = std::getenv("RENUMBER_BENCH_PATH")) return bench::path_program(path, argc, argv);
+  if (argc == 4 && (std::strcmp(argv[1], "--floor-link") == 0 || std::strcmp(argv[1], "--floor-look") == 0))
+    return bench::path_floor_loop(argv[1] + 8, std::atoi(argv[2]), std::atoi(argv[3]));
   if (argc == 4 && std::strcmp(argv[1], "--floor") == 0)
     return bench::floor_loop(std::atoi(argv[2]), std::atoi(argv[3]));
   if (argc == 2 && std::strcmp(argv[1], "--readdir") == 0) return bench::readdir_loop();
@@ -73,6 +76,8 @@ int main(int argc, char** argv) {
   bench::measure_huge_counts(o, root);
   bench::measure_check(o, root, "/proc/self/exe");
   bench::measure_check_in_memory(o);
+  // Last, as it may take the process into a mount namespace of its own.
+  bench::measure_paths(o, root, "/proc/self/exe");
   std::printf("\nThe targets are reported, not enforced: timings vary with the machine and its load.\n");
   if (bench::any_failed()) std::printf("\nSOME RESULTS WERE WRONG (see stderr)\n");
   return bench::any_failed() ? 1 : 0;
