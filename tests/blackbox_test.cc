@@ -609,6 +609,9 @@ TEST(ProgramAnswers, AnAnswerThatCannotBeReadRefusesTheRun) {
       {"letters_at_the_last_count", "1 3 2 1 2 o\n", unreadable(count(2), "o")},
       {"lone_minus", "1 3 - 1 2 1\n", unreadable(tasks, "-")},
       {"lone_plus", "1 + 2 1 2 1\n", unreadable(files, "+")},
+      // A sign stands first or not at all: 2-1 is not -21.
+      {"minus_inside", "1 3 2 1 2-1 1\n", unreadable(count(1), "2-1")},
+      {"plus_inside", "1 3+1 2 1 2 1\n", unreadable(files, "3+1")},
       {"digit_then_letter", "1 3 2x 1 2 1\n", unreadable(tasks, "2x")},
       {"hex", "1 3 0x2 1 2 1\n", unreadable(tasks, "0x2")},
       {"number_then_letters", "1 12abc 2 1 2 1\n", unreadable(files, "12abc")},

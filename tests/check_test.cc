@@ -78,6 +78,7 @@ std::vector<State> states() {
                  {"1-1.txt", ""},
                  {"01-00.txt", ""},
                  {".info.0123ABCD.tmp", ""},
+                 {".info.homework.tmp", ""},
                  {".info.tmp", ""}},
        "", 0},
       {"gap_in_both_kinds",

@@ -192,6 +192,8 @@ TEST(ProgramInEnglish, LanguageFollowsTheLocalesVariables) {
       {"C_UTF8", {{"LANG", "C.UTF-8"}}, korean_utf8},
       {"unset", {}, korean_cp949},
       {"ko_KR", {{"LANG", "ko_KR.UTF-8"}}, korean_utf8},
+      // Not installed (nothing under LOCPATH), and spelled as glibc lists it.
+      {"ko_KR_utf8_not_installed", {{"LANG", "ko_KR.utf8"}, {"LOCPATH", "/nonexistent"}}, korean_utf8},
       {"LANGUAGE_ko_under_en_US", with(en, "LANGUAGE", "ko"), korean_utf8},
       {"LANGUAGE_en_under_C", {{"LANGUAGE", "en"}, {"LC_ALL", "C"}}, korean_cp949},
       {"LANGUAGE_en_under_ko_KR", {{"LANGUAGE", "en_US:en"}, {"LANG", "ko_KR.UTF-8"}}, english_text},

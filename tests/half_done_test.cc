@@ -208,10 +208,13 @@ TEST(HalfDone, NamesOfOneFileAreDecidedByIdentity) {
     bool need_source;
     std::vector<std::vector<std::string>> groups;
     long long looks;
+    std::map<std::string, std::uint64_t> device_of = {};
   } rows[] = {
       {"numbers_differ", {{in1, 1}, {out1, 2}, {src, 3}}, false, {}, 0},
       {"one_number_one_file", {{in1, 5}, {out1, 5}, {in2, 6}}, false, {{".1.in", ".1.out"}}, 2},
       {"one_number_two_files", {{in1, 5}, {in2, 5}}, false, {}, 2},
+      // One inode number on two devices (a bind mount, overlayfs): two files.
+      {"one_file_number_on_two_devices", {{in1, 5}, {out1, 5}}, false, {}, 2, {{".1.out", 2}}},
       {"one_number_three_names", {{in1, 5}, {out1, 5}, {in2, 5}}, false, {{".1.in", ".1.out"}}, 3},
       {"no_source_is_not_looked_at", {{in1, 5}, {out1, 5}}, true, {}, 0},
       {"with_a_source", {{src, 5}, {out1, 5}, {in2, 5}}, true, {{"01-01.txt", ".1.out"}}, 3},
@@ -226,6 +229,7 @@ TEST(HalfDone, NamesOfOneFileAreDecidedByIdentity) {
     MemoryFolder f;
     f.names = {".1.in", ".1.out", ".2.in", "01-01.txt"};
     f.file_of = {{".1.in", 1}, {".1.out", 1}, {"01-01.txt", 1}};
+    f.device_of = row.device_of;
     std::vector<NumberedName> names;
     for (auto [n, id] : row.listed) {
       n.id = id;

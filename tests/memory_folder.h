@@ -28,6 +28,11 @@ class MemoryFolder : public renumber::Folder {
   // Names that are one file, by a number of the test's choosing; every other
   // name is a file of its own.
   std::map<std::string, std::uint64_t> file_of;
+  // Names on a device of their own; every other name is on device 1.
+  std::map<std::string, std::uint64_t> device_of;
+  // These fail with every_rename's reason, and the file is left under both
+  // names, as a link fallback that cannot undo its link leaves it.
+  std::set<std::string> both_names;
   std::map<std::string, std::string> text;  // what read_start finds; a name without one is empty
   std::vector<std::string> tried;
   long long lists_made = 0, identity_looks = 0;
@@ -42,6 +47,12 @@ class MemoryFolder : public renumber::Folder {
     if (!names.count(from)) return {renumber::sys::Fail::missing, 2};
     if (names.count(match(to))) return {renumber::sys::Fail::exists, 17};
     if (other_code.count(from)) return {every_rename.fail, every_rename.code + 1};
+    if (both_names.count(from) && !every_rename.ok()) {
+      names.insert(to);
+      renumber::sys::Result r = every_rename;
+      r.both_names = true;
+      return r;
+    }
     if (!every_rename.ok()) return every_rename;
     names.erase(from);
     names.insert(to);
@@ -64,7 +75,8 @@ class MemoryFolder : public renumber::Folder {
   std::optional<renumber::sys::FileId> file_id(const char* name) override {
     ++identity_looks;
     if (!names.count(name)) return std::nullopt;
-    return renumber::sys::FileId{1, number_of(name)};
+    const auto device = device_of.find(name);
+    return renumber::sys::FileId{device == device_of.end() ? 1 : device->second, number_of(name)};
   }
 
   std::optional<renumber::sys::EntryType> followed_type(const char* name) override {

@@ -101,6 +101,21 @@ TEST(Pass, EqualFailuresInARowAreOneLine) {
             "renumber: 02-03.txt -> .9.out: 파일이 없습니다\n");
 }
 
+// A file left under both names shares its line with no neighbour that was
+// not, whichever side of it the neighbour is on.
+TEST(Pass, AFileLeftUnderBothNamesHasALineOfItsOwn) {
+  MemoryFolder f;
+  f.names = {"01-01.txt", "01-02.txt", "01-03.txt", "01-04.txt"};
+  f.every_rename = {Fail::denied, 13};
+  f.both_names = {"01-02.txt", "01-03.txt"};
+  Pass r = run_pass(params(1, 1, {4}), f);
+  EXPECT_EQ(r.err,
+            "renumber: 01-01.txt -> .1.in: 권한이 없습니다\n"
+            "renumber: 01-02.txt ~ 01-03.txt -> .2.in ~ .3.in: 권한이 없습니다, 파일이 두 이름으로 모두 "
+            "남았습니다\n"
+            "renumber: 01-04.txt -> .4.in: 권한이 없습니다\n");
+}
+
 TEST(Pass, OtherFailuresShareALineOnlyWithTheSameCode) {
   MemoryFolder f;
   f.names = {"01-01.txt", "01-02.txt", "01-03.txt", "01-04.txt"};
