@@ -361,14 +361,17 @@ TEST(ProgramConverges, KilledAtEachSystemCall) {
       }
       EXPECT_LE(leftovers.size(), 1u) << where;
       int both = 0;
+      bool source_gone = false;
       for (const auto& [source, target] : renamed) {
         EXPECT_TRUE(after.count(source) || after.count(target)) << where << ": " << source << " lost";
         both += after.count(source) && after.count(target);
+        source_gone = source_gone || !after.count(source);
       }
       EXPECT_LE(both, 1) << where;
 
       // Its status says what the killed run had already renamed: missing.
-      rt::run(t, answers);
+      const rt::Outcome next = rt::run(t, answers);
+      EXPECT_EQ(next.status, source_gone ? 1 : 0) << where << ": " << next.err;
       Files finished = rt::read_folder(t.work());
       for (const auto& [entry, content] : leftovers) {
         EXPECT_EQ(finished[entry], content) << where;
