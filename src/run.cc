@@ -22,6 +22,20 @@
 
 namespace renumber {
 
+void RunListing::list(const Answers& a, Direction dir, Folder& folder) {
+  if (dir == Direction::forward && !sources) sources = SourceListing::of(folder);
+  if (dir == Direction::undo && total_files(a) > 0) targets = TargetListing::of(folder, a, Naming(a, dir));
+}
+
+const PassListing* RunListing::for_pass() const {
+  return sources ? &sources->for_pass() : targets ? &targets->for_pass() : nullptr;
+}
+
+bool RunListing::none_here(const Answers& a) const {
+  if (total_files(a) <= 0) return false;
+  return sources ? !sources->holds_run_file(a) : targets && !targets->holds_run_file();
+}
+
 namespace {
 
 // Asks the questions on `questions`, or with --auto only the first; false,
@@ -156,28 +170,6 @@ bool write_summary(const Answers& a, Folder& folder, Out& err, bool dry_run) {
                 describe(r, err.form()));
   return false;
 }
-
-// The listing that the pass goes by, in the run's direction: a forward run
-// lists the folder even when the counts add up to nothing, so that the
-// files the answers leave out can be named (--auto has listed it already);
-// an undo with nothing to rename back does not list it.
-struct RunListing {
-  std::optional<SourceListing> sources;
-  std::optional<TargetListing> targets;
-
-  void list(const Answers& a, Direction dir, Folder& folder) {
-    if (dir == Direction::forward && !sources) sources = SourceListing::of(folder);
-    if (dir == Direction::undo && total_files(a) > 0) targets = TargetListing::of(folder, a, Naming(a, dir));
-  }
-  const PassListing* for_pass() const {
-    return sources ? &sources->for_pass() : targets ? &targets->for_pass() : nullptr;
-  }
-  // A listing that went through and shows none of the run's files.
-  bool none_here(const Answers& a) const {
-    if (total_files(a) <= 0) return false;
-    return sources ? !sources->holds_run_file(a) : targets && !targets->holds_run_file();
-  }
-};
 
 // After a forward run into one kind beside the other kind's series: each
 // run of numbers that one kind has and the other lacks, as the folder now

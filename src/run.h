@@ -3,10 +3,14 @@
 #pragma once
 
 #include <istream>
+#include <optional>
 
 #include "exit_status.h"
 #include "folder.h"
 #include "pass.h"
+#include "questions.h"
+#include "source_listing.h"
+#include "target_listing.h"
 #include "text_io.h"
 
 namespace renumber {
@@ -37,6 +41,20 @@ struct Settings {
   bool dry_run = false;
   // Each rename done is listed on stdout, as the dry run lists its plan.
   bool verbose = false;
+};
+
+// The listing that the pass goes by, in the run's direction: a forward run
+// lists the folder even when the counts add up to nothing, so that the
+// files the answers leave out can be named (--auto has listed it already);
+// an undo with nothing to rename back does not list it.
+struct RunListing {
+  std::optional<SourceListing> sources;
+  std::optional<TargetListing> targets;
+
+  void list(const Answers& a, Direction dir, Folder& folder);
+  const PassListing* for_pass() const;
+  // A listing that went through and shows none of the run's files.
+  bool none_here(const Answers& a) const;
 };
 
 // The whole run. A forward run whose folder could be listed ends by naming

@@ -14,8 +14,6 @@
 #include "memory_folder.h"
 #include "questions.h"
 #include "run.h"
-#include "source_listing.h"
-#include "target_listing.h"
 #include "text_sink.h"
 
 namespace {
@@ -36,22 +34,11 @@ Answers params(int mode, int st, std::vector<int> counts) {
   return p;
 }
 
-// The listing a run goes by in direction `dir`, as run() takes it.
-std::optional<renumber::PassListing> listing_for(const Answers& a, Direction dir, MemoryFolder& f) {
-  if (dir == Direction::undo) {
-    std::optional<renumber::TargetListing> targets =
-        renumber::TargetListing::of(f, a, renumber::Naming(a, dir));
-    if (!targets) return std::nullopt;
-    return targets->for_pass();
-  }
-  std::optional<renumber::SourceListing> sources = renumber::SourceListing::of(f);
-  if (!sources) return std::nullopt;
-  return sources->for_pass();
-}
-
+// The pass over the listing that run() gives it.
 bool pass(const Answers& a, Direction dir, MemoryFolder& f, renumber::Out& err, renumber::Tally* tally) {
-  const std::optional<renumber::PassListing> listing = listing_for(a, dir, f);
-  return renumber::rename_all(a, dir, listing ? &*listing : nullptr, f, err, tally);
+  renumber::RunListing listing;
+  listing.list(a, dir, f);
+  return renumber::rename_all(a, dir, listing.for_pass(), f, err, tally);
 }
 
 struct Pass {
