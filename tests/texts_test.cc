@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -162,19 +163,28 @@ std::string_view words(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" ,.:") - first + 1);
 }
 
-// Each text stands in the glossary on one line with its English.
+// Each text stands in the glossary on one line with its English. A few
+// fragments have no English words by design, as English puts nothing where
+// Korean puts a particle or a counter: they are looked for by their Korean
+// alone, and every other text must have English words of its own.
 TEST(Texts, EachIsInTheGlossary) {
+  using namespace renumber::text;
+  const std::set<const renumber::Text*> no_english_words = {&task_after, &question_count_after, &closing_unit,
+                                                            &check_length_after};
   std::ifstream file(RENUMBER_GLOSSARY, std::ios::binary);
   ASSERT_TRUE(file) << RENUMBER_GLOSSARY;
   std::vector<std::string> lines;
   for (std::string line; std::getline(file, line);) lines.push_back(line);
-  for (std::size_t i = 0; i < renumber::text::all_count; ++i) {
-    const renumber::Text& t = *renumber::text::all[i];
-    if (&t == &renumber::text::help) continue;
+  for (std::size_t i = 0; i < all_count; ++i) {
+    const renumber::Text& t = *all[i];
+    if (&t == &help) continue;
     const std::string_view korean = words(t.utf8), english = words(t.english);
+    EXPECT_FALSE(korean.empty()) << "no Korean words: " << t.utf8;
+    EXPECT_EQ(english.empty(), no_english_words.count(&t) == 1) << t.utf8 << " | " << t.english;
     bool found = false;
     for (const std::string& line : lines)
-      found = found || (line.find(korean) != std::string::npos && line.find(english) != std::string::npos);
+      found = found || (line.find(korean) != std::string::npos &&
+                        (english.empty() || line.find(english) != std::string::npos));
     EXPECT_TRUE(found) << "not in doc/glossary.md on one line: " << t.utf8 << " | " << t.english;
   }
 }
