@@ -1,4 +1,5 @@
-// The command line, read by hand: whole option names only, ASCII only.
+// The command line, read by hand: whole option names only, ASCII only, and
+// one operand.
 #include "options.h"
 
 #include <array>
@@ -30,6 +31,12 @@ class OptionParser {
     o_.action = Options::bad_usage;
     o_.bad_argument = std::string(arg);
     o_.bad_is_operand = operand;
+  }
+
+  // The folder, the first time; any operand after it makes the usage bad.
+  void operand(std::string_view a) {
+    if (!o_.operands.empty()) bad(a, true);
+    o_.operands.emplace_back(a);
   }
 
   // "--name", the whole word and nothing shorter.
@@ -100,7 +107,7 @@ Options parse_options(const std::vector<std::string>& args) {
   bool options_end = false;
   for (std::string_view a : args) {
     if (options_end || a.size() < 2 || a[0] != '-')
-      r.bad(a, true);
+      r.operand(a);
     else if (a == "--")
       options_end = true;
     else if (a[1] == '-')

@@ -1,4 +1,4 @@
-// The command line: a few options, no operands.
+// The command line: a few options, and at most one operand, the folder.
 #pragma once
 
 #include <string>
@@ -21,10 +21,19 @@ struct Options {
   bool verbose = false;      // list each rename done on stdout
   std::string bad_argument;  // the first that made the usage bad
   bool bad_is_operand = false;
+  // Every operand, in order: the first is the folder to work in; a second
+  // makes the usage bad.
+  std::vector<std::string> operands;
+
+  // The folder that the run works in, as if it had started there, if one
+  // was given.
+  const std::string* folder() const { return operands.empty() ? nullptr : &operands.front(); }
 };
 
-// `args` are the words after the program's name. Only ASCII letters name
-// options, so an argument that is not plain ASCII is never taken for one.
+// `args` are the words after the program's name. Options may stand before
+// or after the operand, and "--" ends them: every word after it is an
+// operand. Only ASCII letters name options, so an argument that is not
+// plain ASCII is never taken for one.
 Options parse_options(const std::vector<std::string>& args);
 
 // `arg` as a message shows it: in '...', with \' and \\ for a quote and a

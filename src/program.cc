@@ -2,10 +2,13 @@
 #include "program.h"
 
 #include <istream>
+#include <string>
+#include <vector>
 
 #include "check.h"
 #include "dry_run.h"
 #include "options.h"
+#include "reasons.h"
 #include "run.h"
 #include "sys.h"
 
@@ -29,18 +32,16 @@ Settings settings_for(const Options& o, bool on_terminal, bool own_window) {
   return s;
 }
 
-// The run on the folder, real or looked at; in a window of the program's
-// own, it then waits for Enter.
-int run_in_folder(const Options& o, Out& out, Out& err) {
+// The run on the folder, real or looked at.
+int run_in_folder(const Options& o, Out& out, Out& err, bool own_window) {
   const bool on_terminal = sys::is_terminal(1);
   // Typed answers are echoed where the questions are shown, and the echo
   // of a line end ends the question's line.
   Out* echo = on_terminal && sys::is_terminal(0) ? &out : nullptr;
   InputBuffer input(o.auto_counts ? InputBuffer::Reads::byte_by_byte : InputBuffer::Reads::in_chunks, echo);
   std::istream in(&input);
-  const bool own_window = sys::window_closes_at_end();
-  const Settings s = settings_for(o, on_terminal, own_window);
-  int status;
+  Settings s = settings_for(o, on_terminal, own_window);
+  if (const std::string* folder = o.folder()) s.folder = *folder;
   if (o.dry_run) {
     // First of all, so that it comes before the plan wherever stderr goes.
     // It is advice, not a failure: a stderr closed at the start, which
@@ -49,24 +50,28 @@ int run_in_folder(const Options& o, Out& out, Out& err) {
       write_error(err, text::dry_run_cannot_see);
     }
     DryRunFolder folder(out);
-    status = run(in, out, err, folder, s);
-  } else {
-    DiskFolder folder;
-    status = run(in, out, err, folder, s);
+    return run(in, out, err, folder, s);
   }
-  if (own_window) {
-    out.end_line();
-    out << text::press_enter << '\n';
-    out.flush();
-    sys::wait_for_enter();
-  }
-  return status;
+  DiskFolder folder;
+  return run(in, out, err, folder, s);
+}
+
+// Whether every operand is all digits and names no folder: answers given
+// as arguments, which come on standard input instead.
+bool answers_as_operands(const std::vector<std::string>& operands) {
+  for (const std::string& a : operands)
+    if (a.empty() || a.find_first_not_of("0123456789") != std::string::npos || sys::is_folder(a))
+      return false;
+  return true;
 }
 
 // The line of a command line that is refused; its status.
 int refuse_usage(const Options& o, Out& err) {
-  if (o.action == Options::bad_usage)
-    write_error(err, o.bad_is_operand ? text::no_operands : text::unknown_option, quoted(o.bad_argument),
+  if (o.action == Options::bad_usage && o.bad_is_operand && answers_as_operands(o.operands))
+    // The hint is what --help would be looked up for.
+    write_error(err, text::extra_operand, quoted(o.bad_argument), "; ", text::answers_on_stdin);
+  else if (o.action == Options::bad_usage)
+    write_error(err, o.bad_is_operand ? text::extra_operand : text::unknown_option, quoted(o.bad_argument),
                 ". ", text::see_help);
   else if (o.action == Options::auto_with_undo)
     write_error(err, text::not_together, "-a, -u. ", text::see_help);
@@ -82,17 +87,21 @@ int refuse_usage(const Options& o, Out& err) {
   return kRefused;
 }
 
-}  // namespace
+// Makes the folder operand the current folder; false, said on `err` with
+// the OS's reason, when it cannot be entered.
+bool enter(const std::string& folder, Out& err) {
+  const sys::Result r = sys::enter_folder(folder);
+  if (r.ok()) return true;
+  if (answers_as_operands({folder}))
+    write_error(err, quoted(folder), ": ", text::cannot_enter, describe(r, err.form()), "; ",
+                text::answers_on_stdin);
+  else
+    write_error(err, quoted(folder), ": ", text::cannot_enter, describe(r, err.form()));
+  return false;
+}
 
-int renumber::program(int argc, char** argv) {
-  sys::init();
-  StreamWriter stdout_stream(1), stderr_stream(2);
-  Out out(stdout_stream, {sys::language(), sys::stream_encoding(1)});
-  Out err(stderr_stream, {sys::language(), sys::stream_encoding(2)});
-  const Options o = parse_options(sys::arguments(argc, argv));
-  // Failures and refusals start on a line of their own on the screen, and
-  // after the renames listed before them.
-  if (sys::is_terminal(1) || o.verbose) err.share_screen_with(out);
+// What the options ask for, from the answer to the exit status.
+int act(const Options& o, Out& out, Out& err, bool own_window) {
   switch (o.action) {
     case Options::help:
       out << text::help;
@@ -104,13 +113,39 @@ int renumber::program(int argc, char** argv) {
     case Options::auto_with_undo:
     case Options::check_with_other:
       return finish_output(out, err, refuse_usage(o, err));
-    case Options::check_series: {
-      DiskFolder folder;
-      return finish_output(out, err, check_folder(folder, out, err, sys::is_terminal(1) && !o.quiet),
-                           StdoutIs::the_job);
-    }
+    case Options::check_series:
     case Options::run:
       break;
   }
-  return run_in_folder(o, out, err);
+  if (o.folder() && !enter(*o.folder(), err)) return finish_output(out, err, kRefused);
+  if (o.action == Options::check_series) {
+    DiskFolder folder;
+    return finish_output(out, err, check_folder(folder, out, err, sys::is_terminal(1) && !o.quiet),
+                         StdoutIs::the_job);
+  }
+  return run_in_folder(o, out, err, own_window);
+}
+
+}  // namespace
+
+int renumber::program(int argc, char** argv) {
+  sys::init();
+  StreamWriter stdout_stream(1), stderr_stream(2);
+  Out out(stdout_stream, {sys::language(), sys::stream_encoding(1)});
+  Out err(stderr_stream, {sys::language(), sys::stream_encoding(2)});
+  const Options o = parse_options(sys::arguments(argc, argv));
+  // Failures and refusals start on a line of their own on the screen, and
+  // after the renames listed before them.
+  if (sys::is_terminal(1) || o.verbose) err.share_screen_with(out);
+  // A window of the program's own closes as the program ends, and its lines
+  // with it: every exit waits for Enter there, a refused command line's too.
+  const bool own_window = sys::window_closes_at_end();
+  const int status = act(o, out, err, own_window);
+  if (own_window) {
+    out.end_line();
+    out << text::press_enter << '\n';
+    out.flush();
+    sys::wait_for_enter();
+  }
+  return status;
 }

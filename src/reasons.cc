@@ -43,6 +43,7 @@ constexpr Reason kReasons[] = {
     {Fail::source_went, &text::reason_source_went},
     {Fail::cut_in_two, &text::reason_cut_in_two},
     {Fail::needs_lock, &text::reason_needs_lock},
+    {Fail::not_folder, &text::reason_not_folder},
     {Fail::linked_elsewhere, nullptr},
     {Fail::other_case, nullptr},
     {Fail::other, nullptr},

@@ -4,6 +4,7 @@
 
 #include <istream>
 #include <optional>
+#include <string>
 
 #include "exit_status.h"
 #include "folder.h"
@@ -41,6 +42,9 @@ struct Settings {
   bool dry_run = false;
   // Each rename done is listed on stdout, as the dry run lists its plan.
   bool verbose = false;
+  // The folder operand, as given, where the run was told its folder: the
+  // command that gives the answers again names it.
+  std::optional<std::string> folder;
 };
 
 // The listing that the pass goes by, in the run's direction: a forward run

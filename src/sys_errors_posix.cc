@@ -29,6 +29,8 @@ Result failure(int err) {
       return {Fail::no_space, err};
     case EISDIR:
       return {Fail::folder, err};
+    case ENOTDIR:
+      return {Fail::not_folder, err};
     case ENAMETOOLONG:
       return {Fail::name_too_long, err};
     case EIO:

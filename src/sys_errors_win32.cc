@@ -36,6 +36,7 @@ constexpr CodeKind kKinds[] = {
     {ERROR_CANT_RESOLVE_FILENAME, Fail::not_regular},  // a symlink that loops
     {ERROR_CANT_ACCESS_FILE, Fail::not_regular},
     {kDirectoryNotSupported, Fail::folder},
+    {ERROR_DIRECTORY, Fail::not_folder},
     {ERROR_FILENAME_EXCED_RANGE, Fail::name_too_long},
     {ERROR_BUFFER_OVERFLOW, Fail::name_too_long},
     {ERROR_CRC, Fail::io},

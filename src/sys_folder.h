@@ -105,6 +105,13 @@ struct ListedEntry {
 // the listing gives it.
 bool list_folder(const std::function<void(const ListedEntry& entry)>& each);
 
+// Makes `path` (UTF-8) the current folder, as if the program had been
+// started there.
+Result enter_folder(const std::string& path);
+
+// Whether `path` (UTF-8) names a folder, following links.
+bool is_folder(const std::string& path);
+
 // The last part of the current folder's path, as a message names the
 // folder; nothing when the path cannot be read.
 std::optional<std::string> folder_name();

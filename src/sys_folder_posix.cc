@@ -293,6 +293,16 @@ bool list_folder(const std::function<void(const ListedEntry& entry)>& each) {
 
 bool same_name(std::string_view listed, std::string_view name) { return listed == name; }
 
+Result enter_folder(const std::string& path) {
+  if (::chdir(path.c_str()) != 0) return failure(errno);
+  return {};
+}
+
+bool is_folder(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::optional<std::string> folder_name() {
   std::string path(256, '\0');
   while (::getcwd(path.data(), path.size()) == nullptr) {

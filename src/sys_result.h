@@ -30,6 +30,7 @@ enum class Fail {
   source_went,       // the old name went while the run held the file under both
   cut_in_two,        // a rename cut in two, left so as the folder cannot be locked
   needs_lock,        // only a look and a plain rename is left, and no lock is had
+  not_folder,        // a file where a folder was needed
   linked_elsewhere,  // the file is already under another name, given in Result::entry
   other_case,        // the name is listed only in another letter case, given in Result::entry
   other,             // anything else; the OS's message tells what

@@ -67,6 +67,8 @@ RENUMBER_TEXT(reason_not_ready, "장치가 준비되지 않았습니다",
     "the device is not ready");
 RENUMBER_TEXT(reason_not_tried, "폴더 목록을 읽을 수 없어 시도하지 않았습니다",
     "not tried, as the folder could not be listed");
+RENUMBER_TEXT(reason_not_folder, "폴더가 아닙니다",
+    "not a folder");
 RENUMBER_TEXT(reason_closed, "닫혀 있습니다",
     "closed");
 RENUMBER_TEXT(reason_source_went, "이 실행이 파일을 두 이름으로 쥐고 있는 동안 옛 이름이 사라졌습니다. 다른 이름으로도 있을 수 있습니다 (renumber -c)",
@@ -165,8 +167,12 @@ RENUMBER_TEXT(see_help, "renumber --help 를 보십시오",
     "Try 'renumber --help' for more information.");
 RENUMBER_TEXT(unknown_option, "알 수 없는 옵션입니다: ",
     "unknown option: ");
-RENUMBER_TEXT(no_operands, "인자는 받지 않습니다: ",
+RENUMBER_TEXT(extra_operand, "폴더는 하나만 받습니다: ",
     "extra operand: ");
+RENUMBER_TEXT(cannot_enter, "폴더로 들어갈 수 없습니다: ",
+    "cannot enter the folder: ");
+RENUMBER_TEXT(answers_on_stdin, "답은 표준 입력으로 줍니다 (echo 1 12 3 ... | renumber)",
+    "the answers come on standard input (echo 1 12 3 ... | renumber)");
 RENUMBER_TEXT(dry_run_cannot_see, "이 폴더의 파일 시스템은 서버가 정하므로, 실제 실행은 이 미리 보기가 볼 수 없는 거부를 만날 수 있습니다",
     "a server decides this folder's file system, so the real run may meet refusals that this preview cannot see");
 
@@ -241,13 +247,14 @@ RENUMBER_TEXT(check_no_series, "바꾼 이름(.1.in, .1.out 꼴)의 파일이 �
     "no renamed file (named like .1.in, .1.out)");
 
 RENUMBER_TEXT(help,
-    "사용법: renumber [옵션]\n"
+    "사용법: renumber [옵션]... [폴더]\n"
     "지금 폴더의 파일 01-01.txt, 01-02.txt, 02-01.txt ...를 질문에 대한 답에 따라\n"
     "task 순서, 번호 순서로 .1.in, .2.in, .3.in ...(출력 파일이면 .1.out ...)으로\n"
     "바꾸고, 말한 파일 수와 2000을 .info에 씁니다. 새 이름으로 이미 있는 파일은\n"
     "덮어쓰지 않지만, .info는 (-n, -u가 아니면) 바꾼 파일이 없어도 새로 씁니다.\n"
     "답은 하나하나가 정수입니다. 읽을 수 없는 답이 있거나, 폴더에 답에 든 파일이\n"
     "하나도 없으면 아무것도 바꾸지 않습니다.\n"
+    "폴더를 주면 그 폴더에서 시작한 것처럼 합니다. 옵션은 폴더 앞뒤 어디에나 둡니다.\n"
     "\n"
     "  -a, --auto     첫 질문만 묻고 나머지 답은 폴더의 파일에서 셉니다\n"
     "  -c, --check    아무것도 바꾸지 않고, 번호가 빠짐없는지, .in과 .out이 짝을\n"
@@ -265,6 +272,8 @@ RENUMBER_TEXT(help,
     "    바뀔 이름만 한 줄에 하나씩 plan.txt에 적습니다.\n"
     "예: echo 1 | renumber -a\n"
     "    개수를 폴더의 파일에서 세어 같은 일을 합니다.\n"
+    "예: echo 1 | renumber -a ~/c2/data\n"
+    "    ~/c2/data 폴더에서 같은 일을 합니다.\n"
     "예: renumber -c > report.txt\n"
     "    찾은 것만 report.txt에 적습니다. 없으면 빈 파일입니다.\n"
     "\n"
@@ -274,7 +283,7 @@ RENUMBER_TEXT(help,
     "종료 상태: 0 모두 성공, 1 실패한 것이 있음,\n"
     "          2 아무것도 바꾸지 않고 거절함 (읽을 수 없는 답, 파일이 없는 폴더 등)\n"
     "-c의 종료 상태: 0 찾은 것이 없음, 1 찾은 것이 있음, 2 폴더 목록을 읽을 수 없음\n",
-    "Usage: renumber [option]\n"
+    "Usage: renumber [option]... [folder]\n"
     "Renames the files 01-01.txt, 01-02.txt, 02-01.txt ... of the current folder,\n"
     "as the answers to its questions say, in task order and then index order, to\n"
     ".1.in, .2.in, .3.in ... (.1.out ... for output files), and writes the stated\n"
@@ -283,6 +292,8 @@ RENUMBER_TEXT(help,
     "no file was renamed.\n"
     "Each answer is a whole number. If an answer cannot be read, or the folder\n"
     "holds none of the answers' files, nothing is changed.\n"
+    "Given a folder, it works there as if started there; options may stand before\n"
+    "or after the folder.\n"
     "\n"
     "  -a, --auto     asks the first question only and counts the other answers\n"
     "                 from the folder's files\n"
@@ -304,6 +315,8 @@ RENUMBER_TEXT(help,
     "    writes only the new names, one per line, to plan.txt.\n"
     "Example: echo 1 | renumber -a\n"
     "    does the same, counting the files in the folder.\n"
+    "Example: echo 1 | renumber -a ~/c2/data\n"
+    "    does the same in the folder ~/c2/data.\n"
     "Example: renumber -c > report.txt\n"
     "    writes only the findings to report.txt; it is empty if there are none.\n"
     "\n"

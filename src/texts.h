@@ -65,6 +65,7 @@ struct Text {
   X(lock_waiting_after)    \
   X(lock_taken_before)     \
   X(lock_taken_after)      \
+  X(reason_not_folder)     \
   X(both_names)            \
   X(one_file_before)       \
   X(one_file_after)        \
@@ -86,7 +87,9 @@ struct Text {
   X(not_together)          \
   X(see_help)              \
   X(unknown_option)        \
-  X(no_operands)           \
+  X(extra_operand)         \
+  X(cannot_enter)          \
+  X(answers_on_stdin)      \
   X(question_kind)         \
   X(question_files)        \
   X(question_tasks)        \

@@ -48,14 +48,23 @@ std::vector<Case> argument_cases() {
        2,
        "renumber: 알 수 없는 옵션입니다: '--dry'. " + usage,
        {"--dry"}},
-      {"operand_touches_nothing",
+      // One folder: a second operand, after the options or "--", is refused.
+      {"second_operand_touches_nothing",
        worked,
        rt::kWorkedAnswers,
        "",
        worked,
        2,
-       "renumber: 인자는 받지 않습니다: '-n'. " + usage,
-       {"--", "-n"}},
+       "renumber: 폴더는 하나만 받습니다: 'plan.txt'. " + usage,
+       {".", "-n", "plan.txt"}},
+      {"second_operand_after_options_end",
+       worked,
+       rt::kWorkedAnswers,
+       "",
+       worked,
+       2,
+       "renumber: 폴더는 하나만 받습니다: '-n'. " + usage,
+       {".", "--", "-n"}},
   };
 }
 
@@ -91,8 +100,8 @@ TEST(ProgramArguments, BadOnesAreQuoted) {
       {{"-\x1b[31m"}, "알 수 없는 옵션입니다: '-\\x1b'", true},
       {{"-n\x7f"}, "알 수 없는 옵션입니다: '-\\x7f'", true},
       {{"--dry\trun"}, "알 수 없는 옵션입니다: '--dry\\x09run'", true},
-      {{""}, "인자는 받지 않습니다: ''", true},
-      {{"--", "it's a\\b"}, "인자는 받지 않습니다: 'it\\'s a\\\\b'", true},
+      {{".", ""}, "폴더는 하나만 받습니다: ''", true},
+      {{".", "--", "it's a\\b"}, "폴더는 하나만 받습니다: 'it\\'s a\\\\b'", true},
       {{"-é"}, "알 수 없는 옵션입니다: '-\\xc3\\xa9'", false},
       {{"--버전"}, "알 수 없는 옵션입니다: '--\\xeb\\xb2\\x84\\xec\\xa0\\x84'", false},
   };
@@ -112,7 +121,8 @@ TEST(ProgramArguments, BadOnesAreQuoted) {
 // Letters that only look like ASCII ones are not options, whatever the code
 // page: the ANSI command line of Windows would map the fullwidth '－ｑ' to
 // -q by best fit, and CP949 would split '한'. Each is named as typed, its
-// UTF-8 bytes escaped, and nothing changes.
+// UTF-8 bytes escaped, and nothing changes: after the folder ".", one that
+// is no option is a second operand.
 TEST(ProgramArguments, LookAlikesAreNeverOptions) {
   struct Row {
     const char* arg;
@@ -136,13 +146,14 @@ TEST(ProgramArguments, LookAlikesAreNeverOptions) {
           shown += {'\\', 'x', hex[c >> 4], hex[c & 0xF]};
       }
       std::string err = "renumber: ";
-      err += row.operand ? "인자는 받지 않습니다: " : "알 수 없는 옵션입니다: ";
+      err += row.operand ? "폴더는 하나만 받습니다: " : "알 수 없는 옵션입니다: ";
       err += shown;
       err += "'. ";
       err += kUsage;
       rt::TempDir t;
       rt::write_files(t.work(), rt::kWorkedBefore);
       std::vector<std::string> words = rt::command;
+      words.emplace_back(".");
       words.emplace_back(row.arg);
       rt::Outcome r = rt::finish(t, rt::start(t, rt::kWorkedAnswers, words, [&] {
                                    setenv("LC_ALL", locale, 1);
@@ -165,11 +176,11 @@ TEST(ProgramArguments, UsageLinesFitEightyColumns) {
   const std::vector<std::vector<std::string>> bad = {
       {"-x"},
       {"--dry"},
-      {"plan.txt"},
-      {"--", "-n"},
+      {".", "plan.txt"},
+      {".", "--", "-n"},
       {"-au"},
       {"-n", "--undo", "--auto"},
-      {std::string(200, 'z')},
+      {".", std::string(200, 'z')},
   };
   for (const auto& args : bad) {
     SCOPED_TRACE(args.back());

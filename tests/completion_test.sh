@@ -44,6 +44,8 @@ offered() {
 }
 
 all="-- --auto --check --dry-run --help --quiet --undo --verbose --version -a -c -h -n -q -u -v"
+# The folder operand is completed from the folders here, never from files.
+mkdir "$prefix/here" && cd "$prefix/here" && mkdir alpha beta && touch notes.txt || exit 1
 while IFS='|' read -r line want; do
   got=$(offered "$line")
   if [[ $got != "$want" ]]; then
@@ -51,7 +53,7 @@ while IFS='|' read -r line want; do
     failed=1
   fi
 done <<EOF_CASES
-renumber |$all
+renumber |$all alpha beta
 renumber -|$all
 renumber --d|--dry-run
 renumber --q|--quiet
@@ -60,18 +62,27 @@ renumber -n --u|--undo
 renumber --vers|--version
 renumber --ver|--verbose --version
 renumber --c|--check
-renumber -c |-- --help --quiet --version -h -q
+renumber -c |-- --help --quiet --version -h -q alpha beta
 renumber -cq -|-- --help --quiet --version -h -q
 renumber --check --|-- --help --quiet --version
-renumber -n |-- --auto --dry-run --help --quiet --undo --verbose --version -a -h -n -q -u -v
+renumber -n |-- --auto --dry-run --help --quiet --undo --verbose --version -a -h -n -q -u -v alpha beta
 renumber --undo --c|
 renumber --verb|--verbose
 renumber -qv --c|
 renumber --verbose -|-- --auto --dry-run --help --quiet --undo --verbose --version -a -h -n -q -u -v
 renumber -c -|-- --help --quiet --version -h -q
+renumber a|alpha
+renumber -n b|beta
+renumber n|
 renumber x|
-renumber -- |
+renumber alpha |-- --auto --check --dry-run --help --quiet --undo --verbose --version -a -c -h -n -q -u -v
+renumber alpha -c |-- --help --quiet --version -h -q
+renumber alpha b|
+renumber -- |alpha beta
+renumber -- a|alpha
 renumber -- -|
+renumber -- alpha |
+renumber -n -- alpha -|
 EOF_CASES
 
 # Every option that --help names is offered.

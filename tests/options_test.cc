@@ -20,6 +20,7 @@ TEST(Options, EachCommandLineAsParsed) {
     const char* on;  // the options set: n, q, u, a, c
     const char* bad = "";
     bool operand = false;
+    const char* folder = nullptr;  // the operand, if one is given
   } rows[] = {
       {{}, Options::run, ""},
       {{"-n"}, Options::run, "n"},
@@ -40,13 +41,28 @@ TEST(Options, EachCommandLineAsParsed) {
       {{"--dry"}, Options::bad_usage, "", "--dry"},
       {{"--dry-run=yes"}, Options::bad_usage, "", "--dry-run=yes"},
       {{"--n"}, Options::bad_usage, "", "--n"},
-      {{"-"}, Options::bad_usage, "", "-", true},
-      {{"file", "-x"}, Options::bad_usage, "", "file", true},
-      {{"--", "-n"}, Options::bad_usage, "", "-n", true},
-      {{""}, Options::bad_usage, "", "", true},
+      {{"file", "-x"}, Options::bad_usage, "", "-x", false, "file"},
+      // One operand, the folder, in every mode; options before or after it,
+      // and "--" ends them.
+      {{"dir"}, Options::run, "", "", false, "dir"},
+      {{"-n", "dir", "-q"}, Options::run, "nq", "", false, "dir"},
+      {{"dir", "-c"}, Options::check_series, "c", "", false, "dir"},
+      {{"-u", "--", "dir"}, Options::run, "u", "", false, "dir"},
+      {{"-a", "dir"}, Options::run, "a", "", false, "dir"},
+      {{"--", "-n"}, Options::run, "", "", false, "-n"},
+      {{"-"}, Options::run, "", "", false, "-"},
+      {{""}, Options::run, "", "", false, ""},
+      {{"dir", "--help"}, Options::help, "", "", false, "dir"},
+      // A second operand is refused, and named.
+      {{"a", "b"}, Options::bad_usage, "", "b", true, "a"},
+      {{"a", "-n", "b", "c"}, Options::bad_usage, "n", "b", true, "a"},
+      {{"a", "--", "-n"}, Options::bad_usage, "", "-n", true, "a"},
+      {{"--", "a", "--"}, Options::bad_usage, "", "--", true, "a"},
+      {{"-x", "a", "b"}, Options::bad_usage, "", "-x", false, "a"},
       // A UTF-8 letter is named whole; a look-alike dash is no dash.
       {{"-\xC3\xA9"}, Options::bad_usage, "", "-\xC3\xA9"},
-      {{"\xEF\xBC\x8Dq"}, Options::bad_usage, "", "\xEF\xBC\x8Dq", true},
+      {{"\xEF\xBC\x8Dq"}, Options::run, "", "", false, "\xEF\xBC\x8Dq"},
+      {{".", "\xEF\xBC\x8Dq"}, Options::bad_usage, "", "\xEF\xBC\x8Dq", true, "."},
   };
   for (const Row& row : rows) {
     std::string line;
@@ -63,6 +79,12 @@ TEST(Options, EachCommandLineAsParsed) {
     }
     EXPECT_EQ(o.bad_argument, row.bad);
     EXPECT_EQ(o.bad_is_operand, row.operand);
+    if (row.folder) {
+      ASSERT_NE(o.folder(), nullptr);
+      EXPECT_EQ(*o.folder(), row.folder);
+    } else {
+      EXPECT_EQ(o.folder(), nullptr);
+    }
   }
 }
 

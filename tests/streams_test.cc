@@ -213,7 +213,7 @@ TEST(ProgramStreams, RedirectedTextsFollowTheLocale) {
     rt::Outcome help = rt::run(t, "", {"--help", "-x"}, row.locale);
     EXPECT_EQ(help.err.rfind(form("renumber: 알 수 없는 옵션입니다: ")), 0u) << help.err;
     rt::Outcome usage = rt::run(t, "", {"--help"}, row.locale);
-    EXPECT_EQ(usage.out.rfind(form("사용법: renumber [옵션]\n")), 0u) << usage.out;
+    EXPECT_EQ(usage.out.rfind(form("사용법: renumber [옵션]... [폴더]\n")), 0u) << usage.out;
   }
 }
 
