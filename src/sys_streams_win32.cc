@@ -1,6 +1,7 @@
 // Windows: the standard streams as consoles (UTF-16), mintty's pipes (UTF-8)
 // or files and pipes (CP949 with CR LF), and the console window that
 // Explorer makes for the program alone.
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <string>
@@ -89,12 +90,13 @@ std::wstring widen_utf8(std::string_view s) {
   return w;
 }
 
-std::string narrow_utf8(const wchar_t* w) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 1) return std::string();
+std::string narrow_utf8(std::wstring_view w) {
+  if (w.empty()) return std::string();
+  const int size = static_cast<int>(w.size());
+  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), size, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return std::string();
   std::string s(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w, -1, &s[0], n, nullptr, nullptr);
-  s.pop_back();  // the terminating NUL
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), size, &s[0], n, nullptr, nullptr);
   return s;
 }
 
@@ -120,7 +122,32 @@ Result write_console(HANDLE h, std::string_view bytes) {
   return {};
 }
 
+// Ctrl-Z then Enter at the start of a line is how a console user ends the
+// input, as Ctrl-D is on a terminal: ReadConsoleW hands it over as the
+// letter itself. Anywhere else on a line it is a letter like any other.
+constexpr wchar_t kConsoleEnd = 0x1A;
+
 }  // namespace
+
+void win32::take_console_text(ConsoleInput& in, std::wstring_view typed) {
+  std::wstring text;
+  if (in.high) text += in.high;
+  in.high = 0;
+  for (wchar_t c : typed) {
+    if (c == kConsoleEnd && in.line_start) {
+      in.ended = true;
+      break;
+    }
+    in.line_start = c == L'\n';
+    text += c;
+  }
+  if (!in.ended && !text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF) {
+    in.high = text.back();
+    text.pop_back();
+  }
+  // A lone half of a pair becomes U+FFFD, which no answer takes.
+  in.pending += narrow_utf8(text);
+}
 
 Result win32::write_handle(HANDLE h, const char* p, std::size_t left) {
   while (left > 0) {
@@ -226,12 +253,43 @@ Result write_stream(int fd, std::string_view bytes) {
   return stream_failure(write_console(h, bytes));
 }
 
+namespace {
+
+win32::ConsoleInput console_input;
+
+// The console read as UTF-16, so that every letter reaches the answers as
+// typed, in UTF-8 as on Linux: a code page would turn a fullwidth or a
+// superscript digit into its ASCII look-alike, and a letter it lacks into
+// '?'.
+long read_console(HANDLE h, char* buf, std::size_t size, Result& r) {
+  while (console_input.pending.empty() && !console_input.ended) {
+    wchar_t wide[1024];
+    DWORD got = 0;
+    if (!ReadConsoleW(h, wide, static_cast<DWORD>(std::size(wide)), &got, nullptr)) {
+      r = stream_failure(failure(GetLastError()));
+      return -1;
+    }
+    if (got == 0) {
+      console_input.ended = true;
+      break;
+    }
+    win32::take_console_text(console_input, std::wstring_view(wide, got));
+  }
+  const std::size_t n = std::min(size, console_input.pending.size());
+  console_input.pending.copy(buf, n);
+  console_input.pending.erase(0, n);
+  return static_cast<long>(n);
+}
+
+}  // namespace
+
 long read_input(char* buf, std::size_t size, Result& r) {
   HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
   if (was_closed(0) || missing_handle(h)) {
     r = {Fail::closed, ERROR_INVALID_HANDLE};
     return -1;
   }
+  if (kind_of(0) == Stream::console) return read_console(h, buf, size, r);
   DWORD want = static_cast<DWORD>(size > kHandleChunk ? kHandleChunk : size);
   DWORD got = 0;
   if (ReadFile(h, buf, want, &got, nullptr)) return static_cast<long>(got);

@@ -116,6 +116,20 @@ bool under_wine();
 // Writes all `size` bytes at `p` to `h`, as they are (sys_streams_win32.cc).
 Result write_handle(HANDLE h, const char* p, std::size_t size);
 
+// What the console has given in UTF-16 and the reader has not taken yet, in
+// UTF-8; the high half of a surrogate pair whose low half the next read
+// brings; whether the typing has ended, and whether the next letter starts
+// a line.
+struct ConsoleInput {
+  std::string pending;
+  wchar_t high = 0;
+  bool ended = false;
+  bool line_start = true;
+};
+
+// Adds what one ReadConsoleW gave, `typed`, to `in` (sys_streams_win32.cc).
+void take_console_text(ConsoleInput& in, std::wstring_view typed);
+
 // `text` with each '\n' as CR LF, the line end that Windows programs reading
 // a file or a pipe expect (sys_streams_win32.cc).
 std::string with_crlf(std::string_view text);

@@ -220,6 +220,67 @@ TEST(ProgramOnWindowsConsole, EnglishShowsOnTheConsole) {
         {locale, english_questions(), "renumber: 01-01.txt -> .1.in: a file of that name already exists"});
 }
 
+// Answers typed on the console reach the program as typed, read in UTF-16:
+// a fullwidth or a superscript digit, or a letter that a Western code page
+// lacks, is refused and quoted in UTF-8 escapes, as the Linux build refuses
+// and quotes it, where a code page turns the digit into its ASCII look-alike
+// and the letter into '?'. Ctrl-Z then Enter at the start of a line ends the
+// input, as Ctrl-D does on Linux; after an answer on its line it is a letter
+// like any other. Each row's line is what the Linux build says for the same
+// bytes piped in.
+TEST(ProgramOnWindowsConsole, TypedAnswersMeetTheLinuxRule) {
+  if (!rt::under_wine()) GTEST_SKIP() << "only the Windows build has a Windows console";
+  const char* locale = "en_US.UTF-8";
+  const char* locpath = rt::locale_path(locale);
+  if (!locpath) GTEST_SKIP() << locale << " cannot be made here (localedef, package locales)";
+  // The start of each line, up to what the console's 80 columns show on
+  // one row: the rest is the refusal's common reason.
+  const std::string not_a_number = "': not a 32-bit integer";
+  const struct {
+    const char* name;
+    std::string typed, refusal;
+  } rows[] = {
+      {"fullwidth digits", "\uFF13 \uFF12 \uFF11 \uFF12 \uFF11\r",
+       "renumber: number of files: '\\xef\\xbc\\x93" + not_a_number},
+      {"superscript digits", "\u00B3 \u00B2\r", "renumber: number of files: '\\xc2\\xb3" + not_a_number},
+      {"a Hangul letter", "\uD55C\r", "renumber: number of files: '\\xed\\x95\\x9c" + not_a_number},
+      // Two UTF-16 halves, which the console may hand over in two reads.
+      {"a digit beyond 16 bits", "\U0001D7D1\r",
+       "renumber: number of files: '\\xf0\\x9d\\x9f\\x91" + not_a_number},
+      {"Ctrl-Z then Enter", "\x1a\r", "renumber: number of files: the input ended before this answer"},
+      {"Ctrl-Z after an answer", "3\x1a\r", "renumber: number of files: '3\\x1a" + not_a_number},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    rt::TempDir t;
+    const rt::Files before = {
+        {"01-01.txt", "01-01.txt"}, {"01-02.txt", "01-02.txt"}, {"01-03.txt", "01-03.txt"}};
+    rt::write_files(t.work(), before);
+    termios raw{};
+    cfmakeraw(&raw);
+    int master = -1;
+    pid_t pid = start_on_terminal(t, locale, &raw, nullptr, master, nullptr, {}, locpath);
+    ASSERT_GE(pid, 0);
+    Screen screen{master, true};
+    ASSERT_TRUE(screen.wait_for("input 1, output 2 ?", 20000)) << screen.text();
+    // The first answer is typed until the console takes it, as Wine may
+    // drop keys while it sets the terminal up.
+    bool asked = false;
+    for (int tries = 0; tries < 20 && !asked; ++tries) {
+      ASSERT_EQ(write(master, "1\r", 2), 2);
+      asked = screen.wait_for("number of files:", 1000);
+    }
+    ASSERT_TRUE(asked) << screen.text();
+    ASSERT_EQ(write(master, row.typed.data(), row.typed.size()), static_cast<ssize_t>(row.typed.size()));
+    EXPECT_TRUE(screen.wait_for(row.refusal)) << screen.text();
+    // Ends the input, should the run still read.
+    (void)!write(master, "\x1a\r", 2);
+    const int st = rt::end_on_terminal(pid, master);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 2) << st;
+    EXPECT_EQ(rt::read_folder(t.work()), before);
+  }
+}
+
 // Answers from a file, screen on a terminal: nothing echoes the answers, so
 // the program ends the last question's line itself, before anything else
 // it writes; the plan follows without an empty line, and the closing line

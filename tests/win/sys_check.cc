@@ -13,6 +13,7 @@
 //   renumber_sys_check window   whether a run waits for Enter at its end
 //   renumber_sys_check language which language the texts are in, by the
 //                               locale's variables or the UI language
+//   renumber_sys_check console  what the console's reads come to as input
 // Prints each failed check and exits 1 if there was one.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -601,14 +602,43 @@ void language_by_variables_then_ui() {
   }
 }
 
+// What the console's reads, in UTF-16, come to as the answers' bytes: each
+// letter in UTF-8, a pair's two halves joined across two reads, and the
+// input ended by Ctrl-Z at the start of a line only, whatever follows it.
+void console_reads_come_as_typed() {
+  const struct {
+    const char* name;
+    std::vector<std::wstring> reads;
+    std::string input;
+    bool ended;
+  } rows[] = {
+      {"fullwidth and superscript digits", {L"\xFF11 \x00B9\r\n"}, "\xEF\xBC\x91 \xC2\xB9\r\n", false},
+      {"a pair in one read", {L"\xD835\xDFD1\r\n"}, "\xF0\x9D\x9F\x91\r\n", false},
+      {"a pair across two reads", {L"1 \xD835", L"\xDFD1\r\n"}, "1 \xF0\x9D\x9F\x91\r\n", false},
+      {"a lone half", {L"\xDFD1\r\n"}, "\xEF\xBF\xBD\r\n", false},
+      {"Ctrl-Z first", {L"\x1A\r\n"}, "", true},
+      {"Ctrl-Z on a later line of one read", {L"1\r\n\x1A\r\n2\r\n"}, "1\r\n", true},
+      {"Ctrl-Z on the line after a read", {L"1\r\n", L"\x1A\r\n"}, "1\r\n", true},
+      {"Ctrl-Z after an answer", {L"1\x1A\r\n"}, "1\x1A\r\n", false},
+      {"Ctrl-Z after a read that ends mid-line", {L"1", L"\x1A\r\n"}, "1\x1A\r\n", false},
+  };
+  for (const auto& row : rows) {
+    win32::ConsoleInput in;
+    for (const std::wstring& read : row.reads) win32::take_console_text(in, read);
+    check(in.pending == row.input, "console input,", std::string(row.name) + ": " + in.pending);
+    check(in.ended == row.ended, "console input ended,", row.name);
+  }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   const std::wstring what = argc > 1 ? argv[1] : L"";
   if (what != L"listing" && what != L"reasons" && what != L"rename" && what != L"summary" &&
-      what != L"remote" && what != L"window" && what != L"language") {
+      what != L"remote" && what != L"window" && what != L"language" && what != L"console") {
     std::printf(
-        "usage: renumber_sys_check listing | reasons | rename | summary | remote | window | language\n");
+        "usage: renumber_sys_check listing | reasons | rename | summary | remote | window | language | "
+        "console\n");
     return 2;
   }
   wchar_t temp[MAX_PATH];
@@ -639,6 +669,7 @@ int wmain(int argc, wchar_t** argv) {
   if (what == L"remote") only_network_drives_are_remote();
   if (what == L"window") window_waits_only_when_its_own();
   if (what == L"language") language_by_variables_then_ui();
+  if (what == L"console") console_reads_come_as_typed();
 
   WIN32_FIND_DATAW fd;
   HANDLE h = FindFirstFileW(L"*", &fd);
