@@ -44,10 +44,14 @@ void check(bool ok, const char* what) {
   }
 }
 
-// Files 1..run(t) of each task exist, and for some tasks one far out.
+// Files 1..run(t) of each task exist, and for some tasks one far out. The
+// far one is named unpadded, so below 10 it is a look-alike of the pass's
+// name and not the file the answers mean.
 long long run_of(long long task) { return (task * 37) % 200; }
 long long far_of(long long task) { return task % 5 == 0 ? 1 + (task * 7919 * 7919) % (INT_MAX - 1) : 0; }
-bool present(long long task, long long index) { return index <= run_of(task) || index == far_of(task); }
+bool present(long long task, long long index) {
+  return index <= run_of(task) || (index == far_of(task) && index >= 10);
+}
 
 enum class FolderListing { full, none, breaks_off };
 
@@ -107,8 +111,7 @@ class MemoryFolder : public Folder {
         for (long long f = 1; f <= run_of(t); ++f) {
           v.emplace_back(source_name(t, f).view(), f <= run_of(t) / 2);
         }
-        // Unpadded: below 10 not the name the pass builds, though it reads
-        // as the same file.
+        // Unpadded: below 10 not the name the pass builds, so not the file.
         if (far_of(t)) {
           std::snprintf(name, sizeof name, "%02d-%lld.txt", t, far_of(t));
           v.emplace_back(name, false);
