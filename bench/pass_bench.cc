@@ -129,8 +129,10 @@ void print_targets(const Options& o, const Rounds& m, long rss_small) {
   std::printf("%-52s %8.2f  (target about %.0f)\n", "time growth, tenfold files",
               median(m.ours) / median(m.tenth_ours),
               static_cast<double>(files) / static_cast<double>(tenth_files));
-  std::printf("%-52s %8.3f  (target <= 1 MiB: %s)\n", "memory growth, MiB", rss_diff_mib,
-              verdict(rss_diff_mib <= 1.0));
+  // The renames done are kept as runs of numbers and the listing as the
+  // canonical names alone, so what grows with the files is one number each.
+  std::printf("%-52s %8.3f  (target <= 0.6 MiB: %s)\n", "memory growth, MiB", rss_diff_mib,
+              verdict(rss_diff_mib <= 0.6));
 }
 
 }  // namespace

@@ -59,8 +59,12 @@ class Reporter {
       // The pass goes up the series.
       if (tally_.lowest.view().empty()) tally_.lowest = naming_.to(task, first);
       tally_.highest = naming_.to(task, last);
-      for (long long i = first; i <= last; ++i)
-        tally_.targets.push_back(static_cast<std::int32_t>(naming_.seq(task, i)));
+      const auto from = static_cast<std::int32_t>(naming_.seq(task, first)),
+                 to = static_cast<std::int32_t>(naming_.seq(task, last));
+      if (!tally_.targets.empty() && tally_.targets.back().last + 1 == from)
+        tally_.targets.back().last = to;
+      else
+        tally_.targets.push_back({from, to});
     }
     if (r.ok()) return;
     if (open_)

@@ -14,13 +14,21 @@
 
 namespace renumber {
 
+// The numbers first to last.
+struct NumberRun {
+  std::int32_t first, last;
+};
+
 // What a run came to, as its closing line tells it.
 struct Tally {
   long long renamed = 0;
-  long long not_renamed = 0;          // as the failure lines count them, missing and untried files included
-  long long left_out = 0;             // as the note on the files the answers leave out counts them
-  Name lowest, highest;               // going forward, the lowest and highest target a file went to
-  std::vector<std::int32_t> targets;  // going forward, the numbers of the targets files went to, rising
+  long long not_renamed = 0;  // as the failure lines count them, missing and untried files included
+  long long left_out = 0;     // as the note on the files the answers leave out counts them
+  Name lowest, highest;       // going forward, the lowest and highest target a file went to
+  // Going forward, the numbers of the targets files went to, rising, as runs
+  // of numbers: the pass numbers the files in order, and only a failure
+  // breaks a run, so a whole series is one run however many files it holds.
+  std::vector<NumberRun> targets;
   // The pass stopped at its first rename, which only the folder's lock
   // would make safe: nothing is changed, and the run is refused.
   bool refused = false;

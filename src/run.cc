@@ -174,13 +174,17 @@ bool write_summary(const Answers& a, Folder& folder, Out& err, bool dry_run) {
 // After a forward run into one kind beside the other kind's series: each
 // run of numbers that one kind has and the other lacks, as the folder now
 // stands (the listing and `renamed`, rising), in the check's words.
-void name_unpaired(Kind kind, const SourceListing& listing, const std::vector<std::int32_t>& renamed,
-                   Out& err) {
+void name_unpaired(Kind kind, const SourceListing& listing, const std::vector<NumberRun>& renamed, Out& err) {
   const std::vector<std::int32_t>& other = listing.targets(other_kind(kind));
   if (other.empty()) return;
   std::vector<std::int32_t> mine = listing.targets(kind);
-  mine.insert(mine.end(), renamed.begin(), renamed.end());
-  std::inplace_merge(mine.begin(), mine.end() - static_cast<std::ptrdiff_t>(renamed.size()), mine.end());
+  const auto listed = static_cast<std::ptrdiff_t>(mine.size());
+  for (const NumberRun& run : renamed)
+    for (std::int32_t seq = run.first;; ++seq) {
+      mine.push_back(seq);
+      if (seq == run.last) break;
+    }
+  std::inplace_merge(mine.begin(), mine.begin() + listed, mine.end());
   mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
   ByKind<const std::vector<std::int32_t>*> now;
   now[kind] = &mine;

@@ -251,6 +251,13 @@ TEST(Pass, TallyCountsEachFileOnceAsRenamedOrNot) {
     EXPECT_EQ(tally.not_renamed, row.not_renamed);
     EXPECT_EQ(tally.lowest.view(), row.lowest);
     EXPECT_EQ(tally.highest.view(), row.highest);
+    // The targets reached, as runs of numbers that a failure breaks and the
+    // end of a task does not.
+    using Runs = std::vector<std::pair<int, int>>;
+    Runs runs;
+    for (const renumber::NumberRun& run : tally.targets) runs.emplace_back(run.first, run.last);
+    const Runs expected = row.renamed ? Runs{{1, 1}, {3, 4}} : Runs{};
+    EXPECT_EQ(runs, expected);
   }
   // Back to the sources: no range of targets.
   MemoryFolder back;
