@@ -19,11 +19,13 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "fuse_mount.h"
 #include "harness.h"
 #include "sys_posix.h"
 #include "test_data.h"
@@ -84,10 +86,10 @@ class Making {
   bool bindfs(const rt::fs::path& under) {
     if (std::system("command -v bindfs >/dev/null") != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
       return false;
-    const std::string cmd = "bindfs '" + under.string() + "' '" + work().string() + "' 2>/dev/null";
-    if (std::system(cmd.c_str()) != 0) return false;
-    const rt::fs::path target = work();
-    undo_.push_back([target] { umount2(target.c_str(), MNT_DETACH); });
+    // The daemon, the test's own child, ends with the undo or with the test.
+    auto daemon = std::make_shared<rt::FuseDaemon>(rt::bindfs_words(under, work()), work());
+    if (!daemon->mounted()) return false;
+    undo_.push_back([daemon]() mutable { daemon.reset(); });
     return true;
   }
   // A bind mount of the folder onto itself, read-only.

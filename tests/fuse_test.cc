@@ -1,15 +1,18 @@
 // The link fallback on a real FUSE mount (bindfs), where the kernel's
 // no-replace rename is refused and link() stands in for it.
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "fuse_mount.h"
 #include "harness.h"
 #include "test_data.h"
 
@@ -29,8 +32,7 @@ TEST(ProgramOnFuse, LinkRefusedByTheProtectionRenamesUnderTheLock) {
   if (rt::read_file("/proc/sys/fs/protected_hardlinks") != "1\n")
     GTEST_SKIP() << "fs.protected_hardlinks is off";
   // The mount stays with this process and goes with it.
-  ASSERT_EQ(unshare(CLONE_NEWNS), 0);
-  ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+  ASSERT_TRUE(rt::own_mount_namespace());
 
   rt::TempDir t;
   const rt::fs::path under = t.root() / "under";
@@ -40,12 +42,14 @@ TEST(ProgramOnFuse, LinkRefusedByTheProtectionRenamesUnderTheLock) {
   ASSERT_EQ(chmod(under.c_str(), 0777), 0);
   ASSERT_EQ(chown((under / "01-01.txt").c_str(), other, other), 0);
   ASSERT_EQ(chown((under / "01-02.txt").c_str(), runner, runner), 0);
-  const std::string mount_cmd = "bindfs '" + under.string() + "' '" + t.work().string() + "'";
-  ASSERT_EQ(std::system(mount_cmd.c_str()), 0);
-
-  rt::Outcome r = rt::finish(t, rt::start(t, "1 2 1 1 2", rt::as_user(t, rt::command, runner)));
-  const Files after = rt::read_folder(t.work());
-  umount2(t.work().c_str(), MNT_DETACH);
+  Files after;
+  rt::Outcome r;
+  {
+    const rt::FuseDaemon bindfs(rt::bindfs_words(under, t.work()), t.work());
+    ASSERT_TRUE(bindfs.mounted());
+    r = rt::finish(t, rt::start(t, "1 2 1 1 2", rt::as_user(t, rt::command, runner)));
+    after = rt::read_folder(t.work());
+  }
 
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
@@ -60,8 +64,7 @@ TEST(ProgramOnFuse, DryRunSaysWhatItCannotSee) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount";
   if (std::system("command -v bindfs >/dev/null") != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
     GTEST_SKIP() << "needs bindfs and /dev/fuse";
-  ASSERT_EQ(unshare(CLONE_NEWNS), 0);
-  ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+  ASSERT_TRUE(rt::own_mount_namespace());
 
   rt::TempDir fuse, plain;
   const rt::fs::path under = fuse.root() / "under";
@@ -69,8 +72,8 @@ TEST(ProgramOnFuse, DryRunSaysWhatItCannotSee) {
   const Files files = {{"01-01.txt", "a"}, {"01-02.txt", "b"}, {".1.out", "c"}, {".2.out", "d"}};
   rt::write_files(under, files);
   rt::write_files(plain.work(), files);
-  const std::string mount_cmd = "bindfs '" + under.string() + "' '" + fuse.work().string() + "'";
-  ASSERT_EQ(std::system(mount_cmd.c_str()), 0);
+  const rt::FuseDaemon bindfs(rt::bindfs_words(under, fuse.work()), fuse.work());
+  ASSERT_TRUE(bindfs.mounted());
   const std::string warning = rt::cp949(rt::kCannotSee);
   for (const char* option : {"-n", "-nq", "-nu", "-nqu"}) {
     for (const char* answers : {"1 2 1 1 2", "2 1 1 1 1", "x"}) {
@@ -88,7 +91,116 @@ TEST(ProgramOnFuse, DryRunSaysWhatItCannotSee) {
   const rt::Outcome quiet = rt::finish(fuse, rt::start(fuse, "1 2 1 1 2", words, [] { close(2); }));
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(rt::read_folder(fuse.work()), files);
-  umount2(fuse.work().c_str(), MNT_DETACH);
 }
+
+// A test that is killed takes its FUSE daemon with it: a child that has
+// mounted is killed with SIGKILL, and the daemon it started is gone within
+// 2 s. This process takes in the orphans (PR_SET_CHILD_SUBREAPER), so that
+// it can tell a daemon that ended from one that lives on elsewhere.
+TEST(ProgramOnFuse, DaemonEndsWhenTheTestIsKilled) {
+  if (rt::under_wine()) GTEST_SKIP() << "a FUSE mount of the Linux side";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount";
+  if (std::system("command -v bindfs >/dev/null") != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
+    GTEST_SKIP() << "needs bindfs and /dev/fuse";
+  rt::TempDir t;
+  const rt::fs::path under = t.root() / "under";
+  rt::fs::create_directory(under);
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  int pids[2];
+  ASSERT_EQ(pipe(pids), 0);
+  const pid_t test = fork();
+  if (test == 0) {
+    close(pids[0]);
+    if (!rt::own_mount_namespace()) _exit(1);
+    const rt::FuseDaemon bindfs(rt::bindfs_words(under, t.work()), t.work());
+    const pid_t daemon = bindfs.mounted() ? bindfs.pid() : -1;
+    if (write(pids[1], &daemon, sizeof daemon) != sizeof daemon) _exit(1);
+    for (;;) pause();
+  }
+  close(pids[1]);
+  pid_t daemon = -1;
+  const bool told = read(pids[0], &daemon, sizeof daemon) == sizeof daemon;
+  close(pids[0]);
+  kill(test, SIGKILL);
+  waitpid(test, nullptr, 0);
+  ASSERT_TRUE(told);
+  ASSERT_GT(daemon, 0) << "bindfs did not mount";
+  bool gone = false;
+  for (int waited = 0; waited <= 2000 && !gone; waited += 10) {
+    gone = waitpid(daemon, nullptr, WNOHANG) == daemon;
+    if (!gone) usleep(10000);
+  }
+  if (!gone) {
+    kill(daemon, SIGKILL);
+    waitpid(daemon, nullptr, 0);
+  }
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  EXPECT_TRUE(gone) << "the daemon outlived the test that started it";
+}
+
+// FAT and exFAT as users mount their USB sticks, through FUSE: names match
+// without their letter case, and there are no modes to set. Only the names
+// that the listing shows exactly are the run's, and .info is replaced.
+class ProgramOnStick : public testing::TestWithParam<rt::Stick> {};
+
+TEST_P(ProgramOnStick, OnlyExactNamesAndTheSummaryReplaced) {
+  if (rt::under_wine()) GTEST_SKIP() << "a FUSE mount of the Linux side";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount an image through FUSE";
+  ASSERT_TRUE(rt::own_mount_namespace());
+  const std::string not_renamed = "이름을 바꾸지 않았습니다: 대소문자만 다른 ";
+  const struct {
+    const char* name;
+    Files before;
+    const char* answers;
+    const char* option;
+    int status;
+    std::string out, err;
+    Files after;
+  } rows[] = {
+      {"forward",
+       {{"01-01.TXT", "upper"}, {"01-02.txt", "lower"}, {".info", "9\n2000\n"}},
+       "1 2 1 1 2",
+       "-q",
+       1,
+       "",
+       "renumber: 01-01.txt -> .1.in: " + not_renamed +
+           "01-01.TXT 파일만 있습니다\n"
+           "renumber: .info: 파일 수가 바뀌었습니다: 9 -> 2\n",
+       {{"01-01.TXT", "upper"}, {".2.in", "lower"}, {".info", rt::summary(2)}}},
+      {"undo",
+       {{".1.in", "a"}, {".2.IN", "MINE"}},
+       "1 2 1 1 2",
+       "-uq",
+       1,
+       "",
+       "renumber: .2.in -> 01-02.txt: " + not_renamed + ".2.IN 파일만 있습니다\n",
+       {{"01-01.txt", "a"}, {".2.IN", "MINE"}}},
+      {"check",
+       {{".1.in", "a"}, {".2.IN", "MINE"}, {".3.in", "c"}, {".info", "3\n2000\n"}},
+       "",
+       "-c",
+       1,
+       ".2.in: 번호가 빠졌습니다; 대소문자만 다른 .2.IN 파일이 있습니다\n",
+       "",
+       {{".1.in", "a"}, {".2.IN", "MINE"}, {".3.in", "c"}, {".info", "3\n2000\n"}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    rt::TempDir t;
+    const rt::StickMount stick(GetParam(), t.root() / "stick.img", t.work());
+    if (!stick.why_not().empty()) GTEST_SKIP() << stick.why_not();
+    rt::write_files(t.work(), row.before);
+    const rt::Outcome r = rt::run(t, row.answers, {row.option});
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(r.out, rt::cp949(row.out));
+    EXPECT_EQ(r.err, rt::cp949(row.err));
+    EXPECT_EQ(rt::read_folder(t.work()), row.after);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sticks, ProgramOnStick, testing::Values(rt::Stick::fat, rt::Stick::exfat),
+                         [](const testing::TestParamInfo<rt::Stick>& i) {
+                           return std::string(i.param == rt::Stick::fat ? "fusefat" : "exfat_fuse");
+                         });
 
 }  // namespace

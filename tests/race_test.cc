@@ -19,10 +19,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "fuse_mount.h"
 #include "harness.h"
 #include "test_data.h"
 
@@ -102,6 +104,7 @@ TEST_P(TwoRunsAtOnce, TakeTurns) {
   if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
   if (row.unreadable && geteuid() != 0) GTEST_SKIP() << "needs root, to run as another user";
   rt::TempDir t, other;
+  std::optional<rt::FuseDaemon> bindfs;
   rt::fs::path folder = t.work();
   std::vector<std::string> program = {RENUMBER_LINK_PATH_CMD};
   if (row.path == Path::look) program = {"env", "RENUMBER_TEST_NO_LINKS=1", RENUMBER_LINK_PATH_CMD};
@@ -109,13 +112,13 @@ TEST_P(TwoRunsAtOnce, TakeTurns) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount";
     if (std::system("command -v bindfs >/dev/null") != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
       GTEST_SKIP() << "needs bindfs and /dev/fuse";
-    // The mount stays with this process and goes with it.
-    ASSERT_EQ(unshare(CLONE_NEWNS), 0);
-    ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+    // The mount stays with this process and goes with it, and so does its
+    // daemon.
+    ASSERT_TRUE(rt::own_mount_namespace());
     folder = t.root() / "under";
     rt::fs::create_directory(folder);
-    const std::string mount_cmd = "bindfs '" + folder.string() + "' '" + t.work().string() + "'";
-    ASSERT_EQ(std::system(mount_cmd.c_str()), 0);
+    bindfs.emplace(rt::bindfs_words(folder, t.work()), t.work());
+    ASSERT_TRUE(bindfs->mounted());
     program = rt::command;
   }
   rt::write_files(folder, row.before);
@@ -150,7 +153,7 @@ TEST_P(TwoRunsAtOnce, TakeTurns) {
   const rt::Outcome one = rt::finish(t, first);
   if (row.unreadable) chmod(folder.c_str(), 0755);
   Files after = rt::read_folder(t.work());
-  if (row.path == Path::bindfs) umount2(t.work().c_str(), MNT_DETACH);
+  bindfs.reset();
 
   after.erase(".info");  // the forward runs write one
   EXPECT_EQ(after, row.after);
