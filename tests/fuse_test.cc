@@ -93,6 +93,46 @@ TEST(ProgramOnFuse, DryRunSaysWhatItCannotSee) {
   EXPECT_EQ(rt::read_folder(fuse.work()), files);
 }
 
+// bindfs --chmod-deny refuses every change of mode: the summary is replaced
+// all the same where the new file has the old one's mode, or grants no
+// more, and refused where it would let others read what they could not.
+TEST(ProgramOnFuse, SummaryWhereNoModeMayBeSet) {
+  if (rt::under_wine()) GTEST_SKIP() << "a FUSE mount of the Linux side";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount";
+  if (std::system("command -v bindfs >/dev/null") != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
+    GTEST_SKIP() << "needs bindfs and /dev/fuse";
+  ASSERT_TRUE(rt::own_mount_namespace());
+  const struct {
+    const char* name;
+    mode_t old_mode;
+    int status;
+    const char* err;
+    const char* info;
+  } rows[] = {
+      {"same_mode", 0644, 0, "renumber: .info: 파일 수가 바뀌었습니다: 9 -> 1\n", "1\n2000\n"},
+      {"narrower_mode_asked_for", 0664, 0, "renumber: .info: 파일 수가 바뀌었습니다: 9 -> 1\n", "1\n2000\n"},
+      {"wider_than_the_old", 0600, 1, "renumber: .info: 요약 파일을 쓸 수 없습니다: 권한이 없습니다\n",
+       "9\n2000\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    rt::TempDir t;
+    const rt::fs::path under = t.root() / "under";
+    rt::fs::create_directory(under);
+    rt::write_files(under, {{"01-01.txt", "a"}, {".info", "9\n2000\n"}});
+    ASSERT_EQ(chmod((under / ".info").c_str(), row.old_mode), 0);
+    std::vector<std::string> words = rt::bindfs_words(under, t.work());
+    words.insert(words.begin() + 1, "--chmod-deny");
+    const rt::FuseDaemon bindfs(words, t.work());
+    ASSERT_TRUE(bindfs.mounted());
+    const rt::Outcome r = rt::run(t, "1 1 1 1 1", {"-q"});
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(r.err, rt::cp949(row.err));
+    EXPECT_EQ(rt::read_file(t.work() / ".info"), row.info);
+    EXPECT_TRUE(rt::fs::exists(t.work() / ".1.in"));
+  }
+}
+
 // A test that is killed takes its FUSE daemon with it: a child that has
 // mounted is killed with SIGKILL, and the daemon it started is gone within
 // 2 s. This process takes in the orphans (PR_SET_CHILD_SUBREAPER), so that
