@@ -111,8 +111,10 @@ void report_none_here(const Answers& a, Out& err) {
 }
 
 // False, said once on `err` with the folder named, when another program
-// holds the folder so that no change could go through.
-bool folder_open(Folder& folder, Out& err) {
+// holds the folder so that no change could go through; a run that would
+// change nothing (an undo of no files) does not ask.
+bool folder_open(const Answers& a, Direction dir, Folder& folder, Out& err) {
+  if (dir == Direction::undo && total_files(a) <= 0) return true;
   if (folder.open_to_changes().ok()) return true;
   const std::optional<std::string> name = sys::folder_name();
   write_error(err, quoted(name ? *name : "."), text::folder_held);
@@ -256,7 +258,7 @@ int run_once(std::istream& in, Out& out, Out& err, Folder& folder, const Setting
     report_none_here(a, err);
     return kRefused;
   }
-  if (!folder_open(folder, err)) return kRefused;
+  if (!folder_open(a, s.dir, folder, err)) return kRefused;
   Tally tally;
   bool ok = rename_all(a, s.dir, listing.for_pass(), folder, err, &tally);
   out.flush();

@@ -184,32 +184,42 @@ TEST(ProgramOnWindows, FileHeldByAnotherProgram) {
 TEST(ProgramOnWindows, FolderHeldWithoutSharingWriting) {
   SKIP_WITHOUT_HELPER();
   const Files before = {{"01-01.txt", "01-01.txt"}, {"01-02.txt", "01-02.txt"}, {"02-01.txt", "02-01.txt"}};
+  const std::string held =
+      "renumber: 'work': 다른 프로그램이 이 폴더를 열어 두고 새 이름을 막고 있어 아무것도 바꾸지 "
+      "않았습니다\n";
   struct Row {
+    const char* name;
     const char* held_ms;
+    std::vector<std::string> args;
+    const char* input;
     int status;
     std::string err;
     Files after;
   } rows[] = {
-      {"300",
+      {"let go within the wait",
+       "300",
+       {},
+       "1 3 2 1 2 1",
        0,
        "",
        {{".1.in", "01-01.txt"},
         {".2.in", "01-02.txt"},
         {".3.in", "02-01.txt"},
         {".info", rt::text_file(rt::summary(3))}}},
-      {"600000", 2,
-       "renumber: 'work': 다른 프로그램이 이 폴더를 열어 두고 새 이름을 막고 있어 아무것도 바꾸지 "
-       "않았습니다\n",
-       before},
+      {"held for the run", "600000", {}, "1 3 2 1 2 1", 2, held, before},
+      {"an undo", "600000", {"-u"}, "1 3 2 1 2 1", 2, held, before},
+      // Nothing to change, so nothing to refuse.
+      {"an undo of no files", "600000", {"-u"}, "1 0 1 1 0", 0, "", before},
   };
   for (const Row& row : rows)
     for (const bool dry : {false, true}) {
-      SCOPED_TRACE(std::string("held for ") + row.held_ms + " ms" + (dry ? ", dry run" : ""));
+      SCOPED_TRACE(std::string(row.name) + (dry ? ", dry run" : ""));
       rt::TempDir t;
       rt::write_files(t.work(), before);
       std::vector<std::string> words = through_helper({"hold-folder", ".", row.held_ms});
+      words.insert(words.end(), row.args.begin(), row.args.end());
       if (dry) words.push_back("-n");
-      const rt::Outcome r = rt::finish(t, rt::start(t, "1 3 2 1 2 1", words));
+      const rt::Outcome r = rt::finish(t, rt::start(t, row.input, words));
       EXPECT_EQ(r.status, row.status);
       EXPECT_EQ(r.err, rt::cp949(rt::text_file(row.err)));
       EXPECT_EQ(rt::read_folder(t.work()), dry ? before : row.after);
