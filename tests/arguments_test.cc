@@ -134,7 +134,7 @@ TEST(ProgramArguments, LookAlikesAreNeverOptions) {
   for (const char* locale : {"C.UTF-8", "ko_KR.UTF-8"}) {
     const bool korean = std::string_view(locale) == "ko_KR.UTF-8";
     const char* locales = korean ? rt::locale_path(locale) : "";
-    if (!locales) GTEST_SKIP() << "ko_KR.UTF-8 is not installed, and localedef cannot make it";
+    if (!locales) RT_SKIP(tool) << "ko_KR.UTF-8 is not installed, and localedef cannot make it";
     for (const Row& row : rows) {
       SCOPED_TRACE(std::string(locale) + " " + row.arg);
       std::string shown = "'";

@@ -498,8 +498,8 @@ TEST(ProgramAuto, LeavesTheRestOfStdinUnread) {
 // A folder renamed already is told by the one listing of the folder, which
 // records the targets it meets: no target is looked at on its own.
 TEST(ProgramRenamedAlready, ToldByTheListingAlone) {
-  if (rt::under_wine()) GTEST_SKIP() << "strace follows the Linux program";
-  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  if (rt::under_wine()) RT_SKIP(windows) << "strace follows the Linux program";
+  if (std::system("strace -V >/dev/null 2>&1") != 0) RT_SKIP(tool) << "needs strace";
   Files renamed;
   for (int i = 1; i <= 50; ++i) renamed["." + std::to_string(i) + ".in"] = "x";
   for (const char* args : {"-q", "-qn"}) {
@@ -845,7 +845,7 @@ TEST(ProgramSummaryNote, AChangedCountIsSaid) {
 // The old .info is read where it is replaced, never through a symlink: a
 // link is not replaced, so nothing is said of what it leads to.
 TEST(ProgramSummaryNote, NeverReadThroughASymlink) {
-  if (rt::under_wine()) GTEST_SKIP() << "a Linux symlink";
+  if (rt::under_wine()) RT_SKIP(windows) << "a Linux symlink";
   rt::TempDir t;
   rt::write_files(t.root(), {{"elsewhere", "5\n2000\n"}});
   rt::write_files(t.work(), rt::kWorkedBefore);

@@ -227,7 +227,7 @@ class ProgramCheck : public testing::TestWithParam<State> {};
 TEST_P(ProgramCheck, FindingsOnStdoutAndTheFolderUnchanged) {
   const State& s = GetParam();
   if (s.native_only && rt::under_wine())
-    GTEST_SKIP() << "Wine shows no dangling link, FIFO or hard link, and lists no file numbers";
+    RT_SKIP(windows) << "Wine shows no dangling link, FIFO or hard link, and lists no file numbers";
   rt::TempDir t;
   rt::write_files(t.work(), s.files);
   if (s.arrange) s.arrange(t.work());
@@ -285,7 +285,7 @@ TEST(ProgramCheckOptions, LeavesStdinUnread) {
 
 // A folder the check cannot list stops it: said on stderr, exit 2.
 TEST(ProgramCheckFaults, UnlistableFolderStopsTheCheck) {
-  if (rt::under_wine()) GTEST_SKIP() << "Wine starts in C:\\ in a folder it may not list";
+  if (rt::under_wine()) RT_SKIP(windows) << "Wine starts in C:\\ in a folder it may not list";
   rt::TempDir t;
   rt::write_files(t.work(), kWhole + kInfo3);
   std::vector<std::string> words = rt::command;

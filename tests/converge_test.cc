@@ -22,7 +22,7 @@ using rt::Files;
 // The half-done rename a kill leaves on the link fallback: the file under
 // both names. The next run finishes it instead of refusing the target.
 TEST(ProgramConverges, HalfDoneRenameIsFinished) {
-  if (rt::under_wine()) GTEST_SKIP() << "hard links are made from the Linux side";
+  if (rt::under_wine()) RT_SKIP(windows) << "hard links are made from the Linux side";
   rt::TempDir t;
   rt::write_files(t.work(), {{"01-01.txt", "a"}, {"01-02.txt", "b"}});
   rt::fs::create_hard_link(t.work() / "01-01.txt", t.work() / ".1.in");
@@ -62,7 +62,7 @@ std::vector<Path> paths() {
 // rename path it is refused for that file alone, which keeps both its names,
 // and the dry run says so as the real run does.
 TEST(ProgramConverges, HalfDoneRenameOfOtherAnswersIsRefused) {
-  if (rt::under_wine()) GTEST_SKIP() << "hard links are made from the Linux side";
+  if (rt::under_wine()) RT_SKIP(windows) << "hard links are made from the Linux side";
   const struct {
     const char* name;
     const char* answers;
@@ -122,7 +122,7 @@ TEST(ProgramConverges, HalfDoneRenameOfOtherAnswersIsRefused) {
 // either path, and the dry run says so; its own source is the rename the
 // undo finishes.
 TEST(ProgramConverges, UndoRefusesAHalfDoneLinkToAnotherSource) {
-  if (rt::under_wine()) GTEST_SKIP() << "hard links are made from the Linux side";
+  if (rt::under_wine()) RT_SKIP(windows) << "hard links are made from the Linux side";
   using Link = std::pair<const char*, const char*>;  // a source and the target it is one file with
   const struct {
     const char* name;
@@ -319,8 +319,8 @@ void untraced_leak_check() { setenv("ASAN_OPTIONS", "detect_leaks=0", 1); }
 // moment). The next run with the same answers finishes the job, and the
 // leftover, which is the user's to remove, stays as it was.
 TEST(ProgramConverges, KilledAtEachSystemCall) {
-  if (rt::under_wine()) GTEST_SKIP() << "strace follows the Linux program";
-  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  if (rt::under_wine()) RT_SKIP(windows) << "strace follows the Linux program";
+  if (std::system("strace -V >/dev/null 2>&1") != 0) RT_SKIP(tool) << "needs strace";
   const Files before = {{".info", "9\n2000\n"}, {"01-01.txt", "a"}, {"01-02.txt", "b"}, {"02-01.txt", "c"}};
   const std::map<std::string, std::string> renamed = {
       {"01-01.txt", ".1.in"}, {"01-02.txt", ".2.in"}, {"02-01.txt", ".3.in"}};

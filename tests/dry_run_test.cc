@@ -450,13 +450,15 @@ class ProgramDryRunForesees : public testing::TestWithParam<std::tuple<State, Pa
 TEST_P(ProgramDryRunForesees, WhatTheRealRunMeets) {
   const auto& [s, path] = GetParam();
   if (s.linux_root && rt::under_wine())
-    GTEST_SKIP() << "made with Linux calls; the Windows states are a table of their own";
+    RT_SKIP(windows) << "made with Linux calls; the Windows states are a table of their own";
   if (s.linux_root && geteuid() != 0)
-    GTEST_SKIP() << "needs root, to set flags, mount and run as other users";
+    RT_SKIP(root) << "needs root, to set flags, mount and run as other users";
   for (rt::TempDir* t : {&dry_, &real_}) {
     Making m(*t, undo_);
     const std::string why = s.make(m);
-    if (!why.empty()) GTEST_SKIP() << why;
+    // What a state cannot make here is a mount, or a flag or a size of the
+    // filesystem.
+    if (!why.empty()) RT_SKIP(mount) << why;
   }
   const Files before = rt::read_folder(dry_.work());
   ASSERT_EQ(rt::read_folder(real_.work()), before);

@@ -166,7 +166,7 @@ TEST(ProgramDryRunForeseesOnWindows, SameStatusAndStderrAsTheRealRun) {
 // for .info as the real run meets it. Each folder is a small tmpfs of its
 // own, filled, so that the runs' output beside it still has room.
 TEST(ProgramDryRunForeseesOnWindows, FullDiskRefusesTheSummary) {
-  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  if (geteuid() != 0) RT_SKIP(root) << "mounting a small tmpfs needs root";
   const Files source = {{"01-01.txt", "01-01.txt"}, {".info", "old\n"}};
   rt::TempDir dry, real;
   struct Mounts {
@@ -177,7 +177,7 @@ TEST(ProgramDryRunForeseesOnWindows, FullDiskRefusesTheSummary) {
   } mounts;
   for (const rt::TempDir* t : {&dry, &real}) {
     if (mount("tmpfs", t->work().c_str(), "tmpfs", 0, "size=64k") != 0)
-      GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+      RT_SKIP(mount) << "cannot mount a tmpfs: " << std::strerror(errno);
     mounts.on.push_back(t->work());
     rt::write_files(t->work(), source);
     std::ofstream f(t->work() / "filler", std::ios::binary);
@@ -221,7 +221,7 @@ std::vector<std::string> holding(const char* files, const char* ms, std::vector<
 // no look can foresee: only the real run meets it, and waits for it too.
 TEST(ProgramDryRunForeseesOnWindows, SummaryHeldByAnotherProgram) {
   if (!rt::under_wine() || !std::getenv("RENUMBER_HELPER"))
-    GTEST_SKIP() << "needs Wine and the Windows-side helper (RENUMBER_HELPER)";
+    RT_SKIP(wine) << "needs Wine and the Windows-side helper (RENUMBER_HELPER)";
   const Files source = {{"01-01.txt", "01-01.txt"}, {".info", rt::text_file(rt::summary(9))}};
   const std::string held = kSummaryFailed + "다른 프로그램이 파일을 사용하고 있습니다\n";
   // A .info replaced says its count changed, 9 to 1; the dry run says it in the conditional.
@@ -271,7 +271,7 @@ TEST(ProgramDryRunForeseesOnWindows, SummaryHeldByAnotherProgram) {
 TEST(ProgramDryRunForeseesOnWindows, SaysWhereANetworkDriveDecides) {
   const char* network = std::getenv("RENUMBER_NETWORK_DRIVE");
   if (!rt::under_wine() || !network)
-    GTEST_SKIP() << "needs Wine and its network drive (RENUMBER_NETWORK_DRIVE)";
+    RT_SKIP(wine) << "needs Wine and its network drive (RENUMBER_NETWORK_DRIVE)";
   const std::string line = rt::kCannotSee;
   const Files source = {{"01-01.txt", "01-01.txt"}, {"01-02.txt", "01-02.txt"}};
   const std::vector<std::string> runs[] = {{"-n"}, {"-nq"}, {"-nu"}, {"-nuq"}, {}, {"-q"}};

@@ -259,7 +259,7 @@ std::string on_screen(const std::string& text) {
 // English and nothing else, and a run that renames closes with its line;
 // under an English locale, and wherever none names a language.
 TEST(ProgramInEnglish, TerminalShowsEnglishOnly) {
-  if (rt::under_wine()) GTEST_SKIP() << "Wine gives the program no POSIX terminal to test";
+  if (rt::under_wine()) RT_SKIP(windows) << "Wine gives the program no POSIX terminal to test";
   const std::vector<std::pair<const char*, Environment>> locales = {
       {"en_US.UTF-8", english()},
       {"no locale", {}},
@@ -307,7 +307,7 @@ TEST(ProgramInEnglish, TerminalShowsEnglishOnly) {
 // Where no locale names a language, stdin alone on a terminal makes every
 // stream English, files included: as `out=$(renumber -c)` typed at a prompt.
 TEST(ProgramInEnglish, TerminalOnStdinAloneMakesFilesEnglish) {
-  if (rt::under_wine()) GTEST_SKIP() << "Wine gives the program no POSIX terminal to test";
+  if (rt::under_wine()) RT_SKIP(windows) << "Wine gives the program no POSIX terminal to test";
   rt::TempDir t;
   rt::write_files(t.work(), {{".1.in", ""}, {".info", "3\n2000\n"}, {"01-05.txt", ""}});
   int master = -1, slave = -1;
@@ -327,7 +327,7 @@ TEST(ProgramInEnglish, TerminalOnStdinAloneMakesFilesEnglish) {
 
 // A whole run typed on a terminal, as its user sees it.
 TEST(ProgramInEnglish, WholeRunTypedOnATerminal) {
-  if (rt::under_wine()) GTEST_SKIP() << "Wine gives the program no POSIX terminal to test";
+  if (rt::under_wine()) RT_SKIP(windows) << "Wine gives the program no POSIX terminal to test";
   rt::TempDir t;
   rt::write_files(t.work(), rt::kWorkedBefore);
   const Environment env = english();

@@ -20,7 +20,7 @@ std::vector<std::string> held_back(const rt::TempDir& t) {
 }
 
 TEST(ProgramFaults, ReadOnlyFolderChangesNothingAndSaysWhy) {
-  if (rt::under_wine()) GTEST_SKIP() << "Wine runs as the calling user and cannot change to another one";
+  if (rt::under_wine()) RT_SKIP(windows) << "Wine runs as the calling user and cannot change to another one";
   rt::TempDir t;
   rt::write_files(t.work(), kWorkedBefore);
   const std::vector<std::string> words = held_back(t);
@@ -44,7 +44,7 @@ TEST(ProgramFaults, ReadOnlyFolderChangesNothingAndSaysWhy) {
 // says which files the answers left out, as nothing can tell; and --auto,
 // which has nothing to count, refuses.
 TEST(ProgramFaults, UnlistableFolderGivesUpEachTaskAfterARunOfMisses) {
-  if (rt::under_wine()) GTEST_SKIP() << "Wine runs as the calling user and cannot change to another one";
+  if (rt::under_wine()) RT_SKIP(windows) << "Wine runs as the calling user and cannot change to another one";
   rt::TempDir t;
   const Files before = {
       {"01-01.txt", "a"}, {"01-02.txt", "b"}, {"01-90.txt", "c"}, {"02-01.txt", "d"}, {"03-01.txt", "e"}};
@@ -89,8 +89,8 @@ TEST(ProgramFaults, UnlistableFolderGivesUpEachTaskAfterARunOfMisses) {
 // In a sticky folder another user's files cannot be renamed: the dry run
 // says so, as the real run does.
 TEST(ProgramFaults, DryRunAgreesInAStickyFolder) {
-  if (rt::under_wine()) GTEST_SKIP() << "Wine runs as the calling user and cannot change to another one";
-  if (geteuid() != 0) GTEST_SKIP() << "needs root, to own the files that another user must not rename";
+  if (rt::under_wine()) RT_SKIP(windows) << "Wine runs as the calling user and cannot change to another one";
+  if (geteuid() != 0) RT_SKIP(root) << "needs root, to own the files that another user must not rename";
   rt::TempDir t;
   rt::write_files(t.work(), kWorkedBefore);
   const std::vector<std::string> words = held_back(t);

@@ -127,7 +127,7 @@ TEST(ProgramFolderOperand, RefusedWhenItCannotBeEntered) {
 // A folder the user may not enter says so: run as nobody where the tests
 // run as root, whom no permission holds back.
 TEST(ProgramFolderOperand, FolderThatMayNotBeEnteredSaysWhy) {
-  if (rt::under_wine()) GTEST_SKIP() << "Wine runs as the calling user and cannot change to another one";
+  if (rt::under_wine()) RT_SKIP(windows) << "Wine runs as the calling user and cannot change to another one";
   rt::TempDir t;
   rt::write_files(t.work(), {{"closed", "<dir>"}});
   rt::write_files(t.work() / "closed", rt::kWorkedBefore);

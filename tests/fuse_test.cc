@@ -25,12 +25,12 @@ using rt::Files;
 // the same EPERM. The file is renamed by a look and a plain rename, which
 // the folder's lock keeps other runs out of.
 TEST(ProgramOnFuse, LinkRefusedByTheProtectionRenamesUnderTheLock) {
-  if (rt::under_wine()) GTEST_SKIP() << "a FUSE mount of the Linux side";
-  if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount and to run as other users";
+  if (rt::under_wine()) RT_SKIP(windows) << "a FUSE mount of the Linux side";
+  if (geteuid() != 0) RT_SKIP(root) << "needs root, to mount and to run as other users";
   if (std::system("command -v bindfs >/dev/null") != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
-    GTEST_SKIP() << "needs bindfs and /dev/fuse";
+    RT_SKIP(mount) << "needs bindfs and /dev/fuse";
   if (rt::read_file("/proc/sys/fs/protected_hardlinks") != "1\n")
-    GTEST_SKIP() << "fs.protected_hardlinks is off";
+    RT_SKIP(mount) << "fs.protected_hardlinks is off";
   // The mount stays with this process and goes with it.
   ASSERT_TRUE(rt::own_mount_namespace());
 
@@ -60,10 +60,10 @@ TEST(ProgramOnFuse, LinkRefusedByTheProtectionRenamesUnderTheLock) {
 // stderr, once and before the plan, and is otherwise what it is on the
 // folder beneath, status and all.
 TEST(ProgramOnFuse, DryRunSaysWhatItCannotSee) {
-  if (rt::under_wine()) GTEST_SKIP() << "a FUSE mount of the Linux side";
-  if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount";
+  if (rt::under_wine()) RT_SKIP(windows) << "a FUSE mount of the Linux side";
+  if (geteuid() != 0) RT_SKIP(root) << "needs root, to mount";
   if (std::system("command -v bindfs >/dev/null") != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
-    GTEST_SKIP() << "needs bindfs and /dev/fuse";
+    RT_SKIP(mount) << "needs bindfs and /dev/fuse";
   ASSERT_TRUE(rt::own_mount_namespace());
 
   rt::TempDir fuse, plain;
@@ -138,10 +138,10 @@ TEST(ProgramOnFuse, SummaryWhereNoModeMayBeSet) {
 // 2 s. This process takes in the orphans (PR_SET_CHILD_SUBREAPER), so that
 // it can tell a daemon that ended from one that lives on elsewhere.
 TEST(ProgramOnFuse, DaemonEndsWhenTheTestIsKilled) {
-  if (rt::under_wine()) GTEST_SKIP() << "a FUSE mount of the Linux side";
-  if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount";
+  if (rt::under_wine()) RT_SKIP(windows) << "a FUSE mount of the Linux side";
+  if (geteuid() != 0) RT_SKIP(root) << "needs root, to mount";
   if (std::system("command -v bindfs >/dev/null") != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
-    GTEST_SKIP() << "needs bindfs and /dev/fuse";
+    RT_SKIP(mount) << "needs bindfs and /dev/fuse";
   rt::TempDir t;
   const rt::fs::path under = t.root() / "under";
   rt::fs::create_directory(under);
@@ -184,8 +184,8 @@ TEST(ProgramOnFuse, DaemonEndsWhenTheTestIsKilled) {
 class ProgramOnStick : public testing::TestWithParam<rt::Stick> {};
 
 TEST_P(ProgramOnStick, OnlyExactNamesAndTheSummaryReplaced) {
-  if (rt::under_wine()) GTEST_SKIP() << "a FUSE mount of the Linux side";
-  if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount an image through FUSE";
+  if (rt::under_wine()) RT_SKIP(windows) << "a FUSE mount of the Linux side";
+  if (geteuid() != 0) RT_SKIP(root) << "needs root, to mount an image through FUSE";
   ASSERT_TRUE(rt::own_mount_namespace());
   const std::string not_renamed = "이름을 바꾸지 않았습니다: 대소문자만 다른 ";
   const struct {
@@ -228,7 +228,7 @@ TEST_P(ProgramOnStick, OnlyExactNamesAndTheSummaryReplaced) {
     SCOPED_TRACE(row.name);
     rt::TempDir t;
     const rt::StickMount stick(GetParam(), t.root() / "stick.img", t.work());
-    if (!stick.why_not().empty()) GTEST_SKIP() << stick.why_not();
+    if (!stick.why_not().empty()) RT_SKIP(mount) << stick.why_not();
     rt::write_files(t.work(), row.before);
     const rt::Outcome r = rt::run(t, row.answers, {row.option});
     EXPECT_EQ(r.status, row.status);

@@ -24,6 +24,22 @@ namespace {
 bool wine_run = false;
 }
 
+std::string skip_tag(Skip why) {
+  switch (why) {
+    case Skip::root:
+      return "[root] ";
+    case Skip::wine:
+      return "[wine] ";
+    case Skip::windows:
+      return "[windows] ";
+    case Skip::mount:
+      return "[mount] ";
+    case Skip::tool:
+      return "[tool] ";
+  }
+  return "[?] ";
+}
+
 bool under_wine() { return wine_run; }
 void set_under_wine(bool wine) { wine_run = wine; }
 

@@ -21,6 +21,22 @@ extern std::vector<std::string> command;
 bool under_wine();
 void set_under_wine(bool wine);
 
+// Why a case cannot run here. Every skip says one, through RT_SKIP, as a tag
+// before its reason ("[root] needs root, to mount"), which tests/skipped.sh
+// counts and CI reads: a root run with its packages installed may skip only
+// what needs Wine, and under Wine what Windows cannot do.
+enum class Skip {
+  root,     // needs root
+  wine,     // runs only under Wine, or with its Windows-side helpers
+  windows,  // the Windows build, or Wine, cannot do it
+  mount,    // a mount, or a filesystem's flag, that cannot be had here
+  tool,     // a program or a package missing here (strace, localedef)
+};
+std::string skip_tag(Skip why);
+
+// Skips the case with its reason tagged: RT_SKIP(root) << "needs root".
+#define RT_SKIP(why) GTEST_SKIP() << rt::skip_tag(rt::Skip::why)
+
 // The CP949 bytes of a UTF-8 text, converted by the C library's iconv.
 std::string cp949(std::string_view utf8);
 

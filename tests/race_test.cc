@@ -100,18 +100,18 @@ class TwoRunsAtOnce : public testing::TestWithParam<Row> {};
 
 TEST_P(TwoRunsAtOnce, TakeTurns) {
   const Row& row = GetParam();
-  if (rt::under_wine()) GTEST_SKIP() << "strace and the folder's lock are the Linux program's";
-  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
-  if (row.unreadable && geteuid() != 0) GTEST_SKIP() << "needs root, to run as another user";
+  if (rt::under_wine()) RT_SKIP(windows) << "strace and the folder's lock are the Linux program's";
+  if (std::system("strace -V >/dev/null 2>&1") != 0) RT_SKIP(tool) << "needs strace";
+  if (row.unreadable && geteuid() != 0) RT_SKIP(root) << "needs root, to run as another user";
   rt::TempDir t, other;
   std::optional<rt::FuseDaemon> bindfs;
   rt::fs::path folder = t.work();
   std::vector<std::string> program = {RENUMBER_LINK_PATH_CMD};
   if (row.path == Path::look) program = {"env", "RENUMBER_TEST_NO_LINKS=1", RENUMBER_LINK_PATH_CMD};
   if (row.path == Path::bindfs) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount";
+    if (geteuid() != 0) RT_SKIP(root) << "needs root, to mount";
     if (std::system("command -v bindfs >/dev/null") != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
-      GTEST_SKIP() << "needs bindfs and /dev/fuse";
+      RT_SKIP(mount) << "needs bindfs and /dev/fuse";
     // The mount stays with this process and goes with it, and so does its
     // daemon.
     ASSERT_TRUE(rt::own_mount_namespace());
@@ -202,7 +202,7 @@ struct Holder {
 // changes nothing and writes no .info; the dry run and -c take no lock and
 // do not wait.
 TEST(FolderHeldByAnotherProgram, IsWaitedForUpToTheBound) {
-  if (rt::under_wine()) GTEST_SKIP() << "the folder's lock is the Linux program's";
+  if (rt::under_wine()) RT_SKIP(windows) << "the folder's lock is the Linux program's";
   const std::string waiting = "renumber: 이 폴더를 쥐고 있는 다른 프로그램을 기다립니다 (최대 ";
   const std::string given_up = "renumber: 'work': 다른 프로그램이 이 폴더를 ";
   const Files before = {{"01-01.txt", "a"}, {"01-02.txt", "b"}};
@@ -246,7 +246,7 @@ TEST(FolderHeldByAnotherProgram, IsWaitedForUpToTheBound) {
 // is left as it is, and said so. A look and a plain rename would let another
 // run slip in between: that run is refused, and nothing changed.
 TEST(FolderThatCannotBeLocked, DropsNoNameOfAFileWithTwo) {
-  if (rt::under_wine()) GTEST_SKIP() << "the folder's lock is the Linux program's";
+  if (rt::under_wine()) RT_SKIP(windows) << "the folder's lock is the Linux program's";
   const std::string cut =
       "renumber: 01-01.txt -> .1.in: 반쯤 바뀐 이름입니다. 이 폴더를 잠글 수 없어 마치지 않았습니다\n";
   const Files plain = {{"01-01.txt", "a"}, {"01-02.txt", "b"}};

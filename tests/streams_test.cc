@@ -62,7 +62,7 @@ TEST(ProgramStreams, BothStreamsBrokenStillFinishTheWork) {
 }
 
 TEST(ProgramStreams, FullStdoutIsReported) {
-  if (rt::under_wine()) GTEST_SKIP() << "/dev/full is a Linux device";
+  if (rt::under_wine()) RT_SKIP(windows) << "/dev/full is a Linux device";
   rt::TempDir t;
   rt::write_files(t.work(), kWorked);
   rt::Outcome r = rt::run_arranged(t, rt::kWorkedAnswers, [] { dup2(open("/dev/full", O_WRONLY), 1); });
@@ -134,7 +134,7 @@ TEST(ProgramStreams, ClosedStdoutOrStderrFailsOnlyWhenWritten) {
 // Missing files make messages on stderr; with stderr closed they go nowhere,
 // and certainly not into .info.
 TEST(ProgramStreams, MessagesNeverReachTheSummary) {
-  if (rt::under_wine()) GTEST_SKIP() << "Wine opens a console or the null device for a closed descriptor";
+  if (rt::under_wine()) RT_SKIP(windows) << "Wine opens a console or the null device for a closed descriptor";
   rt::TempDir t;
   rt::write_files(t.work(), {{".1.in", "renamed"}});
   rt::Outcome r = rt::run_arranged(t, "1 2 1 1 2", [] {
@@ -149,7 +149,7 @@ TEST(ProgramStreams, MessagesNeverReachTheSummary) {
 // reads only the first; end of input and letters still read as zeros (the
 // table's cases).
 TEST(ProgramStreams, UnreadableStdinIsRefused) {
-  if (rt::under_wine()) GTEST_SKIP() << "Wine reads a folder on stdin as an empty input";
+  if (rt::under_wine()) RT_SKIP(windows) << "Wine reads a folder on stdin as an empty input";
   struct Row {
     const char* name;
     std::function<void()> arrange;
@@ -227,7 +227,8 @@ bool ended(int pid) {
 // whoever shares it can set it) is waited for: a slow reader of stdout or
 // stderr still gets every line, and answers that come late are still read.
 TEST(ProgramStreams, NonBlockingStreamsAreWaitedFor) {
-  if (rt::under_wine()) GTEST_SKIP() << "Wine reads and writes its own handles, not the Linux pipe's flags";
+  if (rt::under_wine())
+    RT_SKIP(windows) << "Wine reads and writes its own handles, not the Linux pipe's flags";
   // Every other file present: a plan line and a failure line for each,
   // many times what the pipe holds.
   Files files;

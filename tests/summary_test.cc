@@ -24,7 +24,7 @@ const std::string kCannotWrite = "renumber: .info: 요약 파일을 쓸 수 없�
 // as it is; a symlink's target, wherever it is, is never written.
 TEST(ProgramSummary, OnlyARegularFileIsReplaced) {
   if (rt::under_wine())
-    GTEST_SKIP() << "symlinks and FIFOs are made from the Linux side; see the Windows cases";
+    RT_SKIP(windows) << "symlinks and FIFOs are made from the Linux side; see the Windows cases";
   struct Row {
     const char* name;
     void (*make)(const rt::fs::path& info, const rt::fs::path& outside);
@@ -69,7 +69,7 @@ TEST(ProgramSummary, OnlyARegularFileIsReplaced) {
 // A write that fails half way (here: at the file size limit) leaves the old
 // summary whole and nothing of the new one behind.
 TEST(ProgramSummary, FailedWriteKeepsTheOldSummary) {
-  if (rt::under_wine()) GTEST_SKIP() << "the file size limit is a POSIX one";
+  if (rt::under_wine()) RT_SKIP(windows) << "the file size limit is a POSIX one";
   rt::TempDir t;
   const Files before = {{".info", "12\n2000\n"}, {"01-01.txt", "a"}};
   rt::write_files(t.work(), before);
@@ -156,7 +156,7 @@ TEST(ProgramSummary, UsersEntriesBesideTheSummaryStay) {
 // Only the permission bits of the old .info carry over: set-ID and sticky
 // bits that someone else put on it are not handed to this run's user.
 TEST(ProgramSummary, OnlyThePermissionBitsCarryOver) {
-  if (rt::under_wine()) GTEST_SKIP() << "POSIX modes";
+  if (rt::under_wine()) RT_SKIP(windows) << "POSIX modes";
   rt::TempDir t;
   rt::write_files(t.work(), {{".info", "9\n2000\n"}});
   ASSERT_EQ(chmod((t.work() / ".info").c_str(), 07751), 0);
@@ -173,8 +173,8 @@ TEST(ProgramSummary, OnlyThePermissionBitsCarryOver) {
 // other's half-written one nor fails on .info. Every fsync is held back, so
 // that the two are writing their summaries at the same time.
 TEST(ProgramSummary, TwoRunsAtOnceShareNothing) {
-  if (rt::under_wine()) GTEST_SKIP() << "strace follows the Linux program";
-  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  if (rt::under_wine()) RT_SKIP(windows) << "strace follows the Linux program";
+  if (std::system("strace -V >/dev/null 2>&1") != 0) RT_SKIP(tool) << "needs strace";
   rt::TempDir a, b;
   rt::write_files(a.work(), {{"01-01.txt", "a"}, {"01-02.txt", "b"}, {"02-01.txt", "c"}});
   std::vector<std::string> words = {"strace",    "-qq", "-o",

@@ -286,9 +286,10 @@ TEST_F(InFolder, LinkThatCannotBeUndoneIsSaid) {
 // An immutable source: link() refuses it, and so would the rename; the
 // check and the plain rename are not tried.
 TEST_F(InFolder, LinkEPERMOfAnImmutableSourceIsItsOwn) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root, to make a file immutable";
+  if (geteuid() != 0) RT_SKIP(root) << "needs root, to make a file immutable";
   rt::write_files(".", {{"from", "a"}});
-  if (std::system("chattr +i from 2>/dev/null") != 0) GTEST_SKIP() << "the filesystem has no immutable flag";
+  if (std::system("chattr +i from 2>/dev/null") != 0)
+    RT_SKIP(mount) << "the filesystem has no immutable flag";
   static int renames;
   renames = 0;
   posix::calls.rename_exclusive = exclusive_einval;

@@ -119,7 +119,7 @@ pid_t start_on_terminal(const rt::TempDir& t, const char* locale, const termios*
 }
 
 TEST_P(ProgramOnTerminal, PromptsComeBeforeEachReadInTheTerminalsLanguageAndEncoding) {
-  if (rt::under_wine()) GTEST_SKIP() << "Wine gives the program no POSIX terminal to test";
+  if (rt::under_wine()) RT_SKIP(windows) << "Wine gives the program no POSIX terminal to test";
   const Terminal& c = GetParam();
   rt::TempDir t;
   const rt::fs::path err_file = t.root() / "stderr";
@@ -178,7 +178,7 @@ void expect_console_shows(const ConsoleRow& row) {
   cfmakeraw(&raw);
   int master = -1;
   const char* locpath = rt::locale_path(row.locale);
-  if (!locpath) GTEST_SKIP() << row.locale << " cannot be made here (localedef, package locales)";
+  if (!locpath) RT_SKIP(tool) << row.locale << " cannot be made here (localedef, package locales)";
   pid_t pid = start_on_terminal(t, row.locale, &raw, nullptr, master, nullptr, {}, locpath);
   ASSERT_GE(pid, 0);
   // The console draws each prompt's closing blank as a cursor move.
@@ -207,14 +207,14 @@ void expect_console_shows(const ConsoleRow& row) {
 }  // namespace
 
 TEST(ProgramOnWindowsConsole, KoreanShowsOnTheConsole) {
-  if (!rt::under_wine()) GTEST_SKIP() << "only the Windows build has a Windows console";
+  if (!rt::under_wine()) RT_SKIP(wine) << "only the Windows build has a Windows console";
   expect_console_shows(
       {"ko_KR.UTF-8", questions(), "renumber: 01-01.txt -> .1.in: 같은 이름의 파일이 이미 있습니다"});
 }
 
 // English where the locale says so, and where it names no language.
 TEST(ProgramOnWindowsConsole, EnglishShowsOnTheConsole) {
-  if (!rt::under_wine()) GTEST_SKIP() << "only the Windows build has a Windows console";
+  if (!rt::under_wine()) RT_SKIP(wine) << "only the Windows build has a Windows console";
   for (const char* locale : {"en_US.UTF-8", "C", "C.UTF-8"})
     expect_console_shows(
         {locale, english_questions(), "renumber: 01-01.txt -> .1.in: a file of that name already exists"});
@@ -229,10 +229,10 @@ TEST(ProgramOnWindowsConsole, EnglishShowsOnTheConsole) {
 // like any other. Each row's line is what the Linux build says for the same
 // bytes piped in.
 TEST(ProgramOnWindowsConsole, TypedAnswersMeetTheLinuxRule) {
-  if (!rt::under_wine()) GTEST_SKIP() << "only the Windows build has a Windows console";
+  if (!rt::under_wine()) RT_SKIP(wine) << "only the Windows build has a Windows console";
   const char* locale = "en_US.UTF-8";
   const char* locpath = rt::locale_path(locale);
-  if (!locpath) GTEST_SKIP() << locale << " cannot be made here (localedef, package locales)";
+  if (!locpath) RT_SKIP(tool) << locale << " cannot be made here (localedef, package locales)";
   // The start of each line, up to what the console's 80 columns show on
   // one row: the rest is the refusal's common reason.
   const std::string not_a_number = "': not a 32-bit integer";
@@ -287,7 +287,7 @@ TEST(ProgramOnWindowsConsole, TypedAnswersMeetTheLinuxRule) {
 // ends the run. Quiet, it writes no question, no line end and no closing
 // line.
 TEST(ProgramOnTerminalWithAnswersFromAFile, EndsTheLastQuestionsLine) {
-  if (rt::under_wine()) GTEST_SKIP() << "Wine gives the program no POSIX terminal to test";
+  if (rt::under_wine()) RT_SKIP(windows) << "Wine gives the program no POSIX terminal to test";
   const std::string asked = [] {
     std::string all;
     for (const char* p : rt::kPrompts) all += p;
@@ -336,7 +336,7 @@ TEST(ProgramOnTerminalWithAnswersFromAFile, EndsTheLastQuestionsLine) {
 // On a terminal a whole folder gets one closing line, which -q drops; a
 // folder with findings gets its findings alone.
 TEST(ProgramCheckOnTerminal, ClosingLineOnlyOnAWholeFolder) {
-  if (rt::under_wine()) GTEST_SKIP() << "Wine gives the program no POSIX terminal to test";
+  if (rt::under_wine()) RT_SKIP(windows) << "Wine gives the program no POSIX terminal to test";
   const rt::Files whole = {
       {".1.in", ""}, {".2.in", ""}, {".1.out", ""}, {".2.out", ""}, {".info", "2\n2000\n"}};
   struct Row {
@@ -375,7 +375,7 @@ TEST(ProgramCheckOnTerminal, ClosingLineOnlyOnAWholeFolder) {
 // the closing line never starts after a question. The closing line says
 // what the run did.
 TEST(ProgramOnTerminalWithTypedAnswers, TheLastQuestionsLineIsEnded) {
-  if (rt::under_wine()) GTEST_SKIP() << "Wine gives the program no POSIX terminal to test";
+  if (rt::under_wine()) RT_SKIP(windows) << "Wine gives the program no POSIX terminal to test";
   const std::string eof = "\x04";
   struct Row {
     const char* name;
@@ -438,7 +438,7 @@ TEST(ProgramOnTerminalWithTypedAnswers, TheLastQuestionsLineIsEnded) {
 // of tasks. The end of the input still refuses the run. In a locale that
 // names Korean, whatever the terminal rule for no language.
 TEST(ProgramOnTerminalWithTypedAnswers, AnAnswerThatCannotBeTakenIsAskedAgain) {
-  if (rt::under_wine()) GTEST_SKIP() << "Wine gives the program no POSIX terminal to test";
+  if (rt::under_wine()) RT_SKIP(windows) << "Wine gives the program no POSIX terminal to test";
   const std::string kind = rt::kPrompts[0], files = rt::kPrompts[1], tasks = rt::kPrompts[2],
                     start = rt::kPrompts[3], counts = rt::kPrompts[4];
   const std::string again = "renumber: ";

@@ -133,7 +133,7 @@ std::vector<std::string> through_helper(const std::vector<std::string>& args, bo
 
 bool skip_without_helper() { return !rt::under_wine() || !helper(); }
 #define SKIP_WITHOUT_HELPER() \
-  if (skip_without_helper()) GTEST_SKIP() << "needs Wine and the Windows-side helper (RENUMBER_HELPER)"
+  if (skip_without_helper()) RT_SKIP(wine) << "needs Wine and the Windows-side helper (RENUMBER_HELPER)"
 
 // An editor or a scanner that holds a file open without FILE_SHARE_DELETE
 // for a moment must not make the rename fail; one that holds it for good
