@@ -16,6 +16,7 @@
 #include "options.h"
 #include "questions.h"
 #include "reasons.h"
+#include "rerun.h"
 #include "source_listing.h"
 #include "sys_folder.h"
 #include "target_listing.h"
@@ -84,6 +85,34 @@ struct Unlocks {
   ~Unlocks() { folder.unlock(); }
 };
 
+// The series' targets of kind `k` present, from the lowest to the highest.
+std::string series_range(const std::vector<std::int32_t>& seqs, Kind k) {
+  return name_range(target_name(seqs.front(), k), target_name(seqs.back(), k));
+}
+
+// -a counts only the sources present, so it numbers them from 1 on and
+// moves every number after a task's missing last file. Beside targets of
+// its own kind (a run cut short), or beside the other kind's series of
+// another length, its numbers would not be theirs: false, said on `err`
+// with the counts it took as the typed answers to correct.
+bool counts_fit_the_series(const SourceListing& listing, const Answers& a, Out& err) {
+  const std::vector<std::int32_t>& mine = listing.targets(a.kind);
+  const std::vector<std::int32_t>& other = listing.targets(other_kind(a.kind));
+  const long long total = total_files(a);
+  if (mine.empty() && (other.empty() || other.back() == total)) return true;
+  const std::string typed = answers_command(a, Rerun::typed, std::nullopt, sys::shell());
+  if (!mine.empty()) {
+    write_error(err, series_range(mine, a.kind), ": ", text::auto_series_begun);
+    write_error(err, text::auto_counts_begun, typed);
+    return false;
+  }
+  write_error(err, text::auto_total_before, total, text::auto_total_middle,
+              series_range(other, other_kind(a.kind)), text::auto_total_kind, other.back(),
+              text::auto_total_after);
+  write_error(err, text::auto_counts_other, typed);
+  return false;
+}
+
 // --auto: takes the answers after the first from the folder's source files,
 // shows them on `questions` and keeps their listing for the pass; false, with
 // the reason on `err`, when the folder gives none.
@@ -97,6 +126,7 @@ bool take_folder_answers(Folder& folder, Out& questions, Out& err, Answers& a,
     write_error(err, why);
     return false;
   }
+  if (!counts_fit_the_series(*listing, a, err)) return false;
   show_answers(a, questions);
   return true;
 }

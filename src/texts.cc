@@ -159,6 +159,20 @@ RENUMBER_TEXT(info_would_change, "파일 수가 바뀔 것입니다: ",
     "the number of files would change: ");
 RENUMBER_TEXT(auto_renamed_already, "바꿀 파일(01-01.txt 꼴)이 없고 이미 이름을 바꾼 폴더로 보이므로 아무것도 바꾸지 않았습니다",
     "no file to rename (named like 01-01.txt), and the folder seems renamed already, so nothing was changed");
+RENUMBER_TEXT(auto_series_begun, "이미 있는데 -a는 남은 파일만 세어 번호를 처음부터 다시 붙이므로 아무것도 바꾸지 않았습니다",
+    "here already, and -a counts only the files left, numbering them from the start again, so nothing was changed");
+RENUMBER_TEXT(auto_counts_begun, "-a 대신 끊긴 실행이 받은 개수를 답으로 주십시오. -a가 센 남은 파일: ",
+    "instead of -a, give as answers the counts that the run cut short was given; -a's count of the files left: ");
+RENUMBER_TEXT(auto_total_before, "-a가 센 파일은 ",
+    "-a counts ");
+RENUMBER_TEXT(auto_total_middle, "개인데 ",
+    " files, but ");
+RENUMBER_TEXT(auto_total_kind, " 파일은 ",
+    " run to number ");
+RENUMBER_TEXT(auto_total_after, "번까지입니다. task의 마지막 파일이 빠지면 뒤의 번호가 모두 밀리므로 아무것도 바꾸지 않았습니다",
+    "; a task's missing last file moves every later number, so nothing was changed");
+RENUMBER_TEXT(auto_counts_other, "-a 대신 다른 종류의 파일을 바꾼 실행이 받은 개수를 답으로 주십시오. 바꾼 파일에는 번호만 남습니다. -a가 센 개수: ",
+    "instead of -a, give as answers the counts that the other kind's run was given, as renamed files keep only their number; -a's counts: ");
 RENUMBER_TEXT(renamed_already, "이미 이름을 바꾼 폴더로 보입니다: 같은 답으로 -u를 주면 되돌립니다",
     "the folder seems renamed already: -u with the same answers undoes it");
 RENUMBER_TEXT(not_together, "함께 쓸 수 없는 옵션입니다: ",

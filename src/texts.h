@@ -108,6 +108,13 @@ struct Text {
   X(info_changed)          \
   X(info_would_change)     \
   X(auto_renamed_already)  \
+  X(auto_series_begun)     \
+  X(auto_counts_begun)     \
+  X(auto_total_before)     \
+  X(auto_total_middle)     \
+  X(auto_total_kind)       \
+  X(auto_total_after)      \
+  X(auto_counts_other)     \
   X(renamed_already)       \
   X(dry_run_cannot_see)    \
   X(closing_renamed)       \

@@ -384,6 +384,63 @@ std::vector<Case> cases() {
        "renumber: 바꿀 파일(01-01.txt 꼴)이 없고 이미 이름을 바꾼 폴더로 보이므로 아무것도 바꾸지 "
        "않았습니다\n",
        {"-a"}},
+      // --auto counts only the sources present: beside its own kind's
+      // targets (a run cut short) it would number the rest from 1 again,
+      // and beside the other kind's series of another length it would
+      // shift the pairs. Refused, the dry run alike, with the counts it took
+      // as typed answers to correct.
+      {"auto_in_a_folder_renamed_halfway",
+       with(rt::kWorkedRenamed, sources({"02-01.txt", "02-02.txt"})),
+       "1",
+       dialogue(1),
+       with(rt::kWorkedRenamed, sources({"02-01.txt", "02-02.txt"})),
+       2,
+       "renumber: .1.in ~ .3.in: 이미 있는데 -a는 남은 파일만 세어 번호를 처음부터 다시 붙이므로 아무것도 "
+       "바꾸지 "
+       "않았습니다\n"
+       "renumber: -a 대신 끊긴 실행이 받은 개수를 답으로 주십시오. -a가 센 남은 파일: echo 1 2 1 2 2 | "
+       "renumber "
+       "-q\n",
+       {"-a"}},
+      {"auto_dry_run_in_a_folder_renamed_halfway",
+       with(sources({"01-02.txt"}), {{".1.in", "01-01.txt"}}),
+       "1",
+       dialogue(1),
+       with(sources({"01-02.txt"}), {{".1.in", "01-01.txt"}}),
+       2,
+       "renumber: .1.in: 이미 있는데 -a는 남은 파일만 세어 번호를 처음부터 다시 붙이므로 아무것도 바꾸지 "
+       "않았습니다\n"
+       "renumber: -a 대신 끊긴 실행이 받은 개수를 답으로 주십시오. -a가 센 남은 파일: echo 1 2 1 1 2 | "
+       "renumber "
+       "-q\n",
+       {"-an"}},
+      {"auto_beside_the_other_kind_of_another_length",
+       with({{".1.in", "in 1"}, {".2.in", "in 2"}}, sources({"01-01.txt", "02-01.txt", "02-02.txt"})),
+       "2",
+       dialogue(1),
+       with({{".1.in", "in 1"}, {".2.in", "in 2"}}, sources({"01-01.txt", "02-01.txt", "02-02.txt"})),
+       2,
+       "renumber: -a가 센 파일은 3개인데 .1.in ~ .2.in 파일은 2번까지입니다. task의 마지막 파일이 빠지면 "
+       "뒤의 "
+       "번호가 모두 밀리므로 아무것도 바꾸지 않았습니다\n"
+       "renumber: -a 대신 다른 종류의 파일을 바꾼 실행이 받은 개수를 답으로 주십시오. 바꾼 파일에는 번호만 "
+       "남습니다. -a가 센 개수: echo 2 3 2 1 1 2 | renumber -q\n",
+       {"-a"}},
+      // The other kind's series reaches as far as -a counts, a gap in it
+      // included: the pairs hold, and the run goes through.
+      {"auto_beside_the_other_kind_of_the_same_length",
+       with(worked, {{".1.in", "in 1"}, {".3.in", "in 3"}}),
+       "2",
+       answered(3, 1, {2, 1}),
+       {{".1.in", "in 1"},
+        {".3.in", "in 3"},
+        {".1.out", "01-01.txt"},
+        {".2.out", "01-02.txt"},
+        {".3.out", "02-01.txt"},
+        {kInfo, rt::summary(3)}},
+       0,
+       "renumber: .2.out: 짝이 되는 파일이 없습니다 (.2.in)\n",
+       {"-a"}},
       // --auto goes on nothing but its one answer.
       {"auto_without_an_answer",
        worked,
