@@ -163,8 +163,10 @@ bool total_fits(const Answers& a, Out& err) {
 // at most 11 bytes there.
 constexpr std::size_t kSummaryHead = 64;
 
-// Says that the summary replaced held another first line than `stated`:
-// the two numbers, or the old line as typed when it is no number.
+// Says that the summary replaced held another first line than `stated` as
+// the program writes it: the two numbers, the same number in another form
+// (+3, 03), or the old line as typed when it is no number. A CR before its
+// line feed is a line end, not a part of the line.
 void note_changed_count(std::string_view old, int stated, bool dry_run, Out& err) {
   std::string_view line = old.substr(0, old.find('\n'));
   // A line that may go on past the bytes read is no number, whatever its start.
@@ -172,12 +174,15 @@ void note_changed_count(std::string_view old, int stated, bool dry_run, Out& err
   if (!cut && !line.empty() && line.back() == '\r') line.remove_suffix(1);
   int was = 0;
   const bool number = !cut && whole_number(line, was);
-  if (number && was == stated) return;
+  if (number && line == std::to_string(stated)) return;
   const std::string shown =
       number ? std::string(line)
              : quoted(line.substr(0, kTokenShown)) + (line.size() > kTokenShown ? "..." : "");
-  write_error(err, kSummaryName, ": ", dry_run ? text::info_would_change : text::info_changed, shown, " -> ",
-              stated);
+  // The same number written otherwise (+3, 03) is said as a change of form.
+  const bool same = number && was == stated;
+  const Text& said = same ? (dry_run ? text::info_form_would : text::info_form_changed)
+                          : (dry_run ? text::info_would_change : text::info_changed);
+  write_error(err, kSummaryName, ": ", said, shown, " -> ", stated);
 }
 
 // Writes the summary of a forward run: the stated number of files, then

@@ -157,6 +157,10 @@ RENUMBER_TEXT(info_changed, "파일 수가 바뀌었습니다: ",
     "the number of files changed: ");
 RENUMBER_TEXT(info_would_change, "파일 수가 바뀔 것입니다: ",
     "the number of files would change: ");
+RENUMBER_TEXT(info_form_changed, "파일 수의 꼴만 바뀌었습니다: ",
+    "the number of files changed in form only: ");
+RENUMBER_TEXT(info_form_would, "파일 수의 꼴만 바뀔 것입니다: ",
+    "the number of files would change in form only: ");
 RENUMBER_TEXT(auto_renamed_already, "바꿀 파일(01-01.txt 꼴)이 없고 이미 이름을 바꾼 폴더로 보이므로 아무것도 바꾸지 않았습니다",
     "no file to rename (named like 01-01.txt), and the folder seems renamed already, so nothing was changed");
 RENUMBER_TEXT(auto_series_begun, "이미 있는데 -a는 남은 파일만 세어 번호를 처음부터 다시 붙이므로 아무것도 바꾸지 않았습니다",

@@ -107,6 +107,8 @@ struct Text {
   X(none_here)             \
   X(info_changed)          \
   X(info_would_change)     \
+  X(info_form_changed)     \
+  X(info_form_would)       \
   X(auto_renamed_already)  \
   X(auto_series_begun)     \
   X(auto_counts_begun)     \

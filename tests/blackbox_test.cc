@@ -848,20 +848,26 @@ Files one_task(int n) {
 }
 
 // A forward run that replaces an .info with another first line says so,
-// the dry run in the conditional; the same number, or no .info, says
-// nothing. The old line is compared as a number, one trailing CR dropped.
+// the dry run in the conditional: another count, or the same number in
+// another form; the line as the program writes it, or no .info, says
+// nothing. One trailing CR is a line end, as the Windows build writes it.
 TEST(ProgramSummaryNote, AChangedCountIsSaid) {
   const struct {
     const char* name;
     const char* old;  // nullptr: no .info
     int stated;
-    const char* shown;  // what the note gives as the old count; nullptr: no note
+    const char* shown;       // what the note gives as the old count; nullptr: no note
+    bool form_only = false;  // the same number, written otherwise
   } rows[] = {
       {"29_to_30", "29\n2000\n", 30, "29"},
       {"29_to_29", "29\n2000\n", 29, nullptr},
       {"no_old_info", nullptr, 29, nullptr},
       {"crlf_line_ends", "29\r\n2000\r\n", 29, nullptr},
-      {"the_same_number_with_a_zero_before", "029\n2000\n", 29, nullptr},
+      {"the_same_number_with_a_zero_before", "029\n2000\n", 29, "029", true},
+      {"the_same_number_with_a_plus", "+3\n2000\n", 3, "+3", true},
+      {"the_same_number_in_four_digits", "0003\n2000\n", 3, "0003", true},
+      {"the_same_number_with_a_plus_and_zeros_in_crlf", "+0003\r\n2000\r\n", 3, "+0003", true},
+      {"minus_zero_for_0", "-0\n2000\n", 0, "-0", true},
       {"negative_to_positive", "-5\n2000\n", 5, "-5"},
       {"not_a_number", "abc\n2000\n", 3, "'abc'"},
       {"an_empty_file", "", 3, "''"},
@@ -878,7 +884,8 @@ TEST(ProgramSummaryNote, AChangedCountIsSaid) {
        "00000000000000000000000000000000000000000000000000000000000000290\n2000\n", 29,
        "'00000000000000000000'..."},
       {"a_line_end_as_the_last_byte_read",
-       "000000000000000000000000000000000000000000000000000000000000029\n2000\n", 29, nullptr},
+       "000000000000000000000000000000000000000000000000000000000000029\n2000\n", 29,
+       "000000000000000000000000000000000000000000000000000000000000029", true},
   };
   for (const auto& row : rows)
     for (const bool dry : {false, true}) {
@@ -889,9 +896,11 @@ TEST(ProgramSummaryNote, AChangedCountIsSaid) {
       rt::write_files(t.work(), before);
       const rt::Outcome r = rt::run(t, "1 " + std::to_string(row.stated) + " 2 1 2 1", {dry ? "-nq" : "-q"});
       EXPECT_EQ(r.status, 0);
-      const std::string note = row.shown ? std::string("renumber: .info: 파일 수가 ") +
-                                               (dry ? "바뀔 것입니다: " : "바뀌었습니다: ") + row.shown +
-                                               " -> " + std::to_string(row.stated) + "\n"
+      const char* said = row.form_only
+                             ? (dry ? "파일 수의 꼴만 바뀔 것입니다: " : "파일 수의 꼴만 바뀌었습니다: ")
+                             : (dry ? "파일 수가 바뀔 것입니다: " : "파일 수가 바뀌었습니다: ");
+      const std::string note = row.shown ? std::string("renumber: .info: ") + said + row.shown + " -> " +
+                                               std::to_string(row.stated) + "\n"
                                          : "";
       EXPECT_EQ(r.err, rt::text_file(rt::cp949(note)));
       EXPECT_EQ(rt::read_folder(t.work()),
