@@ -167,8 +167,8 @@ Asked not_all(Got got) { return got == Got::failed ? Asked::input_unreadable : A
 // terminal a refused one is said and asked again.
 class Dialogue {
  public:
-  Dialogue(std::istream& in, Out& out, Out* again, Refusal& refused)
-      : reader_(in), out_(out), again_(again), refused_(refused) {}
+  Dialogue(std::istream& in, Out& out, Out* again, Refusal& refused, bool echo)
+      : reader_(in), out_(out), again_(again), refused_(refused), echo_(echo) {}
 
   // Asks `q` (of task `task` for a count) until it gets an answer the run
   // can take, or the input ends or fails.
@@ -177,6 +177,7 @@ class Dialogue {
       prompt(q, task);
       const bool count = q == Question::files || q == Question::tasks || q == Question::count;
       const Got got = reader_.read(q, task, count, value, refused_);
+      if (got == Got::answer && echo_) out_ << value << '\n';
       if (got != Got::refused || !asked_again()) return got;
     }
   }
@@ -222,6 +223,7 @@ class Dialogue {
   Out& out_;
   Out* again_;
   Refusal& refused_;
+  bool echo_;
 };
 
 // The last question answered, which the rest of its line belongs to.
@@ -277,8 +279,8 @@ Got ask_tasks(Dialogue& d, Answers& a, Refusal& refused, bool& again_from_tasks)
 
 }  // namespace
 
-Asked ask(std::istream& in, Out& out, Answers& a, Refusal& refused, Out* again) {
-  Dialogue d(in, out, again, refused);
+Asked ask(std::istream& in, Out& out, Answers& a, Refusal& refused, Out* again, bool echo) {
+  Dialogue d(in, out, again, refused, echo);
   int kind_answer = 0;
   Got got = d.take(Question::kind, 0, kind_answer);
   if (got != Got::answer) return not_all(got);
@@ -291,7 +293,7 @@ Asked ask(std::istream& in, Out& out, Answers& a, Refusal& refused, Out* again) 
   return got == Got::answer ? Asked::all : not_all(got);
 }
 
-Asked ask_kind(std::istream& in, Out& out, Answers& a, Refusal& refused, Out* again) {
+Asked ask_kind(std::istream& in, Out& out, Answers& a, Refusal& refused, Out* again, bool echo) {
   out << text::prompt_mode;
   out.flush();
   AnswerReader reader(in);
@@ -310,6 +312,7 @@ Asked ask_kind(std::istream& in, Out& out, Answers& a, Refusal& refused, Out* ag
     out.flush();
   }
   a.kind = kind_from_answer(kind_answer);
+  if (got == Got::answer && echo) out << kind_answer << '\n';
   return got == Got::refused ? Asked::answer_refused : Asked::all;
 }
 

@@ -71,12 +71,15 @@ long long total_files(const Answers& a);
 // is said there, the rest of its line is dropped and its question asked
 // again (from the number of tasks, when the tasks do not fit or add up to
 // too many); only the end of the input or a failed read still stops.
-Asked ask(std::istream& in, Out& out, Answers& a, Refusal& refused, Out* again = nullptr);
+// With `echo`, nobody types them and nothing echoes them: each answer taken
+// is written after its question with a line end, as if it had been typed.
+Asked ask(std::istream& in, Out& out, Answers& a, Refusal& refused, Out* again = nullptr, bool echo = false);
 
 // Asks only the first question, the kind of files, and reads the rest of
 // its line, so that the lines after it are left for whatever reads next.
-// `again` as for ask().
-Asked ask_kind(std::istream& in, Out& out, Answers& a, Refusal& refused, Out* again = nullptr);
+// `again` and `echo` as for ask().
+Asked ask_kind(std::istream& in, Out& out, Answers& a, Refusal& refused, Out* again = nullptr,
+               bool echo = false);
 
 // The one line of an answer that refuses the run, or, `asked_again`, that
 // is asked again: its question, then the token as typed, or the end of the

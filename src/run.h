@@ -42,6 +42,9 @@ struct Settings {
   bool dry_run = false;
   // Each rename done is listed on stdout, as the dry run lists its plan.
   bool verbose = false;
+  // The questions show on a screen and the answers come from elsewhere: each
+  // answer taken is written after its question, as a transcript.
+  bool echo_answers = false;
   // The folder operand, as given, where the run was told its folder: the
   // command that gives the answers again names it.
   std::optional<std::string> folder;

@@ -282,18 +282,24 @@ TEST(ProgramOnWindowsConsole, TypedAnswersMeetTheLinuxRule) {
 }
 
 // Answers from a file, screen on a terminal: nothing echoes the answers, so
-// the program ends the last question's line itself, before anything else
-// it writes; the plan follows without an empty line, and the closing line
-// ends the run. Quiet, it writes no question, no line end and no closing
-// line.
-TEST(ProgramOnTerminalWithAnswersFromAFile, EndsTheLastQuestionsLine) {
+// the program writes each one it takes after its question with a line end,
+// and the screen reads as if they had been typed; an answer it does not
+// take is not written, and the program ends that question's line itself.
+// The plan follows without an empty line, and the closing line ends the
+// run. Quiet, it writes no question, no answer and no closing line.
+TEST(ProgramOnTerminalWithAnswersFromAFile, ShowsEachAnswerAfterItsQuestion) {
   if (rt::under_wine()) RT_SKIP(windows) << "Wine gives the program no POSIX terminal to test";
-  const std::string asked = [] {
-    std::string all;
-    for (const char* p : rt::kPrompts) all += p;
-    return all;
-  }();
-  const std::string first_four = asked.substr(0, asked.find(rt::kPrompts[4]));
+  // The questions of the worked example, each with its answer, as typed.
+  auto transcript = [](const char* const(&prompts)[5], std::string (*task)(int), std::size_t answered) {
+    const char* const answers[] = {"1", "3", "2", "1"};
+    std::string shown;
+    for (std::size_t i = 0; i < 4 && i < answered; ++i)
+      shown += std::string(prompts[i]) + answers[i] + "\r\n";
+    if (answered > 4) shown += prompts[4] + task(1) + "2\r\n" + task(2) + "1\r\n";
+    return shown;
+  };
+  const std::string korean = transcript(rt::kPrompts, rt::task_prompt, 6);
+  const std::string english = transcript(rt::kEnglishPrompts, rt::english_task_prompt, 6);
   const std::string plan = "01-01.txt -> .1.in\r\n01-02.txt -> .2.in\r\n02-01.txt -> .3.in\r\n";
   const std::string renamed =
       "이름을 바꾼 파일 3개 (.1.in ~ .3.in), 바꾸지 못한 파일 0개, 답에 들지 않아 그대로 둔 파일 0개\r\n";
@@ -301,22 +307,39 @@ TEST(ProgramOnTerminalWithAnswersFromAFile, EndsTheLastQuestionsLine) {
       "이름을 바꿀 파일 3개 (.1.in ~ .3.in), 바꾸지 못할 파일 0개, 답에 들지 않아 그대로 둘 파일 0개\r\n";
   struct Row {
     const char* name;
+    const char* locale;
     const char* answers;
     std::vector<std::string> args;
     std::string screen;
   } rows[] = {
-      {"run", rt::kWorkedAnswers, {}, asked + rt::task_prompt(1) + rt::task_prompt(2) + "\r\n" + renamed},
-      {"dry_run",
+      {"run", "ko_KR.UTF-8", rt::kWorkedAnswers, {}, korean + renamed},
+      {"dry_run", "ko_KR.UTF-8", rt::kWorkedAnswers, {"-n"}, korean + plan + would},
+      {"english",
+       "C",
        rt::kWorkedAnswers,
-       {"-n"},
-       asked + rt::task_prompt(1) + rt::task_prompt(2) + "\r\n" + plan + would},
+       {},
+       english + "files renamed: 3 (.1.in ~ .3.in), not renamed: 0, left out: 0\r\n"},
       {"refused",
+       "ko_KR.UTF-8",
        "1 3 2 99",
        {},
-       first_four +
-           "\r\nrenumber: task 번호 99 ~ 100: 허용 범위 0..99를 벗어나므로 아무것도 바꾸지 않았습니다\r\n"},
-      {"quiet", rt::kWorkedAnswers, {"-q"}, ""},
-      {"quiet_dry_run", rt::kWorkedAnswers, {"-nq"}, plan},
+       transcript(rt::kPrompts, rt::task_prompt, 3) + rt::kPrompts[3] +
+           "99\r\nrenumber: task 번호 99 ~ 100: 허용 범위 0..99를 벗어나므로 아무것도 바꾸지 않았습니다\r\n"},
+      {"not_taken",
+       "ko_KR.UTF-8",
+       "1 3 x",
+       {},
+       transcript(rt::kPrompts, rt::task_prompt, 2) + rt::kPrompts[2] +
+           "\r\nrenumber: task의 개수: 'x': 32비트 정수로 읽을 수 없는 답이므로 아무것도 바꾸지 "
+           "않았습니다\r\n"},
+      {"auto",
+       "ko_KR.UTF-8",
+       "1\n",
+       {"-a"},
+       korean + "이름을 바꾼 파일 3개 (.1.in ~ .3.in), 바꾸지 못한 파일 0개, 답에 들지 않아 그대로 둔 파일 "
+                "0개\r\n"},
+      {"quiet", "ko_KR.UTF-8", rt::kWorkedAnswers, {"-q"}, ""},
+      {"quiet_dry_run", "ko_KR.UTF-8", rt::kWorkedAnswers, {"-nq"}, plan},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -325,12 +348,30 @@ TEST(ProgramOnTerminalWithAnswersFromAFile, EndsTheLastQuestionsLine) {
     const rt::fs::path answers = t.root() / "answers";
     rt::write_files(t.root(), {{"answers", row.answers}});
     int master = -1;
-    pid_t pid = start_on_terminal(t, "ko_KR.UTF-8", nullptr, nullptr, master, &answers, row.args);
+    pid_t pid = start_on_terminal(t, row.locale, nullptr, nullptr, master, &answers, row.args);
     ASSERT_GE(pid, 0);
     const std::string screen = rt::read_to_end(master);
     rt::end_on_terminal(pid, master);
     EXPECT_EQ(screen, row.screen);
   }
+}
+
+// Into a pipe or a file, stdout is as it always was: the questions alone,
+// no answer after them, whatever shows stderr.
+TEST(ProgramOnTerminalWithAnswersFromAFile, StdoutIntoAFileShowsNoAnswer) {
+  if (rt::under_wine()) RT_SKIP(windows) << "Wine gives the program no POSIX terminal to test";
+  rt::TempDir t;
+  rt::write_files(t.work(), rt::kWorkedBefore);
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const rt::Outcome r =
+      rt::finish(t, rt::start(t, rt::kWorkedAnswers, rt::command, [slave] { dup2(slave, 2); }));
+  close(slave);
+  close(master);
+  std::string asked;
+  for (const char* p : rt::kEnglishPrompts) asked += p;
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, asked + rt::english_task_prompt(1) + rt::english_task_prompt(2));
 }
 
 // On a terminal a whole folder gets one closing line, which -q drops; a
