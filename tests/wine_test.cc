@@ -279,16 +279,24 @@ TEST(ProgramOnWindows, HiddenSystemSummaryIsRewrittenAndStaysSo) {
 // mintty (Git Bash, MSYS2, Cygwin) gives its programs a named pipe, not a
 // console, and shows what arrives as UTF-8 with plain line ends. Any other
 // pipe gets CP949 with CR LF. mintty is a person's screen: where no locale
-// names a language, it gets English, and a plain pipe the Korean.
+// names a language, it gets English, and a plain pipe the Korean; and with
+// the answers from a file, each answer shows after its question there.
 TEST(ProgramOnWindows, MinttyPipeGetsUtf8) {
   SKIP_WITHOUT_HELPER();
-  const std::string korean = kDialogue + "renumber: 01-01.txt -> .1.in: 같은 이름의 파일이 이미 있습니다\n";
-  const std::string english = [] {
+  // The questions, each answered 1 as the screen shows it, or as a plain
+  // pipe gets them.
+  auto dialogue = [](const char* const(&prompts)[5], std::string (*task)(int), bool answers) {
     std::string s;
-    for (const char* p : rt::kEnglishPrompts) s += p;
-    return s + rt::english_task_prompt(1) +
-           "renumber: 01-01.txt -> .1.in: a file of that name already exists\n";
-  }();
+    for (std::size_t i = 0; i < 4; ++i) s += prompts[i] + std::string(answers ? "1\n" : "");
+    return s + prompts[4] + task(1) + (answers ? "1\n" : "");
+  };
+  const std::string korean = dialogue(rt::kPrompts, rt::task_prompt, true) +
+                             "renumber: 01-01.txt -> .1.in: 같은 이름의 파일이 이미 있습니다\n";
+  const std::string english = dialogue(rt::kEnglishPrompts, rt::english_task_prompt, true) +
+                              "renumber: 01-01.txt -> .1.in: a file of that name already exists\n";
+  const std::string piped =
+      rt::cp949(dialogue(rt::kPrompts, rt::task_prompt, false) +
+                rt::text_file("renumber: 01-01.txt -> .1.in: 같은 이름의 파일이 이미 있습니다\n"));
   struct Row {
     const char* pipe;
     const char* locale;
@@ -297,8 +305,8 @@ TEST(ProgramOnWindows, MinttyPipeGetsUtf8) {
       {"msys-1888ae32e00d56aa-pty0-to-master", "ko_KR.UTF-8", korean},
       {"cygwin-1888ae32e00d56aa-pty3-to-master", "ko_KR.UTF-8", korean},
       {"msys-1888ae32e00d56aa-pty0-to-master", "C", english},
-      {"renumber-test-plain-pipe", "ko_KR.UTF-8", rt::cp949(rt::text_file(korean))},
-      {"renumber-test-plain-pipe", "C", rt::cp949(rt::text_file(korean))},
+      {"renumber-test-plain-pipe", "ko_KR.UTF-8", piped},
+      {"renumber-test-plain-pipe", "C", piped},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.pipe) + " " + row.locale);
