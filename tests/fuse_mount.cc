@@ -119,7 +119,8 @@ void LoopDevice::release() {
   fd_ = -1;
 }
 
-StickMount::StickMount(Stick stick, const fs::path& image, const fs::path& mountpoint) {
+StickMount::StickMount(Stick stick, const fs::path& image, const fs::path& mountpoint,
+                       const std::string& options) {
   const bool fat = stick == Stick::fat;
   const char* daemon = fat ? "fusefat" : "mount.exfat-fuse";
   const char* mkfs = fat ? "mkfs.vfat" : "mkfs.exfat";
@@ -151,6 +152,7 @@ StickMount::StickMount(Stick stick, const fs::path& image, const fs::path& mount
     }
     words = {daemon, "-d", loop_->path(), mountpoint.string()};
   }
+  if (!options.empty()) words.insert(words.begin() + 1, {"-o", options});
   daemon_ = std::make_unique<FuseDaemon>(words, mountpoint);
   if (loop_) loop_->release();
   if (!daemon_->mounted()) why_not_ = std::string(daemon) + " did not mount the image";

@@ -68,10 +68,12 @@ class LoopDevice {
 enum class Stick { fat, exfat };
 
 // An image of `stick` of 32 MiB at `image`, mounted on `mountpoint` through
-// its FUSE daemon (fusefat, exfat-fuse). Why it cannot be, where it cannot.
+// its FUSE daemon (fusefat, exfat-fuse), with the mount `options` if any
+// (exFAT: "uid=0,gid=0,dmask=000,fmask=022"). Why it cannot be, where it
+// cannot.
 class StickMount {
  public:
-  StickMount(Stick stick, const fs::path& image, const fs::path& mountpoint);
+  StickMount(Stick stick, const fs::path& image, const fs::path& mountpoint, const std::string& options = "");
   // "" where it is mounted, or why not.
   const std::string& why_not() const { return why_not_; }
 

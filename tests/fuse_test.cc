@@ -178,6 +178,34 @@ TEST(ProgramOnFuse, DaemonEndsWhenTheTestIsKilled) {
   EXPECT_TRUE(gone) << "the daemon outlived the test that started it";
 }
 
+// exFAT mounted as root's for everyone (uid=0,gid=0,dmask=000,fmask=022):
+// every link is refused with EPERM, which the kernel's hard-link protection
+// would explain too, as every file is root's and not the user's to write.
+// A normal user's run renames each file by a look and a plain rename, under
+// the folder's lock, as mv does; the dry run foresees it.
+TEST(ProgramOnExfat, OfRootRenamesForAUserUnderTheLock) {
+  if (rt::under_wine()) GTEST_SKIP() << "a FUSE mount of the Linux side";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount an image through FUSE and to run as another user";
+  ASSERT_TRUE(rt::own_mount_namespace());
+  rt::TempDir t;
+  const rt::StickMount stick(rt::Stick::exfat, t.root() / "stick.img", t.work(),
+                             "uid=0,gid=0,dmask=000,fmask=022");
+  if (!stick.why_not().empty()) GTEST_SKIP() << stick.why_not();
+  const Files before = {{"01-01.txt", "a"}, {"01-02.txt", "b"}};
+  rt::write_files(t.work(), before);
+  const std::vector<std::string> as_user = rt::as_user(t, rt::command, 65534);
+  std::vector<std::string> dry = as_user;
+  dry.push_back("-nq");
+  const rt::Outcome looked = rt::finish(t, rt::start(t, "1 2 1 1 2", dry));
+  EXPECT_EQ(looked.status, 0) << looked.err;
+  EXPECT_EQ(looked.out, "01-01.txt -> .1.in\n01-02.txt -> .2.in\n");
+  EXPECT_EQ(rt::read_folder(t.work()), before);
+  const rt::Outcome r = rt::finish(t, rt::start(t, "1 2 1 1 2", as_user));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(rt::read_folder(t.work()), (Files{{".1.in", "a"}, {".2.in", "b"}, {".info", rt::summary(2)}}));
+}
+
 // FAT and exFAT as users mount their USB sticks, through FUSE: names match
 // without their letter case, and there are no modes to set. Only the names
 // that the listing shows exactly are the run's, and .info is replaced.

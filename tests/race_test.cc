@@ -2,7 +2,8 @@
 // before it lists the folder until its summary is written, so the second
 // waits for the first and then finds the folder as the first left it; on
 // every path: the link fallback, a look and a plain rename (links refused,
-// as on FAT and exFAT), and a FUSE mount (bindfs). strace holds the first
+// as on FAT and exFAT), and FUSE mounts (bindfs; exFAT, which has no hard
+// links). strace holds the first
 // run at its first rename. Where the folder cannot be locked (a normal user
 // in a folder that user cannot read), the runs do not take turns, and no
 // name of a file that has two is dropped: the file keeps one name all the
@@ -32,7 +33,7 @@ namespace {
 
 using rt::Files;
 
-enum class Path { link, look, bindfs };
+enum class Path { link, look, bindfs, exfat };
 
 struct Row {
   std::string name;
@@ -59,8 +60,11 @@ constexpr char kCutInTwo[] =
 std::vector<Row> rows() {
   std::vector<Row> v;
   const Files two = {{"01-01.txt", "a"}, {"02-01.txt", "b"}}, one = {{"01-01.txt", "a"}};
-  for (Path path : {Path::link, Path::look, Path::bindfs}) {
-    const std::string on = path == Path::link ? "link_path_" : path == Path::look ? "look_path_" : "bindfs_";
+  for (Path path : {Path::link, Path::look, Path::bindfs, Path::exfat}) {
+    const std::string on = path == Path::link     ? "link_path_"
+                           : path == Path::look   ? "look_path_"
+                           : path == Path::bindfs ? "bindfs_"
+                                                  : "exfat_";
     // Two sources sent to one target: the second must not replace the first's.
     v.push_back({on + "two_sources_to_one_target", path, two, "1 1 1 1 1", nullptr, "1 1 1 2 1",
                  Files{{".1.in", "a"}, {"02-01.txt", "b"}}, 0, 1, kLeftOut, kTaken});
@@ -121,6 +125,16 @@ TEST_P(TwoRunsAtOnce, TakeTurns) {
     ASSERT_TRUE(bindfs->mounted());
     program = rt::command;
   }
+  // exFAT has no hard links: the look and the plain rename, as users' sticks
+  // are renamed.
+  std::optional<rt::StickMount> stick;
+  if (row.path == Path::exfat) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount an image through FUSE";
+    ASSERT_TRUE(rt::own_mount_namespace());
+    stick.emplace(rt::Stick::exfat, t.root() / "stick.img", t.work());
+    if (!stick->why_not().empty()) GTEST_SKIP() << stick->why_not();
+    program = rt::command;
+  }
   rt::write_files(folder, row.before);
   if (row.unreadable) {
     for (const auto& [name, text] : row.before) ASSERT_EQ(chown((folder / name).c_str(), 65534, 65534), 0);
@@ -154,6 +168,7 @@ TEST_P(TwoRunsAtOnce, TakeTurns) {
   if (row.unreadable) chmod(folder.c_str(), 0755);
   Files after = rt::read_folder(t.work());
   bindfs.reset();
+  stick.reset();
 
   after.erase(".info");  // the forward runs write one
   EXPECT_EQ(after, row.after);
