@@ -97,10 +97,10 @@ TEST(ProgramOnFuse, DryRunSaysWhatItCannotSee) {
 // all the same where the new file has the old one's mode, or grants no
 // more, and refused where it would let others read what they could not.
 TEST(ProgramOnFuse, SummaryWhereNoModeMayBeSet) {
-  if (rt::under_wine()) GTEST_SKIP() << "a FUSE mount of the Linux side";
-  if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount";
+  if (rt::under_wine()) RT_SKIP(windows) << "a FUSE mount of the Linux side";
+  if (geteuid() != 0) RT_SKIP(root) << "needs root, to mount";
   if (std::system("command -v bindfs >/dev/null") != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
-    GTEST_SKIP() << "needs bindfs and /dev/fuse";
+    RT_SKIP(mount) << "needs bindfs and /dev/fuse";
   ASSERT_TRUE(rt::own_mount_namespace());
   const struct {
     const char* name;
