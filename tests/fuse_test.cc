@@ -184,13 +184,14 @@ TEST(ProgramOnFuse, DaemonEndsWhenTheTestIsKilled) {
 // A normal user's run renames each file by a look and a plain rename, under
 // the folder's lock, as mv does; the dry run foresees it.
 TEST(ProgramOnExfat, OfRootRenamesForAUserUnderTheLock) {
-  if (rt::under_wine()) GTEST_SKIP() << "a FUSE mount of the Linux side";
-  if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount an image through FUSE and to run as another user";
+  if (rt::under_wine()) RT_SKIP(windows) << "a FUSE mount of the Linux side";
+  if (geteuid() != 0)
+    RT_SKIP(root) << "needs root, to mount an image through FUSE and to run as another user";
   ASSERT_TRUE(rt::own_mount_namespace());
   rt::TempDir t;
   const rt::StickMount stick(rt::Stick::exfat, t.root() / "stick.img", t.work(),
                              "uid=0,gid=0,dmask=000,fmask=022");
-  if (!stick.why_not().empty()) GTEST_SKIP() << stick.why_not();
+  if (!stick.why_not().empty()) RT_SKIP(mount) << stick.why_not();
   const Files before = {{"01-01.txt", "a"}, {"01-02.txt", "b"}};
   rt::write_files(t.work(), before);
   const std::vector<std::string> as_user = rt::as_user(t, rt::command, 65534);

@@ -129,10 +129,10 @@ TEST_P(TwoRunsAtOnce, TakeTurns) {
   // are renamed.
   std::optional<rt::StickMount> stick;
   if (row.path == Path::exfat) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount an image through FUSE";
+    if (geteuid() != 0) RT_SKIP(root) << "needs root, to mount an image through FUSE";
     ASSERT_TRUE(rt::own_mount_namespace());
     stick.emplace(rt::Stick::exfat, t.root() / "stick.img", t.work());
-    if (!stick->why_not().empty()) GTEST_SKIP() << stick->why_not();
+    if (!stick->why_not().empty()) RT_SKIP(mount) << stick->why_not();
     program = rt::command;
   }
   rt::write_files(folder, row.before);
