@@ -48,11 +48,13 @@ bool win32::held_by_another(DWORD err) {
 
 bool win32::wait_for_held(HeldWaits& waits, int attempt) {
   if (attempt >= kTries || waits.spent()) return false;
-  pause(waits.take(kFirstWaitMs * static_cast<DWORD>(attempt)));
-  return true;
+  return pause(waits.take(kFirstWaitMs * static_cast<DWORD>(attempt)));
 }
 
-void win32::pause(DWORD ms) { calls.sleep(ms); }
+bool win32::pause(DWORD ms) {
+  calls.sleep(ms);
+  return true;
+}
 
 // MoveFileExW without MOVEFILE_REPLACE_EXISTING refuses every existing
 // target on Windows. Wine checks the target by following symlinks, and so

@@ -72,14 +72,15 @@ Result may_replace(const wchar_t* name, HeldWaits& waits, bool& exists, DWORD& a
 bool held_by_another(DWORD err);
 
 // Waits, if `waits` has time left, before try `attempt` + 1 at a file that
-// another program holds; false once that file has had its tries or the
-// run's waits are spent (sys_folder_win32.cc).
+// another program holds; false once that file has had its tries, the run's
+// waits are spent, or the wait was cut short (sys_folder_win32.cc).
 bool wait_for_held(HeldWaits& waits, int attempt);
 
 // Lets `ms` pass: the one place where a wait for a held file spends its
-// time (sys_folder_win32.cc). A wait that something else may cut short
-// would wait here on that event instead.
-void pause(DWORD ms);
+// time (sys_folder_win32.cc); false when the wait was cut short, and the
+// file is then not tried again. A wait that something else may cut short
+// waits here on that event instead.
+bool pause(DWORD ms);
 
 // The type of `name` (GetFileType), from an open for its attributes alone,
 // which returns at once where an open to read would wait on a FIFO; false,
