@@ -95,13 +95,17 @@ std::string series_range(const std::vector<std::int32_t>& seqs, Kind k) {
 // moves every number after a task's missing last file. Beside targets of
 // its own kind (a run cut short), or beside the other kind's series of
 // another length, its numbers would not be theirs: false, said on `err`
-// with the counts it took as the typed answers to correct.
-bool counts_fit_the_series(const SourceListing& listing, const Answers& a, Out& err) {
+// with the counts it took as the typed answers to correct, in the folder
+// the run was told, if it was.
+bool counts_fit_the_series(const SourceListing& listing, const Answers& a, Out& err,
+                           const std::optional<std::string>& folder) {
   const std::vector<std::int32_t>& mine = listing.targets(a.kind);
   const std::vector<std::int32_t>& other = listing.targets(other_kind(a.kind));
   const long long total = total_files(a);
   if (mine.empty() && (other.empty() || other.back() == total)) return true;
-  const std::string typed = answers_command(a, Rerun::typed, std::nullopt, sys::shell());
+  const std::optional<std::string_view> in_folder =
+      folder ? std::optional<std::string_view>(*folder) : std::nullopt;
+  const std::string typed = answers_command(a, Rerun::typed, in_folder, sys::shell());
   if (!mine.empty()) {
     write_error(err, series_range(mine, a.kind), ": ", text::auto_series_begun);
     write_error(err, text::auto_counts_begun, typed);
@@ -116,9 +120,10 @@ bool counts_fit_the_series(const SourceListing& listing, const Answers& a, Out& 
 
 // --auto: takes the answers after the first from the folder's source files,
 // shows them on `questions` and keeps their listing for the pass; false, with
-// the reason on `err`, when the folder gives none.
+// the reason on `err`, when the folder gives none. `named` is the folder
+// operand, if one was given.
 bool take_folder_answers(Folder& folder, Out& questions, Out& err, Answers& a,
-                         std::optional<SourceListing>& listing) {
+                         std::optional<SourceListing>& listing, const std::optional<std::string>& named) {
   listing = SourceListing::of(folder);
   if (!listing || !answer_from_folder(*listing, a)) {
     const Text& why = !listing                ? text::auto_unlisted
@@ -127,7 +132,7 @@ bool take_folder_answers(Folder& folder, Out& questions, Out& err, Answers& a,
     write_error(err, why);
     return false;
   }
-  if (!counts_fit_the_series(*listing, a, err)) return false;
+  if (!counts_fit_the_series(*listing, a, err, named)) return false;
   show_answers(a, questions);
   return true;
 }
@@ -286,7 +291,8 @@ int run_once(std::istream& in, Out& out, Out& err, Folder& folder, const Setting
   const Unlocks unlocks{folder};
   if (!lock_for_run(folder, err)) return kRefused;
   RunListing listing;
-  if (s.counts_from == CountsFrom::folder && !take_folder_answers(folder, questions, err, a, listing.sources))
+  if (s.counts_from == CountsFrom::folder &&
+      !take_folder_answers(folder, questions, err, a, listing.sources, s.folder))
     return kRefused;
   if (!total_fits(a, err)) return kRefused;
   listing.list(a, s.dir, folder);
