@@ -375,6 +375,33 @@ void summary_holders_by_class() {
   win32::calls = win32::real_calls;
 }
 
+// A .info that another program has mapped and whose handle it has closed:
+// the view alone holds it, with no handle that a look meets, so the look
+// finds nothing, and the move over it is refused and waited for as a held
+// file, then reported as one. doc/windows.md says so.
+void mapped_summary_is_seen_only_by_the_move() {
+  win32::calls.sleep = note_wait;
+  check(sys::replace_text_file(".info", "9\n2000\n", run_waits).ok(), "old summary, mapped");
+  HANDLE file = CreateFileW(L".info", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  const void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
+  check(view != nullptr, "summary mapped", std::to_string(GetLastError()));
+  CloseHandle(mapping);
+  CloseHandle(file);
+  for (bool look : {true, false}) {
+    waits.clear();
+    sys::HeldWaits budget(300);
+    const sys::Fail fail = look ? sys::foresee_replace(".info", budget).fail
+                                : sys::replace_text_file(".info", "1\n2000\n", budget).fail;
+    const char* what = look ? "looked at" : "replaced";
+    check(fail == (look ? sys::Fail::none : sys::Fail::in_use), "mapped summary", what);
+    check(waits.empty() == look, "waits of the mapped summary", what);
+  }
+  if (view) UnmapViewOfFile(view);
+  check_old_summary_kept();
+  win32::calls = win32::real_calls;
+}
+
 // What a faked move over the summary finds under the summary's name as it
 // answers `refusal_error`.
 enum class Refused { as_it_is, read_only, held_sharing_all, held_without_deleting };
@@ -663,6 +690,7 @@ int wmain(int argc, wchar_t** argv) {
     temp_file_calls_go_through_the_seam();
     held_summary_is_waited_for_then_reported();
     summary_holders_by_class();
+    mapped_summary_is_seen_only_by_the_move();
     refused_summary_move_is_waited_for_only_when_held();
     full_disk_is_foreseen();
   }
