@@ -165,6 +165,15 @@ bool total_fits(const Answers& a, Out& err) {
   return false;
 }
 
+// Says, before any rename, that .info will record another number of files
+// than the tasks' counts add up to; it records the stated one all the same.
+void note_stated_count(const Answers& a, bool dry_run, Out& err) {
+  const long long total = total_files(a);
+  if (total == a.stated_files) return;
+  write_error(err, kSummaryName, dry_run ? text::stated_would : text::stated_will, a.stated_files,
+              text::stated_middle, total, text::stated_after);
+}
+
 // As much of an old summary as its first line needs: the program writes
 // at most 11 bytes there.
 constexpr std::size_t kSummaryHead = 64;
@@ -301,6 +310,7 @@ int run_once(std::istream& in, Out& out, Out& err, Folder& folder, const Setting
     return kRefused;
   }
   if (!folder_open(a, s.dir, folder, err)) return kRefused;
+  if (s.dir == Direction::forward) note_stated_count(a, s.dry_run, err);
   Tally tally;
   bool ok = rename_all(a, s.dir, listing.for_pass(), folder, err, &tally);
   out.flush();

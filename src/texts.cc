@@ -153,6 +153,14 @@ RENUMBER_TEXT(again_total, ": 번호는 2147483647까지만 붙일 수 있으므
     ": numbers go up to 2147483647 only, so the questions are asked again from the number of tasks");
 RENUMBER_TEXT(none_here, " 폴더에는 답에 든 파일이 하나도 없으므로 아무것도 바꾸지 않았습니다",
     " holds none of the answers' files, so nothing was changed");
+RENUMBER_TEXT(stated_will, "에 적는 파일 수는 ",
+    " will record ");
+RENUMBER_TEXT(stated_would, "에 적을 파일 수는 ",
+    " would record ");
+RENUMBER_TEXT(stated_middle, "개이지만, task마다의 개수를 더하면 ",
+    " as the number of files; the tasks' counts add up to ");
+RENUMBER_TEXT(stated_after, "개입니다",
+    "");
 RENUMBER_TEXT(info_changed, "파일 수가 바뀌었습니다: ",
     "the number of files changed: ");
 RENUMBER_TEXT(info_would_change, "파일 수가 바뀔 것입니다: ",

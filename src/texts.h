@@ -105,6 +105,10 @@ struct Text {
   X(again_range)           \
   X(again_total)           \
   X(none_here)             \
+  X(stated_will)           \
+  X(stated_would)          \
+  X(stated_middle)         \
+  X(stated_after)          \
   X(info_changed)          \
   X(info_would_change)     \
   X(info_form_changed)     \

@@ -72,6 +72,12 @@ std::string negative(const std::string& question, const std::string& token) {
   return "renumber: " + question + ": '" + token +
          "': 개수는 음수일 수 없으므로 아무것도 바꾸지 않았습니다\n";
 }
+// The note of a forward run whose stated number of files differs from its
+// tasks' counts; in a dry run in the conditional.
+std::string stated(long long n, long long total, bool dry = false) {
+  return "renumber: .info에 " + std::string(dry ? "적을" : "적는") + " 파일 수는 " + std::to_string(n) +
+         "개이지만, task마다의 개수를 더하면 " + std::to_string(total) + "개입니다\n";
+}
 // The line of a run in a folder that holds none of its files.
 std::string none_here(const std::string& folder) {
   return "renumber: 01-01.txt: " + folder +
@@ -123,17 +129,39 @@ std::vector<Case> cases() {
       // Without tasks the first task's number is not used, and the input may
       // end before it.
       {"no_tasks_and_no_first_task", worked, "1 7 0", dialogue(5), with(worked, {{kInfo, rt::summary(7)}}), 0,
-       worked_left_out},
+       stated(7, 0) + worked_left_out},
       // A count cannot be negative: no .info is written, nothing renamed.
       {"minus_zero_counts_are_zero", worked, "1 -0 -0 -7", dialogue(5),
        with(worked, {{kInfo, rt::summary(0)}}), 0, worked_left_out},
       {"negative_stated_count_refused", {}, "1 -5 0 0", dialogue(2), {}, 2, negative("파일의 개수", "-5")},
-      {"stated_count_is_not_checked",
+      // .info records the stated number, which the run says differs from
+      // the tasks' counts before it renames; the dry run in the conditional.
+      {"stated_count_differs_from_the_tasks",
        sources({"01-01.txt"}),
        "1 10 1 1 1",
        dialogue(5, {1}),
        {{".1.in", "01-01.txt"}, {kInfo, rt::summary(10)}},
-       0},
+       0,
+       stated(10, 1)},
+      {"stated_count_differs_from_the_tasks_in_a_dry_run",
+       sources({"01-01.txt"}),
+       "1 10 1 1 1",
+       dialogue(5, {1}) + "\n01-01.txt -> .1.in\n",
+       sources({"01-01.txt"}),
+       0,
+       stated(10, 1, true),
+       {"-n"}},
+      {"stated_count_past_the_counts_of_many_tasks", worked, "1 31 2 1 2 1", dialogue(5, {1, 2}),
+       with(rt::kWorkedRenamed, {{kInfo, rt::summary(31)}}), 0, stated(31, 3)},
+      // An undo writes no .info, and says nothing of its count.
+      {"undo_says_nothing_of_the_stated_count",
+       rt::kWorkedRenamed,
+       "1 31 2 1 2 1",
+       dialogue(5, {1, 2}),
+       worked,
+       0,
+       "",
+       {"-u"}},
       {"task_zero",
        sources({"00-01.txt", "00-02.txt"}),
        "1 2 1 0 2",
@@ -151,7 +179,7 @@ std::vector<Case> cases() {
         {".5.in", "05-02.txt"},
         {kInfo, rt::summary(5)}},
        0},
-      {"no_tasks_at_any_start", worked, "1 3 0 500", dialogue(5), with(worked, {{kInfo, rt::summary(3)}}), 0,
+      {"no_tasks_at_any_start", worked, "1 0 0 500", dialogue(5), with(worked, {{kInfo, rt::summary(0)}}), 0,
        worked_left_out},
       {"missing_source_uses_its_number",
        sources({"01-01.txt", "01-03.txt"}),
@@ -173,9 +201,9 @@ std::vector<Case> cases() {
        "renumber: 01-02.txt -> .2.in: 같은 이름의 파일이 이미 있습니다\n"},
       {"index_of_three_digits_after_a_long_gap",
        sources({"01-01.txt", "01-100.txt"}),
-       "1 2 1 1 100",
+       "1 100 1 1 100",
        dialogue(5, {1}),
-       {{".1.in", "01-01.txt"}, {".100.in", "01-100.txt"}, {kInfo, rt::summary(2)}},
+       {{".1.in", "01-01.txt"}, {".100.in", "01-100.txt"}, {kInfo, rt::summary(100)}},
        1,
        "renumber: 01-02.txt ~ 01-99.txt -> .2.in ~ .99.in: 파일이 없습니다\n"},
       {"tasks_past_99_refused", worked, "1 3 2 99 1 1", dialogue(4), worked, 2, range("99 ~ 100")},
@@ -191,16 +219,19 @@ std::vector<Case> cases() {
        "않았습니다\n"},
       {"huge_count",
        sources({"01-01.txt", "01-02.txt", "01-03.txt"}),
-       "1 3 1 1 2147483647",
+       "1 2147483647 1 1 2147483647",
        dialogue(5, {1}),
-       {{".1.in", "01-01.txt"}, {".2.in", "01-02.txt"}, {".3.in", "01-03.txt"}, {kInfo, rt::summary(3)}},
+       {{".1.in", "01-01.txt"},
+        {".2.in", "01-02.txt"},
+        {".3.in", "01-03.txt"},
+        {kInfo, rt::summary(2147483647)}},
        1,
        "renumber: 01-04.txt ~ 01-2147483647.txt -> .4.in ~ .2147483647.in: 파일이 없습니다\n"},
       {"total_of_exactly_the_largest_number",
        sources({"01-01.txt", "02-01.txt"}),
-       "2 2 2 1 2147483646 1",
+       "2 2147483647 2 1 2147483646 1",
        dialogue(5, {1, 2}),
-       {{".1.out", "01-01.txt"}, {".2147483647.out", "02-01.txt"}, {kInfo, rt::summary(2)}},
+       {{".1.out", "01-01.txt"}, {".2147483647.out", "02-01.txt"}, {kInfo, rt::summary(2147483647)}},
        1,
        "renumber: 01-02.txt ~ 01-2147483646.txt -> .2.out ~ .2147483646.out: 파일이 없습니다\n"},
 
@@ -247,7 +278,7 @@ std::vector<Case> cases() {
        0, left_out("00-07.txt, 1") + left_out("01-03.txt ~ 01-05.txt, 2") + left_out("02-01.txt, 1")},
       {"left_out_after_a_failure_in_a_dry_run",
        with(worked, {{".1.in", "keep me"}}),
-       "1 2 1 1 1",
+       "1 1 1 1 1",
        dialogue(5, {1}),
        with(worked, {{".1.in", "keep me"}}),
        1,
@@ -276,7 +307,7 @@ std::vector<Case> cases() {
        {"-n"}},
       {"dry_run_on_a_huge_count",
        sources({"01-01.txt", "01-02.txt"}),
-       "1 2 1 1 2147483647",
+       "1 2147483647 1 1 2147483647",
        dialogue(5, {1}) + "\n01-01.txt -> .1.in\n01-02.txt -> .2.in\n",
        sources({"01-01.txt", "01-02.txt"}),
        1,
@@ -902,7 +933,9 @@ TEST(ProgramSummaryNote, AChangedCountIsSaid) {
       const std::string note = row.shown ? std::string("renumber: .info: ") + said + row.shown + " -> " +
                                                std::to_string(row.stated) + "\n"
                                          : "";
-      EXPECT_EQ(r.err, rt::text_file(rt::cp949(note)));
+      // The tasks hold 3 files: another stated number is said first.
+      const std::string differs = row.stated == 3 ? "" : stated(row.stated, 3, dry);
+      EXPECT_EQ(r.err, rt::text_file(rt::cp949(differs + note)));
       EXPECT_EQ(rt::read_folder(t.work()),
                 dry ? before : rt::on_disk(with(rt::kWorkedRenamed, {{kInfo, rt::summary(row.stated)}})));
     }
@@ -933,7 +966,7 @@ TEST(ProgramPairsNote, UnpairedNumbersAreSaid) {
     const char* answers;
     std::string err;
   } rows[] = {
-      {"28_outputs_beside_29_inputs", with(inputs(29), one_task(28)), "2 29 1 1 28",
+      {"28_outputs_beside_29_inputs", with(inputs(29), one_task(28)), "2 28 1 1 28",
        "renumber: .29.in: 짝이 되는 파일이 없습니다 (.29.out)\n"},
       {"29_outputs_beside_29_inputs", with(inputs(29), one_task(29)), "2 29 1 1 29", ""},
       {"inputs_beside_fewer_outputs", with(one_task(4), {{".1.out", "1"}, {".2.out", "2"}}), "1 4 1 1 4",

@@ -29,7 +29,7 @@ TEST(ProgramFaults, ReadOnlyFolderChangesNothingAndSaysWhy) {
                       rt::fs::perm_options::remove);
   // A count far beyond the files present costs nothing more, in time or in
   // lines.
-  rt::Outcome r = rt::finish(t, rt::start(t, "1 3 2 1 2 2147483645", words));
+  rt::Outcome r = rt::finish(t, rt::start(t, "1 2147483647 2 1 2 2147483645", words));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             rt::cp949("renumber: 01-01.txt ~ 01-02.txt -> .1.in ~ .2.in: 권한이 없습니다\n"
@@ -74,7 +74,7 @@ TEST(ProgramFaults, UnlistableFolderGivesUpEachTaskAfterARunOfMisses) {
   rt::fs::permissions(t.work(), rt::fs::perms::owner_write | rt::fs::perms::owner_exec |
                                     rt::fs::perms::group_write | rt::fs::perms::group_exec |
                                     rt::fs::perms::others_write | rt::fs::perms::others_exec);
-  rt::Outcome r = rt::finish(t, rt::start(t, "1 4 2 1 2147483000 1", words));
+  rt::Outcome r = rt::finish(t, rt::start(t, "1 2147483001 2 1 2147483000 1", words));
   rt::fs::permissions(t.work(), rt::fs::perms::owner_all);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,

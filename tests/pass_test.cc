@@ -312,7 +312,7 @@ TEST(Pass, AFileListedTwiceIsLeftOutOnce) {
   MemoryFolder f;
   f.names = {"01-01.txt", "01-02.txt", "02-01.txt", "02-02.txt"};
   f.also_listed = {"01-02.txt", "02-01.txt", "02-02.txt"};
-  std::istringstream in("1 4 1 1 1");
+  std::istringstream in("1 1 1 1 1");
   renumber::Discard dropped;
   rt::TextSink text;
   renumber::Out out(dropped, renumber::TextForm{renumber::Language::korean, renumber::Encoding::utf8}),

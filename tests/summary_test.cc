@@ -77,7 +77,7 @@ TEST(ProgramSummary, FailedWriteKeepsTheOldSummary) {
   // none, and is read once the run is over.
   int err_pipe[2];
   ASSERT_EQ(pipe(err_pipe), 0);
-  rt::Outcome r = rt::run_arranged(t, "1 1234 1 1 1", [&] {
+  rt::Outcome r = rt::run_arranged(t, "1 1 1 1 1", [&] {
     dup2(open("/dev/null", O_WRONLY), 1);
     dup2(err_pipe[1], 2);
     close(err_pipe[0]);
@@ -136,17 +136,17 @@ TEST(ProgramSummary, UsersEntriesBesideTheSummaryStay) {
       row.make(t.work());
       const std::string what = std::string(row.name) + " " + option;
       Files before = rt::read_folder(t.work());
-      rt::Outcome r = rt::run(t, "1 2 1 1 1", {option});
+      rt::Outcome r = rt::run(t, "1 1 1 1 1", {option});
       EXPECT_EQ(r.status, 0) << what << ": " << r.err;
       const bool dry = option == std::string("-n");
       EXPECT_EQ(r.err, rt::text_file(rt::cp949(std::string("renumber: .info: 파일 수가 ") +
-                                               (dry ? "바뀔 것입니다" : "바뀌었습니다") + ": 9 -> 2\n")))
+                                               (dry ? "바뀔 것입니다" : "바뀌었습니다") + ": 9 -> 1\n")))
           << what;
       Files want = before;
       if (option != std::string("-n")) {
         want.erase("01-01.txt");
         want[".1.in"] = "a";
-        want[".info"] = rt::text_file(rt::summary(2));
+        want[".info"] = rt::text_file(rt::summary(1));
       }
       EXPECT_EQ(rt::read_folder(t.work()), want) << what;
     }

@@ -15,6 +15,7 @@
 //   of the input before an answer that is used, anything after the last
 //   answer on its line, tasks outside 0..99 or counts past 2147483647 in all
 //   refuse the run: no rename, no summary, exit 2, one line;
+// - a stated number of files other than the counts' sum is said once;
 // - exit 0 exactly when no failure was reported.
 #include <algorithm>
 #include <climits>
@@ -342,7 +343,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::map<int, LeftOut> left_out;
   bool failure_reported = false;
   std::istringstream lines(err_text.text);
+  int stated_notes = 0;
   for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("renumber: .info에 적는 파일 수는 ", 0) == 0) {
+      check(line == "renumber: .info에 적는 파일 수는 " + std::to_string(p.stated_files) +
+                        "개이지만, task마다의 개수를 더하면 " + std::to_string(total_files(p)) + "개입니다",
+            "the stated count's note names both numbers");
+      ++stated_notes;
+      continue;
+    }
     if (line.find("-u") != std::string::npos) {
       check(folder.renamed_.empty(), "a folder that renamed files looked renamed already");
       continue;
@@ -395,6 +404,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto it = left_out.find(t);
     check(it == left_out.end() ? want.count == 0 : it->second == want, "the files left out, named");
   }
+  check(stated_notes == (p.stated_files != total_files(p) ? 1 : 0),
+        "a stated count other than the counts' sum is said once, and only then");
   check((status == kDone) == !failure_reported, "exit 0 exactly when no failure was reported");
   check(status == kDone || status == kFailed, "exit status of a run");
   return 0;
