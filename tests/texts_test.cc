@@ -170,7 +170,7 @@ std::string_view words(std::string_view text) {
 TEST(Texts, EachIsInTheGlossary) {
   using namespace renumber::text;
   const std::set<const renumber::Text*> no_english_words = {&task_after, &question_count_after, &closing_unit,
-                                                            &check_length_after};
+                                                            &check_length_after, &stated_after};
   std::ifstream file(RENUMBER_GLOSSARY, std::ios::binary);
   ASSERT_TRUE(file) << RENUMBER_GLOSSARY;
   std::vector<std::string> lines;
