@@ -37,17 +37,12 @@ void confirm(std::vector<NumberedName>::const_iterator first, std::vector<Number
 // A canonical name of the other side than `known_sources` says, as `e`
 // lists it, with its number.
 std::optional<NumberedName> other_side(const sys::ListedEntry& e, bool known_sources) {
-  if (known_sources) {
-    Kind k;
-    long long seq;
-    if (!parse_canonical_target_name(e.name, k, seq)) return std::nullopt;
-    return NumberedName{e.id, false, k, 0, static_cast<std::int32_t>(seq)};
-  }
-  int task;
-  long long index;
-  if (!parse_source_name(e.name, task, index) || !is_canonical_source_name(e.name, task, index))
-    return std::nullopt;
-  return NumberedName{e.id, true, Kind::in, task, static_cast<std::int32_t>(index)};
+  const NameReading r = read_name(e.name);
+  const auto wanted = known_sources ? NameReading::What::target : NameReading::What::source;
+  if (r.what != wanted || !r.counts) return std::nullopt;
+  const auto number = static_cast<std::int32_t>(r.number);
+  if (known_sources) return NumberedName{e.id, false, r.kind, 0, number};
+  return NumberedName{e.id, true, Kind::in, r.task, number};
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The names of the files, built and read back.
 #include "names.h"
 
-#include <algorithm>
 #include <charconv>
 #include <climits>
 
@@ -30,15 +29,6 @@ std::string name_range(const Name& first, const Name& last) {
 
 namespace {
 
-bool read_number(std::string_view& s, long long& v) {
-  std::size_t i = 0;
-  v = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
-    v = std::min<long long>(v * 10 + (s[i] - '0'), INT_MAX);
-  s.remove_prefix(i);
-  return i > 0;
-}
-
 bool lower_equals(std::string_view s, std::string_view lower) {
   if (s.size() != lower.size()) return false;
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -46,45 +36,6 @@ bool lower_equals(std::string_view s, std::string_view lower) {
   }
   return true;
 }
-
-}  // namespace
-
-bool parse_source_name(std::string_view name, int& task, long long& index) {
-  long long t;
-  if (!read_number(name, t) || name.empty() || name.front() != '-') return false;
-  name.remove_prefix(1);
-  if (!read_number(name, index) || !lower_equals(name, ".txt") || t >= kTasks) return false;
-  task = static_cast<int>(t);
-  return true;
-}
-
-bool parse_target_name(std::string_view name, Kind kind, long long& seq) {
-  if (name.empty() || name.front() != '.') return false;
-  name.remove_prefix(1);
-  return read_number(name, seq) && lower_equals(name, suffix(kind));
-}
-
-bool is_canonical_source_name(std::string_view listed, int task, long long index) {
-  return index >= 1 && sys::same_name(listed, source_name(task, index).view());
-}
-
-bool is_canonical_target_name(std::string_view listed, long long seq, Kind kind) {
-  return seq >= 1 && sys::same_name(listed, target_name(seq, kind).view());
-}
-
-bool parse_canonical_target_name(std::string_view name, Kind& kind, long long& seq) {
-  for (Kind k : kKinds) {
-    long long n;
-    if (parse_target_name(name, k, n) && is_canonical_target_name(name, n, k)) {
-      kind = k;
-      seq = n;
-      return true;
-    }
-  }
-  return false;
-}
-
-namespace {
 
 // The digits at the start of `s`, taken off it; their value, or -1 when there
 // are none or it passes the largest int.

@@ -91,26 +91,6 @@ Name target_name(long long seq, Kind kind);
 // messages name a run of files.
 std::string name_range(const Name& first, const Name& last);
 
-// Reads "<task>-<index>.txt" the way a filesystem might match it: any number
-// of leading zeros, ".txt" in any letter case. Numbers too large for an int
-// come back as 2147483647.
-bool parse_source_name(std::string_view name, int& task, long long& index);
-
-// Reads ".<number>" and `kind`'s suffix in the same lenient way.
-bool parse_target_name(std::string_view name, Kind kind, long long& seq);
-
-// Whether `listed`, which parse_source_name read as `task` and `index`, is
-// the canonical name, the one source_name builds, as the OS compares names.
-// Only canonical names count where the program counts files for the user
-// (--auto, -c, the files the answers leave out); renames meet the others too.
-bool is_canonical_source_name(std::string_view listed, int task, long long index);
-
-// The same for a target that parse_target_name read as `seq` of `kind`.
-bool is_canonical_target_name(std::string_view listed, long long seq, Kind kind);
-
-// Reads a canonical target name of either kind: its kind and its number.
-bool parse_canonical_target_name(std::string_view name, Kind& kind, long long& seq);
-
 // How a name that reads as a source or a target is written, beside the way
 // the program writes it.
 enum class Spelling {

@@ -22,35 +22,38 @@ bool is_temp_name(std::string_view name) {
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
+// Notes the series name `e`, which reads as `r`, and in `numbered` with the
+// number it is listed with. A name in another letter case, where names
+// compare with it, is named beside its number; other zeros are another
+// file's.
+void note_target(Series& series, const sys::ListedEntry& e, const NameReading& r, FolderReader& folder,
+                 std::vector<NumberedName>& numbered) {
+  const auto seq = static_cast<std::int32_t>(r.number);
+  KindPresent& k = series.kinds[r.kind];
+  if (!r.counts) {
+    if (r.spelling == Spelling::letter_case) k.other_case.emplace_back(seq, e.name);
+    return;
+  }
+  k.seqs.push_back(seq);
+  if (e.id != 0) numbered.push_back({e.id, false, r.kind, 0, seq});
+  std::optional<EntryType> type = e.type;
+  if (type == EntryType::symlink) type = folder.followed_type(std::string(e.name).c_str());
+  const bool exact_bytes = r.spelling == Spelling::exact;
+  if (!exact_bytes || type != EntryType::file) k.odd.push_back({seq, std::string(e.name), exact_bytes, type});
+}
+
 // Notes entry `e` in `series`, and in `numbered` a canonical name with the
 // number it is listed with.
 void note(Series& series, const sys::ListedEntry& e, FolderReader& folder,
           std::vector<NumberedName>& numbered) {
-  Kind kind;
-  long long number;
-  if (parse_canonical_target_name(e.name, kind, number)) {
-    const auto seq = static_cast<std::int32_t>(number);
-    KindPresent& k = series.kinds[kind];
-    k.seqs.push_back(seq);
-    if (e.id != 0) numbered.push_back({e.id, false, kind, 0, seq});
-    std::optional<EntryType> type = e.type;
-    if (type == EntryType::symlink) type = folder.followed_type(std::string(e.name).c_str());
-    const bool exact_bytes = e.name == target_name(seq, kind).view();
-    if (!exact_bytes || type != EntryType::file)
-      k.odd.push_back({seq, std::string(e.name), exact_bytes, type});
-    return;
-  }
   const NameReading r = read_name(e.name);
-  if (r.what == NameReading::What::target && r.spelling == Spelling::letter_case) {
-    series.kinds[r.kind].other_case.emplace_back(static_cast<std::int32_t>(r.number), e.name);
-    return;
-  }
-  int task;
-  long long index;
-  if (parse_source_name(e.name, task, index)) {
-    if (!is_canonical_source_name(e.name, task, index)) return;
-    series.sources[task].push_back({static_cast<std::int32_t>(index), std::string(e.name), {}});
-    if (e.id != 0) numbered.push_back({e.id, true, Kind::in, task, static_cast<std::int32_t>(index)});
+  if (r.what == NameReading::What::target) {
+    note_target(series, e, r, folder, numbered);
+  } else if (r.what == NameReading::What::source) {
+    if (!r.counts) return;
+    const auto index = static_cast<std::int32_t>(r.number);
+    series.sources[r.task].push_back({index, std::string(e.name), {}});
+    if (e.id != 0) numbered.push_back({e.id, true, Kind::in, r.task, index});
   } else if (sys::same_name(e.name, kSummaryName)) {
     series.info = e.type;
   } else if (is_temp_name(e.name)) {

@@ -13,11 +13,11 @@ std::optional<SourceListing> SourceListing::of(FolderReader& folder) {
   // link is rare.
   SeenNumbers source_ids;
   const bool listed = folder.list([&](const sys::ListedEntry& e) {
-    if (!e.name.empty() && e.name[0] == '.') {
-      l.note_target(e.name, e.id, numbered);
+    const NameReading r = read_name(e.name);
+    if (r.what == NameReading::What::target) {
+      l.note_target(r, e.id, numbered);
       return;
     }
-    const NameReading r = read_name(e.name);
     if (r.what != NameReading::What::source) return;
     if (r.loose()) {
       l.pass_.loose.push_back({r.task, static_cast<std::int32_t>(r.number), std::string(e.name), r.spelling});
@@ -33,13 +33,11 @@ std::optional<SourceListing> SourceListing::of(FolderReader& folder) {
   return l;
 }
 
-void SourceListing::note_target(std::string_view name, std::uint64_t id,
-                                std::vector<NumberedName>& numbered) {
-  Kind k;
-  long long seq;
-  if (!parse_canonical_target_name(name, k, seq)) return;
-  targets_[k].push_back(static_cast<std::int32_t>(seq));
-  if (id != 0) numbered.push_back({id, false, k, 0, static_cast<std::int32_t>(seq)});
+void SourceListing::note_target(const NameReading& r, std::uint64_t id, std::vector<NumberedName>& numbered) {
+  if (!r.counts) return;
+  const auto seq = static_cast<std::int32_t>(r.number);
+  targets_[r.kind].push_back(seq);
+  if (id != 0) numbered.push_back({id, false, r.kind, 0, seq});
 }
 
 // Only the canonical names are the run's: 01-1.txt is another file, which

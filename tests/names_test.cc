@@ -7,41 +7,6 @@
 
 namespace {
 
-// A name must never be passed over when the OS could still find a task's
-// file under it, and never count for a task when it cannot be one.
-TEST(ParseSourceName, MatchesWhatTheFilesystemMightMatch) {
-  struct Row {
-    const char* name;
-    bool ok;
-    int task;
-    long long index;
-  } rows[] = {
-      {"01-01.txt", true, 1, 1},
-      {"12-103.txt", true, 12, 103},
-      {"00-07.TXT", true, 0, 7},
-      {"0001-0005.Txt", true, 1, 5},
-      {"99-2147483647.txt", true, 99, 2147483647},
-      {"05-99999999999999999999.txt", true, 5, 2147483647},
-      {"100-01.txt", false, 0, 0},
-      {"01-01.txt.bak", false, 0, 0},
-      {"01-01.tx", false, 0, 0},
-      {"01_01.txt", false, 0, 0},
-      {"-01.txt", false, 0, 0},
-      {"01-.txt", false, 0, 0},
-      {".1.in", false, 0, 0},
-      {"", false, 0, 0},
-  };
-  for (const Row& r : rows) {
-    int task = -1;
-    long long index = -1;
-    ASSERT_EQ(renumber::parse_source_name(r.name, task, index), r.ok) << r.name;
-    if (r.ok) {
-      EXPECT_EQ(task, r.task) << r.name;
-      EXPECT_EQ(index, r.index) << r.name;
-    }
-  }
-}
-
 // Every name the pass builds reads back as the numbers it was built from,
 // and is built exactly as the users' files and the targets are named.
 TEST(Names, ReadBackAsTheyWereBuilt) {
@@ -58,12 +23,11 @@ TEST(Names, ReadBackAsTheyWereBuilt) {
     const renumber::Name n = renumber::source_name(s.task, s.index);
     EXPECT_EQ(n.view(), s.name);
     EXPECT_EQ(std::string(n.c_str()), s.name);
-    int task = -1;
-    long long index = -1;
-    ASSERT_TRUE(renumber::parse_source_name(n.view(), task, index)) << s.name;
-    EXPECT_EQ(task, s.task);
-    EXPECT_EQ(index, s.index);
-    EXPECT_TRUE(renumber::is_canonical_source_name(n.view(), task, index)) << s.name;
+    const renumber::NameReading r = renumber::read_name(n.view());
+    ASSERT_EQ(r.what, renumber::NameReading::What::source) << s.name;
+    EXPECT_EQ(r.task, s.task);
+    EXPECT_EQ(r.number, s.index);
+    EXPECT_EQ(r.spelling, renumber::Spelling::exact) << s.name;
   }
   // The kind as the first answer gives it: 1 for inputs, anything else outputs.
   struct Target {
@@ -80,10 +44,11 @@ TEST(Names, ReadBackAsTheyWereBuilt) {
     const renumber::Kind kind = renumber::kind_from_answer(t.answer);
     const renumber::Name n = renumber::target_name(t.seq, kind);
     EXPECT_EQ(n.view(), t.name);
-    long long seq = -1;
-    ASSERT_TRUE(renumber::parse_target_name(n.view(), kind, seq)) << t.name;
-    EXPECT_FALSE(renumber::parse_target_name(n.view(), renumber::other_kind(kind), seq)) << t.name;
-    EXPECT_EQ(seq, t.seq);
+    const renumber::NameReading r = renumber::read_name(n.view());
+    ASSERT_EQ(r.what, renumber::NameReading::What::target) << t.name;
+    EXPECT_EQ(r.kind, kind) << t.name;
+    EXPECT_EQ(r.number, t.seq);
+    EXPECT_EQ(r.spelling, renumber::Spelling::exact) << t.name;
   }
   // The widest numbers still fit whole.
   EXPECT_EQ(renumber::source_name(99, LLONG_MAX).view(), "99-9223372036854775807.txt");
@@ -111,9 +76,13 @@ TEST(Names, OnlyTheBuiltNameCounts) {
       {"03-004.txt", false},
       {"03-04.txt.bak", false},
   };
-  for (const Row& r : rows)
-    EXPECT_EQ(renumber::is_canonical_source_name(r.listed, 3, 4), r.built) << r.listed;
-  EXPECT_FALSE(renumber::is_canonical_source_name("03-00.txt", 3, 0));
+  for (const Row& r : rows) {
+    const renumber::NameReading read = renumber::read_name(r.listed);
+    EXPECT_EQ(
+        read.what == renumber::NameReading::What::source && read.task == 3 && read.number == 4 && read.counts,
+        r.built)
+        << r.listed;
+  }
 }
 
 // The one reading of a listed name: what it reads as, how it departs from
@@ -136,8 +105,10 @@ TEST(ReadName, TellsLooseNamesFromTheProgramsOwn) {
       {"1-1.txt", What::source, Spelling::digits, "01-01.txt"},
       {"001-01.txt", What::source, Spelling::digits, "01-01.txt"},
       {"1-1.TxT", What::source, Spelling::digits, "01-01.txt"},
-      {"01-2147483647.txt", What::source, Spelling::exact, "01-2147483647.txt"},
+      {"99-2147483647.txt", What::source, Spelling::exact, "99-2147483647.txt"},
+      {"0001-0005.Txt", What::source, Spelling::digits, "01-05.txt"},
       {"01-0002147483647.txt", What::source, Spelling::digits, "01-2147483647.txt"},
+      {"01-2147483647.txt", What::source, Spelling::exact, "01-2147483647.txt"},
       {".2.in", What::target, Spelling::exact, ".2.in"},
       {".2.IN", What::target, Spelling::letter_case, ".2.in"},
       {".02.in", What::target, Spelling::digits, ".2.in"},
@@ -152,6 +123,11 @@ TEST(ReadName, TellsLooseNamesFromTheProgramsOwn) {
       {".2.inn", What::none, Spelling::exact, ""},
       {".+2.in", What::none, Spelling::exact, ""},
       {".info", What::none, Spelling::exact, ""},
+      {"05-99999999999999999999.txt", What::none, Spelling::exact, ""},
+      {"01-01.tx", What::none, Spelling::exact, ""},
+      {"01_01.txt", What::none, Spelling::exact, ""},
+      {"01-.txt", What::none, Spelling::exact, ""},
+      {"", What::none, Spelling::exact, ""},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);

@@ -38,6 +38,23 @@ namespace {
 
 using namespace renumber;
 
+// A source name exactly as the program writes it: its task and index.
+bool read_source(const std::string& name, int& task, long long& index) {
+  const NameReading r = read_name(name);
+  if (r.what != NameReading::What::source || r.spelling != Spelling::exact) return false;
+  task = r.task;
+  index = r.number;
+  return true;
+}
+
+// A target name of `kind` exactly as the program writes it: its number.
+bool read_target(const std::string& name, Kind kind, long long& seq) {
+  const NameReading r = read_name(name);
+  if (r.what != NameReading::What::target || r.kind != kind || r.spelling != Spelling::exact) return false;
+  seq = r.number;
+  return true;
+}
+
 void check(bool ok, const char* what) {
   if (!ok) {
     std::fprintf(stderr, "invariant broken: %s\n", what);
@@ -74,7 +91,7 @@ class MemoryFolder : public Folder {
     ++calls_;
     int task;
     long long index;
-    check(parse_source_name(from, task, index), "source name");
+    check(read_source(from, task, index), "source name");
     long long seq = std::strtoll(to + 1, nullptr, 10);
     check(from == source_name(task, index).view() && to == target_name(seq, p_.kind).view(),
           "names of the naming scheme");
@@ -168,9 +185,9 @@ Line parse_line(const std::string& line, Kind kind) {
   auto [a, b] = split(from);
   auto [c, d] = split(to);
   int task_b = -1;
-  check(parse_source_name(a, l.task, l.first) && parse_source_name(b, task_b, l.last), "message names");
+  check(read_source(a, l.task, l.first) && read_source(b, task_b, l.last), "message names");
   check(task_b == l.task && l.first <= l.last, "a range within one task");
-  check(parse_target_name(c, kind, l.seq_first) && parse_target_name(d, kind, l.seq_last), "targets");
+  check(read_target(c, kind, l.seq_first) && read_target(d, kind, l.seq_last), "targets");
   check(l.seq_last - l.seq_first == l.last - l.first, "ranges of equal length");
   return l;
 }
@@ -193,8 +210,7 @@ bool parse_left_out(const std::string& line, int& task, LeftOut& l) {
   std::size_t tilde = names.find(" ~ ");
   std::string a = names.substr(0, tilde), b = tilde == std::string::npos ? a : names.substr(tilde + 3);
   int task_b = -1;
-  check(parse_source_name(a, task, l.first) && parse_source_name(b, task_b, l.last) && task == task_b,
-        "left-out names");
+  check(read_source(a, task, l.first) && read_source(b, task_b, l.last) && task == task_b, "left-out names");
   l.count = std::strtoll(line.c_str() + comma + 2, nullptr, 10);
   check(line.find("개: ", comma) != std::string::npos, "left-out count");
   return true;
