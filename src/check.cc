@@ -250,11 +250,13 @@ void find_not_files(const Series& series, Findings& found) {
     }
 }
 
+// The names that read as one number, and how many they are.
 void write_names(std::vector<std::string> names, Findings& found) {
   std::sort(names.begin(), names.end());
   Out& out = found.line();
   for (std::size_t i = 0; i < names.size(); ++i) out << (i ? ", " : "") << names[i];
-  out << ": " << text::check_same_number << '\n';
+  out << ": " << text::check_same_number << static_cast<long long>(names.size()) << text::check_same_after
+      << '\n';
 }
 
 void find_twice(const Series& series, Findings& found) {

@@ -2,9 +2,11 @@
 #include "series.h"
 
 #include <algorithm>
+#include <string>
 #include <tuple>
 #include <utility>
 
+#include "ascii.h"
 #include "sys_folder.h"
 
 namespace renumber {
@@ -14,12 +16,16 @@ namespace {
 using sys::EntryType;
 
 // ".info." + 8 lowercase hex digits + ".tmp", as the summary's writer names
-// its temporary file.
+// its temporary file, and as the OS opens that name: on Windows in any
+// letter case.
 bool is_temp_name(std::string_view name) {
   if (name.size() != sizeof ".info.12345678.tmp" - 1) return false;
   if (!sys::same_name(name.substr(0, 6), ".info.") || !sys::same_name(name.substr(14), ".tmp")) return false;
-  return std::all_of(name.begin() + 6, name.begin() + 14,
-                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  std::string digits(name.substr(6, 8));
+  std::transform(digits.begin(), digits.end(), digits.begin(), ascii_lower);
+  return sys::same_name(name.substr(6, 8), digits) && std::all_of(digits.begin(), digits.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
 }
 
 // Notes the series name `e`, which reads as `r`, and in `numbered` with the
@@ -56,7 +62,9 @@ void note(Series& series, const sys::ListedEntry& e, FolderReader& folder,
     if (e.id != 0) numbered.push_back({e.id, true, Kind::in, r.task, index});
   } else if (sys::same_name(e.name, kSummaryName)) {
     series.info = e.type;
-  } else if (is_temp_name(e.name)) {
+  } else if (e.type == EntryType::file && is_temp_name(e.name)) {
+    // The writer makes a regular file: a folder or a link of that name is
+    // not its leftover, and not the program's.
     series.temps.emplace_back(e.name);
   }
 }

@@ -265,8 +265,10 @@ RENUMBER_TEXT(check_half_done, "중단된 이름 바꾸기입니다. 같은 답�
     "rename interrupted halfway; run again with the same answers to finish it");
 RENUMBER_TEXT(check_dangling, "가리키는 파일이 없는 링크입니다",
     "link to a file that does not exist");
-RENUMBER_TEXT(check_same_number, "같은 번호가 두 번 있습니다",
-    "the same number twice");
+RENUMBER_TEXT(check_same_number, "같은 번호의 이름이 ",
+    "one number under ");
+RENUMBER_TEXT(check_same_after, "개 있습니다",
+    " names");
 RENUMBER_TEXT(check_one_file, "한 파일입니다",
     "one and the same file");
 RENUMBER_TEXT(check_no_series, "바꾼 이름(.1.in, .1.out 꼴)의 파일이 없습니다",

@@ -155,6 +155,7 @@ struct Text {
   X(check_half_done)       \
   X(check_dangling)        \
   X(check_same_number)     \
+  X(check_same_after)      \
   X(check_one_file)        \
   X(check_no_series)       \
   X(folder_held)           \

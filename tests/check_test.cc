@@ -77,7 +77,6 @@ std::vector<State> states() {
                  {".4.txt", ""},
                  {"1-1.txt", ""},
                  {"01-00.txt", ""},
-                 {".info.0123ABCD.tmp", ""},
                  {".info.homework.tmp", ""},
                  {".info.tmp", ""}},
        "", 0},
@@ -153,6 +152,20 @@ std::vector<State> states() {
        1},
       {"leftover_temporary_file", kWhole + kInfo3 + Files{{".info.0123abcd.tmp", "3\n"}},
        ".info.0123abcd.tmp: 중단된 실행이 남긴 임시 파일입니다. 지우려면: " + rm + "\n", 1},
+      // Windows opens the name in any letter case, so the digits count in
+      // either; on Linux only the writer's own lowercase name is its.
+      {"leftover_temporary_file_in_upper_case_hex", kWhole + kInfo3 + Files{{".info.0123ABCD.tmp", "3\n"}},
+       wine
+           ? ".info.0123ABCD.tmp: 중단된 실행이 남긴 임시 파일입니다. 지우려면: del /f /a .info.0123ABCD.tmp "
+             "(PowerShell: Remove-Item -Force .info.0123ABCD.tmp)\n"
+           : "",
+       wine ? 1 : 0},
+      // The writer makes a regular file: a folder or a link of that name is
+      // not its leftover, and no command is given that would fail on it.
+      {"folder_named_like_the_temporary_file", kWhole + kInfo3 + Files{{".info.0000000a.tmp", "<dir>"}}, "",
+       0},
+      {"symlink_named_like_the_temporary_file", kWhole + kInfo3, "", 0, true,
+       [](const rt::fs::path& dir) { rt::fs::create_symlink(".info", dir / ".info.0000000b.tmp"); }},
       {"folder_under_a_series_name", kWhole + kInfo3 + Files{{".2.out", "<dir>"}}, ".2.out: 폴더입니다\n", 1},
       {"empty_folder", {}, kNoSeries, 1},
       {"only_info", kInfo3, kNoSeries, 1},
@@ -164,7 +177,9 @@ std::vector<State> states() {
       // Windows opens .1.IN as .1.in; here it is another name, and none of the
       // pass's.
       {"same_number_in_two_letter_cases", kWhole + kInfo3 + Files{{".1.IN", ""}},
-       wine ? ".1.IN, .1.in: 같은 번호가 두 번 있습니다\n" : "", wine ? 1 : 0},
+       wine ? ".1.IN, .1.in: 같은 번호의 이름이 2개 있습니다\n" : "", wine ? 1 : 0},
+      {"same_number_in_three_letter_cases", kWhole + kInfo3 + Files{{".1.IN", ""}, {".1.In", ""}},
+       wine ? ".1.IN, .1.In, .1.in: 같은 번호의 이름이 3개 있습니다\n" : "", wine ? 1 : 0},
       // A number under a name in another letter case alone: on Linux not the
       // pass's, though a mount that ignores letter case opens it as .2.in;
       // -c says both. Windows takes it for the number.
@@ -190,7 +205,7 @@ std::vector<State> states() {
            Files{{"01-01.txt", ""}, {"01-01.TXT", ""}, {"01-02.TXT", ""}, {"02-01.TXT", ""}},
        wine ? "01-01.txt ~ 01-02.TXT, 2개: 아직 이름을 바꾸지 않았습니다\n"
               "02-01.TXT, 1개: 아직 이름을 바꾸지 않았습니다\n"
-              "01-01.TXT, 01-01.txt: 같은 번호가 두 번 있습니다\n"
+              "01-01.TXT, 01-01.txt: 같은 번호의 이름이 2개 있습니다\n"
             : "01-01.txt, 1개: 아직 이름을 바꾸지 않았습니다\n",
        1},
       {"half_done_link_pair", series(".in", {1, 3}) + Files{{".info", "3\n2000\n"}, {"01-02.txt", "b"}},
