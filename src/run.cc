@@ -257,6 +257,22 @@ bool finish_forward(const Answers& a, const Settings& s, const RunListing& listi
   return ok;
 }
 
+// The line after the closing line, to copy: after a dry run the command
+// that does the same for real, after a real forward run the one that undoes
+// it (with the counts that -a took); after a real undo none.
+void write_rerun_line(Out& out, const Answers& a, const Settings& s) {
+  if (!s.dry_run && s.dir == Direction::undo) return;
+  const Rerun rerun = !s.dry_run || s.dir == Direction::undo ? Rerun::undo
+                      : s.counts_from == CountsFrom::folder  ? Rerun::auto_
+                                                             : Rerun::typed;
+  std::optional<std::string_view> folder;
+  if (s.folder) folder = *s.folder;
+  out << (s.dry_run ? text::rerun_do : text::rerun_undo) << answers_command(a, rerun, folder, sys::shell());
+  if (folder && !shell_quoted(*folder, sys::shell()).holds) out << text::rerun_quotes_fail;
+  out << '\n';
+  out.flush();
+}
+
 // The folder of a run that lists its renames: each one done goes to `out`
 // as the dry run's plan shows it.
 class RenamesListed : public Folder {
@@ -316,7 +332,10 @@ int run_once(std::istream& in, Out& out, Out& err, Folder& folder, const Setting
   out.flush();
   if (tally.refused) return kRefused;
   if (s.dir == Direction::forward) ok = finish_forward(a, s, listing, folder, err, tally) && ok;
-  if (s.closing_line) write_closing_line(out, tally, s.dry_run);
+  if (s.closing_line) {
+    write_closing_line(out, tally, s.dry_run);
+    write_rerun_line(out, a, s);
+  }
   return ok ? kDone : kFailed;
 }
 

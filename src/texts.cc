@@ -216,6 +216,12 @@ RENUMBER_TEXT(closing_would_leave, ", 답에 들지 않아 그대로 둘 파일 
     ", to be left out: ");
 RENUMBER_TEXT(closing_unit, "개",
     "");
+RENUMBER_TEXT(rerun_do, "실제로 하려면: ",
+    "to do it: ");
+RENUMBER_TEXT(rerun_undo, "되돌리려면: ",
+    "to undo it: ");
+RENUMBER_TEXT(rerun_quotes_fail, " (이 폴더 이름은 셸의 따옴표 안에서도 그대로 남지 않으니, 그 폴더에서 이름 없이 실행하십시오)",
+    " (the shell changes this folder's name even inside its quotes: run it in that folder, without the name)");
 RENUMBER_TEXT(press_enter, "Enter 키를 누르면 창이 닫힙니다.",
     "Press Enter to close the window.");
 

@@ -130,6 +130,9 @@ struct Text {
   X(closing_left_out)      \
   X(closing_would_leave)   \
   X(closing_unit)          \
+  X(rerun_do)              \
+  X(rerun_undo)            \
+  X(rerun_quotes_fail)     \
   X(press_enter)           \
   X(check_unlisted)        \
   X(check_gap)             \

@@ -305,6 +305,7 @@ TEST(ProgramOnTerminalWithAnswersFromAFile, ShowsEachAnswerAfterItsQuestion) {
       "이름을 바꾼 파일 3개 (.1.in ~ .3.in), 바꾸지 못한 파일 0개, 답에 들지 않아 그대로 둔 파일 0개\r\n";
   const std::string would =
       "이름을 바꿀 파일 3개 (.1.in ~ .3.in), 바꾸지 못할 파일 0개, 답에 들지 않아 그대로 둘 파일 0개\r\n";
+  const std::string undo = "되돌리려면: echo 1 3 2 1 2 1 | renumber -uq\r\n";
   struct Row {
     const char* name;
     const char* locale;
@@ -312,13 +313,18 @@ TEST(ProgramOnTerminalWithAnswersFromAFile, ShowsEachAnswerAfterItsQuestion) {
     std::vector<std::string> args;
     std::string screen;
   } rows[] = {
-      {"run", "ko_KR.UTF-8", rt::kWorkedAnswers, {}, korean + renamed},
-      {"dry_run", "ko_KR.UTF-8", rt::kWorkedAnswers, {"-n"}, korean + plan + would},
+      {"run", "ko_KR.UTF-8", rt::kWorkedAnswers, {}, korean + renamed + undo},
+      {"dry_run",
+       "ko_KR.UTF-8",
+       rt::kWorkedAnswers,
+       {"-n"},
+       korean + plan + would + "실제로 하려면: echo 1 3 2 1 2 1 | renumber -q\r\n"},
       {"english",
        "C",
        rt::kWorkedAnswers,
        {},
-       english + "files renamed: 3 (.1.in ~ .3.in), not renamed: 0, left out: 0\r\n"},
+       english + "files renamed: 3 (.1.in ~ .3.in), not renamed: 0, left out: 0\r\n"
+                 "to undo it: echo 1 3 2 1 2 1 | renumber -uq\r\n"},
       {"refused",
        "ko_KR.UTF-8",
        "1 3 2 99",
@@ -332,12 +338,7 @@ TEST(ProgramOnTerminalWithAnswersFromAFile, ShowsEachAnswerAfterItsQuestion) {
        transcript(rt::kPrompts, rt::task_prompt, 2) + rt::kPrompts[2] +
            "\r\nrenumber: task의 개수: 'x': 32비트 정수로 읽을 수 없는 답이므로 아무것도 바꾸지 "
            "않았습니다\r\n"},
-      {"auto",
-       "ko_KR.UTF-8",
-       "1\n",
-       {"-a"},
-       korean + "이름을 바꾼 파일 3개 (.1.in ~ .3.in), 바꾸지 못한 파일 0개, 답에 들지 않아 그대로 둔 파일 "
-                "0개\r\n"},
+      {"auto", "ko_KR.UTF-8", "1\n", {"-a"}, korean + renamed + undo},
       {"quiet", "ko_KR.UTF-8", rt::kWorkedAnswers, {"-q"}, ""},
       {"quiet_dry_run", "ko_KR.UTF-8", rt::kWorkedAnswers, {"-nq"}, plan},
   };
@@ -428,12 +429,14 @@ TEST(ProgramOnTerminalWithTypedAnswers, TheLastQuestionsLineIsEnded) {
       {"one_by_one",
        {"1\n", "1\n", "1\n", "1\n", "1\n"},
        rt::task_prompt(1) +
-           "1\r\n이름을 바꾼 파일 1개 (.1.in), 바꾸지 못한 파일 0개, 답에 들지 않아 그대로 둔 파일 0개\r\n",
+           "1\r\n이름을 바꾼 파일 1개 (.1.in), 바꾸지 못한 파일 0개, 답에 들지 않아 그대로 둔 파일 0개\r\n"
+           "되돌리려면: echo 1 1 1 1 1 | renumber -uq\r\n",
        0},
       {"all_on_one_line",
        {"1 1 1 1 1\n"},
        rt::task_prompt(1) +
-           "\r\n이름을 바꾼 파일 1개 (.1.in), 바꾸지 못한 파일 0개, 답에 들지 않아 그대로 둔 파일 0개\r\n",
+           "\r\n이름을 바꾼 파일 1개 (.1.in), 바꾸지 못한 파일 0개, 답에 들지 않아 그대로 둔 파일 0개\r\n"
+           "되돌리려면: echo 1 1 1 1 1 | renumber -uq\r\n",
        0},
       // A refusal asks nothing more and has no closing line.
       {"ctrl_d",
@@ -486,7 +489,8 @@ TEST(ProgramOnTerminalWithTypedAnswers, AnAnswerThatCannotBeTakenIsAskedAgain) {
   const std::string unreadable = "32비트 정수로 읽을 수 없는 답이므로 다시 묻습니다\r\n";
   const std::string from_tasks = "task의 개수부터 다시 묻습니다\r\n";
   const std::string renamed =
-      "\r\n이름을 바꾼 파일 3개 (.1.in ~ .3.in), 바꾸지 못한 파일 0개, 답에 들지 않아 그대로 둔 파일 0개\r\n";
+      "\r\n이름을 바꾼 파일 3개 (.1.in ~ .3.in), 바꾸지 못한 파일 0개, 답에 들지 않아 그대로 둔 파일 0개\r\n"
+      "되돌리려면: echo 1 3 2 1 2 1 | renumber -uq\r\n";
   struct Step {
     std::string shown;  // what the screen shows next
     std::string keys;   // then typed
@@ -580,6 +584,127 @@ TEST(ProgramOnTerminalWithTypedAnswers, AnAnswerThatCannotBeTakenIsAskedAgain) {
                                                                         {".3.in", "02-01.txt"},
                                                                         {".info", rt::summary(3)}})
                                                          : rt::kWorkedBefore);
+  }
+}
+
+// The last line on the screen of a run on terminal `master`, once it has
+// ended, without its CR LF; and the run's wait status in `status`.
+std::string last_line(pid_t pid, int master, const std::string& keys, int& status) {
+  Screen screen{master, false};
+  if (!screen.wait_for(rt::kPrompts[0])) ADD_FAILURE() << screen.text();
+  if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) ADD_FAILURE() << "keys";
+  std::string shown = screen.raw + rt::read_to_end(master);
+  status = rt::end_on_terminal(pid, master);
+  if (shown.size() >= 2 && shown.compare(shown.size() - 2, 2, "\r\n") == 0) shown.resize(shown.size() - 2);
+  return shown.substr(shown.rfind("\r\n") + 2);
+}
+
+// On a terminal the closing line is followed by a line to copy: after a dry
+// run the command that does the same for real (its undo's, its -a's), after
+// a real forward run the one that undoes it, -a's with the counts it took,
+// and a folder operand quoted for the shell; after a real undo none. Each
+// is run as a shell reads it, from where the program ran: it does what the
+// line says.
+TEST(ProgramOnTerminal, TheLineThatDoesItAgainDoesIt) {
+  if (rt::under_wine()) RT_SKIP(windows) << "Wine gives the program no POSIX terminal to test";
+  const rt::fs::path program = rt::command.back();
+  if (rt::command.size() != 1 || program.filename() != "renumber")
+    RT_SKIP(tool) << "the line names renumber, which this run's program is not";
+  const rt::Files renamed = rt::on_disk(
+      {{".1.in", "01-01.txt"}, {".2.in", "01-02.txt"}, {".3.in", "02-01.txt"}, {".info", rt::summary(3)}});
+  const rt::Files undone = rt::on_disk({{"01-01.txt", "01-01.txt"},
+                                        {"01-02.txt", "01-02.txt"},
+                                        {"02-01.txt", "02-01.txt"},
+                                        {".info", rt::summary(3)}});
+  const std::string typed = "echo 1 3 2 1 2 1 | renumber";
+  struct Row {
+    const char* name;
+    rt::Files before;
+    std::vector<std::string> args;
+    const char* keys;
+    std::string line;
+    rt::Files after_run;   // after the program itself
+    rt::Files after_line;  // after the line it gave, run by the shell
+    const char* folder = "";
+  } rows[] = {
+      {"dry_run",
+       rt::kWorkedBefore,
+       {"-n"},
+       "1 3 2 1 2 1\n",
+       "실제로 하려면: " + typed + " -q",
+       rt::kWorkedBefore,
+       renamed},
+      {"run", rt::kWorkedBefore, {}, "1 3 2 1 2 1\n", "되돌리려면: " + typed + " -uq", renamed, undone},
+      {"dry_undo", renamed, {"-nu"}, "1 3 2 1 2 1\n", "실제로 하려면: " + typed + " -uq", renamed, undone},
+      {"dry_auto",
+       rt::kWorkedBefore,
+       {"-na"},
+       "1\n",
+       "실제로 하려면: echo 1 | renumber -aq",
+       rt::kWorkedBefore,
+       renamed},
+      {"auto",
+       rt::kWorkedBefore,
+       {"-a"},
+       "2\n",
+       "되돌리려면: echo 2 3 2 1 2 1 | renumber -uq",
+       rt::on_disk({{".1.out", "01-01.txt"},
+                    {".2.out", "01-02.txt"},
+                    {".3.out", "02-01.txt"},
+                    {".info", rt::summary(3)}}),
+       undone},
+      {"folder_operand",
+       rt::kWorkedBefore,
+       {"-n", "it's here"},
+       "1 3 2 1 2 1\n",
+       "실제로 하려면: " + typed + " -q 'it'\\''s here'",
+       rt::kWorkedBefore,
+       renamed,
+       "it's here"},
+      // A name that the quotes do not keep is shown escaped, with what to do
+      // instead; the line is not run.
+      {"folder_the_quotes_cannot_keep",
+       rt::kWorkedBefore,
+       {"-n", "tab\there"},
+       "1 3 2 1 2 1\n",
+       "실제로 하려면: " + typed +
+           " -q 'tab\\x09here' (이 폴더 이름은 셸의 따옴표 안에서도 그대로 남지 않으니, 그 폴더에서 이름 "
+           "없이 "
+           "실행하십시오)",
+       rt::kWorkedBefore,
+       {},
+       "tab\there"},
+      // A real undo has nothing to copy: its closing line ends the screen.
+      {"undo",
+       renamed,
+       {"-u"},
+       "1 3 2 1 2 1\n",
+       "이름을 바꾼 파일 3개, 바꾸지 못한 파일 0개, 답에 들지 않아 그대로 둔 파일 0개",
+       undone,
+       {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    rt::TempDir t;
+    const rt::fs::path folder = t.work() / row.folder;
+    rt::fs::create_directories(folder);
+    rt::write_files(folder, row.before);
+    int master = -1;
+    pid_t pid = start_on_terminal(t, "ko_KR.UTF-8", nullptr, nullptr, master, nullptr, row.args);
+    ASSERT_GE(pid, 0);
+    int st = 0;
+    const std::string line = last_line(pid, master, row.keys, st);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+    EXPECT_EQ(line, row.line);
+    EXPECT_EQ(rt::read_folder(folder), row.after_run);
+    if (row.after_line.empty()) continue;
+    const std::string command = line.substr(line.find(": ") + 2);
+    const std::string bin = program.parent_path().string();
+    const rt::Outcome r = rt::finish(t, rt::start(t, "", {"sh", "-c", command}, [bin] {
+                                       setenv("PATH", (bin + ":" + getenv("PATH")).c_str(), 1);
+                                     }));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(rt::read_folder(folder), row.after_line);
   }
 }
 
