@@ -172,7 +172,11 @@ TEST_P(TwoRunsAtOnce, TakeTurns) {
   // The second starts once the first is held at its first rename, with the
   // lock, where it can be had, in hand.
   ASSERT_TRUE(wait_for_text(log, "01-01.txt"));
+  // Where no lock keeps the second out, the first's tracer is stopped until
+  // the second has ended, however slowly the machine starts it.
+  if (row.unreadable) kill(first, SIGSTOP);
   const rt::Outcome two = rt::finish(other, rt::start(other, row.second_answers, second_words));
+  if (row.unreadable) kill(first, SIGCONT);
   const rt::Outcome one = rt::finish(t, first);
   if (row.unreadable) chmod(folder.c_str(), 0755);
   Files after = rt::read_folder(t.work());
@@ -198,6 +202,14 @@ namespace {
 // `hold_ms`, from a child of its own; the lock is held once this returns.
 struct Holder {
   int pid = -1;
+  // Lets go of the lock at once.
+  void release() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    pid = -1;
+  }
   Holder(const rt::fs::path& folder, int hold_ms) {
     int ready[2];
     if (pipe(ready) != 0) std::abort();
@@ -215,10 +227,7 @@ struct Holder {
     close(ready[0]);
     close(ready[1]);
   }
-  ~Holder() {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
+  ~Holder() { release(); }
 };
 
 // A run while another program holds the folder's lock: it waits for the
@@ -234,19 +243,19 @@ TEST(FolderHeldByAnotherProgram, IsWaitedForUpToTheBound) {
   const struct {
     const char* name;
     const char* wait_ms;  // the bound, through the seam; nullptr: the program's own
-    int hold_ms;
+    bool let_go;          // the holder lets go once the run says it waits
     const char* option;
     int status;
     std::string err;  // UTF-8
     Files after;
   } rows[] = {
-      {"given_up", "300", 60000, nullptr, 2, given_up + "1초 동안 놓지 않아 아무것도 바꾸지 않았습니다\n",
+      {"given_up", "300", false, nullptr, 2, given_up + "1초 동안 놓지 않아 아무것도 바꾸지 않았습니다\n",
        before},
-      {"given_up_after_saying_so", "1500", 60000, nullptr, 2,
+      {"given_up_after_saying_so", "1500", false, nullptr, 2,
        waiting + "2초)\n" + given_up + "2초 동안 놓지 않아 아무것도 바꾸지 않았습니다\n", before},
-      {"let_go_within_the_bound", nullptr, 1300, nullptr, 0, waiting + "30초)\n", renamed},
-      {"dry_run", nullptr, 60000, "-nq", 0, "", before},
-      {"check", nullptr, 60000, "-c", 1, "", before},
+      {"let_go_within_the_bound", nullptr, true, nullptr, 0, waiting + "30초)\n", renamed},
+      {"dry_run", nullptr, false, "-nq", 0, "", before},
+      {"check", nullptr, false, "-c", 1, "", before},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -256,8 +265,13 @@ TEST(FolderHeldByAnotherProgram, IsWaitedForUpToTheBound) {
     if (row.wait_ms) words.push_back(std::string("RENUMBER_TEST_LOCK_WAIT_MS=") + row.wait_ms);
     words.push_back(row.wait_ms ? RENUMBER_LINK_PATH_CMD : rt::command.back());
     if (row.option) words.push_back(row.option);
-    const Holder holder(t.work(), row.hold_ms);
-    const rt::Outcome r = rt::finish(t, rt::start(t, "1 2 1 1 2", words));
+    Holder holder(t.work(), 60000);
+    const int pid = rt::start(t, "1 2 1 1 2", words);
+    if (row.let_go) {
+      EXPECT_TRUE(wait_for_text(t.root() / "stderr", rt::cp949(waiting)));
+      holder.release();
+    }
+    const rt::Outcome r = rt::finish(t, pid);
     EXPECT_EQ(r.status, row.status) << r.err;
     EXPECT_EQ(r.err, rt::cp949(row.err));
     EXPECT_EQ(rt::read_folder(t.work()), row.after);
