@@ -71,7 +71,7 @@ std::string describe(const sys::Result& r, TextForm f) {
     said = kReasons[kind].text->in(f);
   } else {
     // The OS's message where it has one, and its code in any case.
-    const std::string words = sys::os_message(r, f.encoding),
+    const std::string words = sys::os_message(r, f),
                       code = text::os_code.in(f) + std::to_string(r.code) + ")";
     said = words.empty() ? code.substr(1) : words + code;
   }

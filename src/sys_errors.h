@@ -9,9 +9,10 @@
 namespace renumber {
 namespace sys {
 
-// The OS's message for an `other` failure, in encoding `e`, without its
-// code.
-std::string os_message(const Result& r, Encoding e);
+// The OS's message for an `other` failure, in form `f`'s language where the
+// OS has it (English texts get English words only) and in its encoding,
+// without its code.
+std::string os_message(const Result& r, TextForm f);
 
 }  // namespace sys
 }  // namespace renumber

@@ -49,7 +49,9 @@ Result failure(int err) {
 
 }  // namespace posix
 
-std::string os_message(const Result& r, Encoding) { return std::strerror(r.code); }
+// The C library's words stay in the C locale's English, as the program sets
+// no LC_MESSAGES: ASCII in either language.
+std::string os_message(const Result& r, TextForm) { return std::strerror(r.code); }
 
 }  // namespace sys
 }  // namespace renumber

@@ -112,12 +112,13 @@ Result win32::failure(DWORD err) {
 
 // The system's words in the user's language, if they survive the stream's
 // encoding letter for letter; a German or French Windows says things CP949
-// has no letters for, and then the English words are used. Without any,
-// the caller's code stands alone.
-std::string os_message(const Result& r, Encoding e) {
-  const UINT cp = e == Encoding::utf8 ? CP_UTF8 : 949;
+// has no letters for, and then the English words are used. English texts
+// take the English words alone, so that an English line stays ASCII on a
+// Korean Windows. Without any, the caller's code stands alone.
+std::string os_message(const Result& r, TextForm f) {
+  const UINT cp = f.encoding == Encoding::utf8 ? CP_UTF8 : 949;
   const DWORD code = static_cast<DWORD>(r.code);
-  std::string s = narrow_exact(system_message(code, 0), cp);
+  std::string s = f.language == Language::english ? std::string() : narrow_exact(system_message(code, 0), cp);
   if (s.empty()) s = narrow_exact(system_message(code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)), cp);
   return s;
 }

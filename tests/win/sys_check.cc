@@ -77,13 +77,19 @@ void listing_reports_only_names_that_exist() {
 }
 
 // Wine's French messages have letters that CP949 lacks: they come in English
-// then, and whole in UTF-8.
+// then, and whole in UTF-8. English texts take English words alone, ASCII.
 void reasons_keep_their_letters() {
+  using renumber::Encoding;
+  using renumber::Language;
   const sys::Result denied{sys::Fail::other, ERROR_ACCESS_DENIED};
-  const std::string cp949 = sys::os_message(denied, renumber::Encoding::cp949);
+  const std::string cp949 = sys::os_message(denied, {Language::korean, Encoding::cp949});
   check(cp949 == "Access denied", "CP949 reason:", cp949);
-  const std::string utf8 = sys::os_message(denied, renumber::Encoding::utf8);
+  const std::string utf8 = sys::os_message(denied, {Language::korean, Encoding::utf8});
   check(utf8 == "Acc\xC3\xA8s refus\xC3\xA9", "UTF-8 reason:", utf8);
+  for (const Encoding e : {Encoding::utf8, Encoding::cp949}) {
+    const std::string english = sys::os_message(denied, {Language::english, e});
+    check(english == "Access denied", "English reason:", english);
+  }
 }
 
 // What the no-replace rename answers, as the POSIX build does: a missing
