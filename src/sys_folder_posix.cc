@@ -199,7 +199,7 @@ Result look_then_rename(const char* from, const char* to) {
 Result after_link_eperm(const char* from, const char* to) {
   struct stat st;
   if (calls.lstat(from, &st) != 0) return failure(errno);
-  if (posix::looks::locked(from)) return failure(EPERM);
+  if (posix::looks::immutable_or_append_only(from)) return failure(EPERM);
   if (S_ISREG(st.st_mode) && !posix::looks::link_protected(from, st)) posix::learned.no_links = true;
   return look_then_rename(from, to);
 }
@@ -487,7 +487,7 @@ Result replace_text_file(const char* name, std::string_view text, HeldWaits&) {
   if (!r.ok()) return r;
   // An append-only or immutable folder would keep the temporary file under
   // its name for good, as the rename over `name` and the unlink are refused.
-  if (posix::looks::locked(".")) return failure(EPERM);
+  if (posix::looks::immutable_or_append_only(".")) return failure(EPERM);
 
   TempFile temp(name);
   r = temp.create();

@@ -41,8 +41,8 @@ bool overrides_owner(uid_t me, const struct stat& st) {
 // that the user may change but not read. A filesystem that reports no flags
 // (bindfs) shows none.
 struct Attributes {
-  bool locked = false;       // immutable or append-only
-  bool mount_known = false;  // whether the system says if it is a mount root
+  bool immutable_or_append_only = false;  // chattr +i or +a: no name in it, or of it, may change
+  bool mount_known = false;               // whether the system says if it is a mount root
   bool mount_root = false;
 };
 
@@ -51,7 +51,7 @@ Attributes attributes(const char* name) {
 #if defined(RENUMBER_HAVE_STATX)
   struct statx sx;
   if (calls.statx(AT_FDCWD, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE, &sx) != 0) return a;
-  a.locked =
+  a.immutable_or_append_only =
       (sx.stx_attributes & sx.stx_attributes_mask & (posix::statx_immutable | posix::statx_append)) != 0;
   a.mount_known = (sx.stx_attributes_mask & posix::statx_mount_root) != 0;
   a.mount_root = a.mount_known && (sx.stx_attributes & posix::statx_mount_root) != 0;
@@ -72,9 +72,9 @@ bool sticky_refuses(const struct stat& dir, const struct stat& entry) {
 // The current folder, as the dry run sees it once.
 struct FolderSeen {
   struct stat st {};
-  Result writable;         // whether the user may write it (faccessat)
-  bool read_only = false;  // the mount (statvfs)
-  bool locked = false;     // immutable or append-only (statx)
+  Result writable;                        // whether the user may write it (faccessat)
+  bool read_only = false;                 // the mount (statvfs)
+  bool immutable_or_append_only = false;  // chattr +i or +a, as statx tells it
   // No free space: no free inodes, or no free blocks for this user. Root
   // finding only the blocks kept for it is not told: whether ext4 lets it
   // have them is not to be seen.
@@ -108,7 +108,7 @@ FolderSeen see_folder() {
   if (f.writable.ok() && f.st.st_nlink == 0) f.writable = failure(ENOENT);
   if (f.writable.ok() && calls.faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0)
     f.writable = failure(errno);
-  f.locked = attributes(".").locked;
+  f.immutable_or_append_only = attributes(".").immutable_or_append_only;
   f.lockable = calls.faccessat(AT_FDCWD, ".", R_OK, AT_EACCESS) == 0;
   struct statvfs vfs;
   if (calls.statvfs(".", &vfs) == 0) {
@@ -160,7 +160,7 @@ Result rename_refusal(const FolderSeen& f, const char* from, const char* to) {
   if (!f.writable.ok()) return f.writable;
   if (sticky_refuses(f.st, a)) return failure(EPERM);
   const Attributes at = attributes(from);
-  if (at.locked || f.locked) return failure(EPERM);
+  if (at.immutable_or_append_only || f.immutable_or_append_only) return failure(EPERM);
   // Only the lock's holder drops a name of a file that has two.
   if (half_done && !f.lockable) return {Fail::cut_in_two, 0};
   // The link fallback's own refusals: link() cannot reach across mounts,
@@ -183,10 +183,10 @@ Result replace_refusal(const FolderSeen& f, const char* name, const struct stat*
   if (f.read_only) return failure(EROFS);
   if (!f.writable.ok()) return f.writable;
   if (f.full) return failure(ENOSPC);
-  if (f.locked) return failure(EPERM);
+  if (f.immutable_or_append_only) return failure(EPERM);
   if (old) {
     const Attributes a = attributes(name);
-    if (a.locked || sticky_refuses(f.st, *old)) return failure(EPERM);
+    if (a.immutable_or_append_only || sticky_refuses(f.st, *old)) return failure(EPERM);
     if (mounted_on(f, *old, a)) return failure(EBUSY);
   }
   return {};
@@ -216,7 +216,7 @@ bool link_protected(const char* from) {
   return calls.lstat(from, &st) == 0 && link_protected(from, st);
 }
 
-bool locked(const char* name) { return attributes(name).locked; }
+bool immutable_or_append_only(const char* name) { return attributes(name).immutable_or_append_only; }
 
 Result foresee_rename_afresh(const char* from, const char* to) {
   return rename_refusal(see_folder(), from, to);
@@ -230,7 +230,7 @@ FolderFacts read_folder_facts() {
   // The folder's owner, mode and flags in one call.
   struct statx sx;
   if (calls.statx(AT_FDCWD, ".", AT_SYMLINK_NOFOLLOW, STATX_MODE | STATX_UID, &sx) != 0) return f;
-  f.locked =
+  f.immutable_or_append_only =
       (sx.stx_attributes & sx.stx_attributes_mask & (posix::statx_immutable | posix::statx_append)) != 0;
   f.sticky = (sx.stx_mode & S_ISVTX) != 0;
   f.owner = sx.stx_uid;
@@ -248,7 +248,7 @@ FolderFacts read_folder_facts() {
 Result unlink_refused(const char* from) {
   if (!learned.folder) learned.folder = read_folder_facts();
   const FolderFacts& f = *learned.folder;
-  if (f.locked) return failure(EPERM);
+  if (f.immutable_or_append_only) return failure(EPERM);
   if (!f.sticky) return {};
   struct stat dir {
   }, source;

@@ -117,7 +117,7 @@ Powers powers();
 
 // The facts of the current folder that the link fallback goes by.
 struct FolderFacts {
-  bool locked = false;  // immutable or append-only
+  bool immutable_or_append_only = false;  // chattr +i or +a: no name in it may change
   bool sticky = false;
   uid_t owner = 0;
 };
@@ -152,10 +152,10 @@ bool link_protected(const char* from, const struct stat& st);
 
 // Whether `name` itself (the folder: ".") is immutable or append-only, as
 // statx tells it; a filesystem that reports no flags shows none.
-bool locked(const char* name);
+bool immutable_or_append_only(const char* name);
 
 // What would refuse to take the name `from` out of the folder, which the
-// link fallback asks before it links: a locked folder, or the sticky rule.
+// link fallback asks before it links: an immutable or append-only folder, or the sticky rule.
 // The folder is read once a run; `from` only where the folder is sticky.
 Result unlink_refused(const char* from);
 
