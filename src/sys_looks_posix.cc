@@ -1,8 +1,8 @@
-// POSIX: the looks. What the user's own process can see of the current
-// folder without changing anything, from which the dry run foresees each
-// rename and the summary. They do not model the kernel: where two refusals
-// would apply, either may be told, and what no look can see (a disk that
-// fills meanwhile, quotas, a server's own decisions) is left to the real run.
+// POSIX: the looks, which foresee each rename and the summary for the dry
+// run by asking, without changing anything, what the kernel would refuse.
+// Where two refusals apply either may be told, and what no look can see (a
+// disk that fills meanwhile, quotas, a server's own rules) is left to the
+// real run.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
