@@ -6,19 +6,19 @@
 
 namespace renumber {
 
-bool DiskReads::list(const std::function<void(const sys::ListedEntry& entry)>& each) {
+bool DiskReader::list(const std::function<void(const sys::ListedEntry& entry)>& each) {
   return sys::list_folder(each);
 }
 
-std::optional<sys::FileId> DiskReads::file_id(const char* name) { return sys::file_id(name); }
+std::optional<sys::FileId> DiskReader::file_id(const char* name) { return sys::file_id(name); }
 
-std::optional<sys::EntryType> DiskReads::followed_type(const char* name) { return sys::followed_type(name); }
+std::optional<sys::EntryType> DiskReader::followed_type(const char* name) { return sys::followed_type(name); }
 
-sys::Result DiskReads::read_start(const char* name, std::string& text, std::size_t limit) {
+sys::Result DiskReader::read_start(const char* name, std::string& text, std::size_t limit) {
   return sys::read_start(name, text, limit);
 }
 
-sys::Result DiskReads::open_to_changes() { return sys::folder_open_to_changes(held_waits_); }
+sys::Result DiskReader::open_to_changes() { return sys::folder_open_to_changes(held_waits_); }
 
 sys::Result DiskFolder::rename(const char* from, const char* to) {
   return sys::rename_noreplace(from, to, held_waits_);

@@ -41,9 +41,9 @@ class Folder : public FolderReader {
   virtual void unlock() {}
 };
 
-// The current working directory's reads, through the OS seam; the real folder
-// and the dry run's share them, and neither inherits a change from here.
-class DiskReads : public Folder {
+// The current working directory as read through the OS seam: the base of
+// the real folder and of the dry run's, each of which makes its own changes.
+class DiskReader : public Folder {
  public:
   bool list(const std::function<void(const sys::ListedEntry& entry)>& each) override;
   std::optional<sys::FileId> file_id(const char* name) override;
@@ -59,7 +59,7 @@ class DiskReads : public Folder {
 };
 
 // The current working directory, changed for real.
-class DiskFolder : public DiskReads {
+class DiskFolder : public DiskReader {
  public:
   sys::Result rename(const char* from, const char* to) override;
   sys::Result write_summary(std::string_view text) override;
