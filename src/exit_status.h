@@ -6,7 +6,9 @@
 
 namespace renumber {
 
-enum Exit { kDone = 0, kFailed = 1, kRefused = 2 };
+// An interrupt that stopped the run ends it by its own signal on POSIX,
+// which the shell shows as 128 + its number; Windows exits with 130.
+enum Exit { kDone = 0, kFailed = 1, kRefused = 2, kInterrupted = 130 };
 
 // Whether stdout carries the job itself (help, version, a check, a dry
 // run's plan), so that a reader that stops early is no failure.

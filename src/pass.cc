@@ -127,23 +127,32 @@ sys::Result listed_rename(const PassListing& listing, long long task, long long 
   return folder.rename(naming.from(task, index).c_str(), naming.to(task, index).c_str());
 }
 
-// Renames the files of `task`; false when the pass is to stop: at its first
-// rename, which the folder lets be done only under a lock it cannot take.
-bool rename_task(long long task, long long count, const PassListing* listing, const Naming& naming,
-                 Folder& folder, Reporter& report) {
+// How the files of a task went: to the task's end, or the pass is to stop.
+enum class TaskEnd {
+  whole,
+  refused,      // at its first rename, which the folder lets be done only under a lock it cannot take
+  interrupted,  // an interrupt came before the next rename
+};
+
+// Renames the files of `task`, until the pass is to stop.
+TaskEnd rename_task(long long task, long long count, const PassListing* listing, const Naming& naming,
+                    Folder& folder, Reporter& report) {
   long long dealt_with = 0;
   int failures_in_a_row = 0;
   for (;;) {
+    // Before the files passed over are counted too: the run that finishes
+    // the job counts them.
+    if (sys::interrupt_requested()) return TaskEnd::interrupted;
     const NextTry next = next_to_try(listing, task, count, dealt_with, failures_in_a_row);
     const long long skipped_to = next.index ? *next.index - 1 : count;
     if (skipped_to > dealt_with) report.add(task, dealt_with + 1, skipped_to, {next.skipped_reason, 0});
-    if (!next.index) return true;
+    if (!next.index) return TaskEnd::whole;
     const long long index = *next.index;
     const sys::Result r =
         listing ? listed_rename(*listing, task, index, naming, folder)
                 : folder.rename(naming.from(task, index).c_str(), naming.to(task, index).c_str());
     report.add(task, index, index, r);
-    if (r.fail == sys::Fail::needs_lock && report.tally().renamed == 0) return false;
+    if (r.fail == sys::Fail::needs_lock && report.tally().renamed == 0) return TaskEnd::refused;
     failures_in_a_row = r.ok() ? 0 : failures_in_a_row + 1;
     dealt_with = index;
   }
@@ -189,13 +198,14 @@ bool rename_all(const Answers& a, Direction dir, const PassListing* listing, Fol
                 Tally* tally) {
   const Naming naming(a, dir);
   Reporter report(err, naming);
-  bool refused = false;
-  for (long long t = a.first_task; t < a.end_task() && !refused; ++t)
-    if (a.counts[t] > 0) refused = !rename_task(t, a.counts[t], listing, naming, folder, report);
+  TaskEnd end = TaskEnd::whole;
+  for (long long t = a.first_task; t < a.end_task() && end == TaskEnd::whole; ++t)
+    if (a.counts[t] > 0) end = rename_task(t, a.counts[t], listing, naming, folder, report);
   report.flush();
   if (tally) {
     *tally = report.tally();
-    tally->refused = refused;
+    tally->refused = end == TaskEnd::refused;
+    tally->interrupted = end == TaskEnd::interrupted;
   }
   return !report.any_failed();
 }

@@ -32,6 +32,8 @@ struct Tally {
   // The pass stopped at its first rename, which only the folder's lock
   // would make safe: nothing is changed, and the run is refused.
   bool refused = false;
+  // An interrupt stopped the pass between two renames.
+  bool interrupted = false;
 };
 
 // A listed name that reads as one of the run's files, by the task and index
@@ -66,7 +68,9 @@ struct PassListing {
 // Renames every task's files in order, reporting each failure on `err` and
 // going on; true when every rename succeeded. It goes by `listing`, or
 // without one (null) tries each file in turn, and counts into `tally` if
-// given. The files the answers leave out are name_left_out's.
+// given. An interrupt requested (sys::interrupt_requested) stops it before
+// its next rename, said in the tally; the lines of the failures met so far
+// are written. The files the answers leave out are name_left_out's.
 bool rename_all(const Answers& a, Direction dir, const PassListing* listing, Folder& folder, Out& err,
                 Tally* tally);
 

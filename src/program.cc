@@ -144,11 +144,12 @@ int renumber::program(int argc, char** argv) {
   // with it: every exit waits for Enter there, a refused command line's too.
   const bool own_window = sys::window_closes_at_end();
   const int status = act(o, out, err, own_window);
-  if (own_window) {
+  // An interrupt asks the window to close: no wait for Enter.
+  if (own_window && status != kInterrupted) {
     out.end_line();
     out << text::press_enter << '\n';
     out.flush();
     sys::wait_for_enter();
   }
-  return status;
+  return status == kInterrupted ? sys::end_by_interrupt() : status;
 }

@@ -73,6 +73,8 @@ bool lock_for_run(Folder& folder, Out& err) {
   const sys::FolderLock got = folder.lock([&err] {
     write_error(err, text::lock_waiting_before, sys::lock_wait_seconds(), text::lock_waiting_after);
   });
+  // An interrupt that ended the wait is said as one.
+  if (got == sys::FolderLock::interrupted) return false;
   if (got != sys::FolderLock::held_by_another) return true;
   const std::optional<std::string> name = sys::folder_name();
   write_error(err, quoted(name ? *name : "."), ": ", text::lock_taken_before, sys::lock_wait_seconds(),
@@ -245,16 +247,14 @@ void name_unpaired(Kind kind, const SourceListing& listing, const std::vector<Nu
   err.flush();
 }
 
-// After a forward pass: the summary, and what the listing shows beside it.
-bool finish_forward(const Answers& a, const Settings& s, const RunListing& listing, Folder& folder, Out& err,
-                    Tally& tally) {
-  const bool ok = write_summary(a, folder, err, s.dry_run);
-  if (!listing.sources) return ok;
+// After a forward pass and its summary: what the listing shows beside them.
+void note_after_forward(const Answers& a, const Settings& s, const RunListing& listing, Out& err,
+                        Tally& tally) {
+  if (!listing.sources) return;
   if (s.counts_from == CountsFrom::answers && listing.sources->looks_renamed(a))
     write_error(err, text::renamed_already);
   tally.left_out = name_left_out(a, listing.sources->canonical(), err);
   name_unpaired(a.kind, *listing.sources, tally.targets, err);
-  return ok;
 }
 
 // The line after the closing line, to copy: after a dry run the command
@@ -273,14 +273,60 @@ void write_rerun_line(Out& out, const Answers& a, const Settings& s) {
   out.flush();
 }
 
+// The answers as they are typed, on one line.
+std::string typed_answers(const Answers& a) {
+  std::string s = a.kind == Kind::in ? "1" : "2";
+  for (long long v : {a.stated_files, a.task_count, a.first_task}) s += ' ' + std::to_string(v);
+  for (long long t = a.first_task; t < a.end_task(); ++t) s += ' ' + std::to_string(a.counts[t]);
+  return s;
+}
+
+// The line of a run that an interrupt stopped: the files it renamed, and
+// what finishes the job. After -a, that is the counts it took, typed: -a
+// refuses a folder whose series has begun. The run's status.
+int report_interrupted(const Answers& a, const Settings& s, const Tally& tally, Out& err) {
+  if (s.counts_from == CountsFrom::answers)
+    write_error(err, text::interrupted_before, tally.renamed, text::interrupted_after);
+  else
+    write_error(err, text::interrupted_before, tally.renamed, text::interrupted_after_auto, typed_answers(a));
+  return kInterrupted;
+}
+
+// Interrupts caught from the end of the answers to the end of the summary,
+// in a run that changes the folder; the dry run keeps their own actions.
+class InterruptsCaught {
+ public:
+  explicit InterruptsCaught(bool catch_them) : held_(catch_them) {
+    if (held_) sys::catch_interrupts();
+  }
+  ~InterruptsCaught() { release(); }
+  InterruptsCaught(const InterruptsCaught&) = delete;
+  InterruptsCaught& operator=(const InterruptsCaught&) = delete;
+
+  // Ends the catch, once; whether an interrupt came while it held.
+  bool release() {
+    if (held_) came_ = sys::release_interrupts();
+    held_ = false;
+    return came_;
+  }
+
+ private:
+  bool held_;
+  bool came_ = false;
+};
+
 // The folder of a run that lists its renames: each one done goes to `out`
 // as the dry run's plan shows it.
+// On a terminal, each line is written as it goes, so that none is lost to a
+// run that is killed.
 class RenamesListed : public Folder {
  public:
-  RenamesListed(Folder& folder, Out& out) : folder_(folder), out_(out) {}
+  RenamesListed(Folder& folder, Out& out, bool each_line)
+      : folder_(folder), out_(out), each_line_(each_line) {}
   sys::Result rename(const char* from, const char* to) override {
     sys::Result r = folder_.rename(from, to);
     if (r.ok()) write_rename(out_, from, to);
+    if (r.ok() && each_line_) out_.flush();
     return r;
   }
   bool list(const std::function<void(const sys::ListedEntry& entry)>& each) override {
@@ -301,21 +347,22 @@ class RenamesListed : public Folder {
  private:
   Folder& folder_;
   Out& out_;
+  bool each_line_;
 };
 
 // What a listing of renames collects before it is written.
 constexpr std::size_t kListingBuffer = std::size_t{64} * 1024;
 
-int run_once(std::istream& in, Out& out, Out& err, Folder& folder, const Settings& s) {
-  Answers a;
-  Discard nowhere;
-  Out silent(nowhere, out.form());
-  Out& questions = s.prompts == Prompts::hidden ? silent : out;
-  if (!take_answers(in, out, questions, err, s, a)) return kRefused;
-  // Before the folder is listed, and held until the summary is written.
+// From the end of the answers to the end of the summary, with interrupts
+// caught: -a's answers, the listing, the pass and the summary. The run's
+// status: a run that is done or failed goes on to its notes.
+int change_folder(Answers& a, Out& questions, Out& out, Out& err, Folder& folder, const Settings& s,
+                  RunListing& listing, Tally& tally) {
+  // Before the folder is listed, and held until the summary is written; its
+  // wait ends as an interrupt comes.
   const Unlocks unlocks{folder};
-  if (!lock_for_run(folder, err)) return kRefused;
-  RunListing listing;
+  if (!lock_for_run(folder, err))
+    return sys::interrupt_requested() ? report_interrupted(a, s, tally, err) : kRefused;
   if (s.counts_from == CountsFrom::folder &&
       !take_folder_answers(folder, questions, err, a, listing.sources, s.folder))
     return kRefused;
@@ -327,16 +374,39 @@ int run_once(std::istream& in, Out& out, Out& err, Folder& folder, const Setting
   }
   if (!folder_open(a, s.dir, folder, err)) return kRefused;
   if (s.dir == Direction::forward) note_stated_count(a, s.dry_run, err);
-  Tally tally;
   bool ok = rename_all(a, s.dir, listing.for_pass(), folder, err, &tally);
+  // What -v holds goes out before any line after it.
   out.flush();
   if (tally.refused) return kRefused;
-  if (s.dir == Direction::forward) ok = finish_forward(a, s, listing, folder, err, tally) && ok;
+  // Stopped between two renames, or before the summary's temporary file
+  // was made: no .info, so that the rerun writes it.
+  if (tally.interrupted || sys::interrupt_requested()) return report_interrupted(a, s, tally, err);
+  if (s.dir == Direction::forward) ok = write_summary(a, folder, err, s.dry_run) && ok;
+  return ok ? kDone : kFailed;
+}
+
+int run_once(std::istream& in, Out& out, Out& err, Folder& folder, const Settings& s) {
+  Answers a;
+  Discard nowhere;
+  Out silent(nowhere, out.form());
+  Out& questions = s.prompts == Prompts::hidden ? silent : out;
+  if (!take_answers(in, out, questions, err, s, a)) return kRefused;
+  RunListing listing;
+  Tally tally;
+  InterruptsCaught caught(!s.dry_run);
+  const int status = change_folder(a, questions, out, err, folder, s, listing, tally);
+  // One that came after the pass (while the summary was written) leaves the
+  // job whole; it ends the run here, as it would have a moment later, and
+  // one that came before a refusal ends it too, so that a calling script
+  // stops.
+  if (caught.release()) return kInterrupted;
+  if (status != kDone && status != kFailed) return status;
+  if (s.dir == Direction::forward) note_after_forward(a, s, listing, err, tally);
   if (s.closing_line) {
     write_closing_line(out, tally, s.dry_run);
     write_rerun_line(out, a, s);
   }
-  return ok ? kDone : kFailed;
+  return status;
 }
 
 }  // namespace
@@ -344,7 +414,7 @@ int run_once(std::istream& in, Out& out, Out& err, Folder& folder, const Setting
 int run(std::istream& in, Out& out, Out& err, Folder& folder, const Settings& settings) {
   if (settings.verbose) {
     out.flush_when_full(kListingBuffer);
-    RenamesListed listed(folder, out);
+    RenamesListed listed(folder, out, settings.on_terminal);
     return finish_output(out, err, run_once(in, out, err, listed, settings));
   }
   return finish_output(out, err, run_once(in, out, err, folder, settings),

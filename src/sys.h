@@ -1,6 +1,8 @@
-// The whole OS seam: only includes its three headers (streams, folder, errors).
+// The whole OS seam: only includes its four headers (streams, folder,
+// errors, interrupts).
 #pragma once
 
 #include "sys_errors.h"
 #include "sys_folder.h"
+#include "sys_interrupt.h"
 #include "sys_streams.h"

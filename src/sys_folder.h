@@ -51,11 +51,13 @@ enum class FolderLock {
   cannot_be_had,
   // Another program held it for the whole wait.
   held_by_another,
+  // An interrupt (sys_interrupt.h) ended the wait.
+  interrupted,
 };
 
 // Tries the lock without blocking, again and again for up to
 // lock_wait_seconds(); `waiting` is called once, when another program has
-// held the lock for a second. Windows takes none: MoveFileExW never leaves a
+// held the lock for a second. An interrupt ends the wait. Windows takes none: MoveFileExW never leaves a
 // file under two names, and the run goes on as if it held it.
 FolderLock lock_folder(const std::function<void()>& waiting);
 void unlock_folder();

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "sys_folder.h"
+#include "sys_interrupt.h"
 #include "sys_posix.h"
 #include "sys_temp_name.h"
 
@@ -63,11 +64,8 @@ int read_protected_hardlinks() {
 
 int open_file(const char* name, int flags, mode_t mode) { return ::open(name, flags, mode); }
 
-void sleep_for_ms(int ms) {
-  struct timespec left = {ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
-}
+// Ends early where an interrupt comes.
+void sleep_for_ms(int ms) { wait_unless_interrupted(static_cast<unsigned>(ms)); }
 
 // How long a run waits for another program to let go of the folder's lock:
 // time enough for another run of 100,000 files on a FUSE mount.
@@ -150,6 +148,10 @@ FolderLock lock_folder(const std::function<void()>& waiting) {
       if (waiting) waiting();
     }
     // Between two tries: the place where a wait may be cut short.
+    if (interrupt_requested()) {
+      calls.close(fd);
+      return FolderLock::interrupted;
+    }
     calls.sleep_ms(next_wait);
     waited += next_wait;
     next_wait = std::min(next_wait * 2, kLongestLockWaitMs);

@@ -161,6 +161,12 @@ RENUMBER_TEXT(stated_middle, "개이지만, task마다의 개수를 더하면 ",
     " as the number of files; the tasks' counts add up to ");
 RENUMBER_TEXT(stated_after, "개입니다",
     "");
+RENUMBER_TEXT(interrupted_before, "이름을 ",
+    "interrupted after ");
+RENUMBER_TEXT(interrupted_after, "개 바꾼 뒤 중단했습니다. 같은 답으로 다시 실행하면 끝납니다",
+    " renames; the same answers finish the job");
+RENUMBER_TEXT(interrupted_auto, "개 바꾼 뒤 중단했습니다. 이 답으로 다시 실행하면 끝납니다: ",
+    " renames; these answers finish the job: ");
 RENUMBER_TEXT(info_changed, "파일 수가 바뀌었습니다: ",
     "the number of files changed: ");
 RENUMBER_TEXT(info_would_change, "파일 수가 바뀔 것입니다: ",
@@ -265,10 +271,10 @@ RENUMBER_TEXT(check_not_2000, "둘째 줄이 2000이 아닙니다",
     "the second line is not 2000");
 RENUMBER_TEXT(check_sources_left, "개: 아직 이름을 바꾸지 않았습니다",
     " not renamed yet");
-RENUMBER_TEXT(check_temp, "중단된 실행이 남긴 임시 파일입니다. 지우려면: ",
-    "temporary file left by an interrupted run; to remove it: ");
-RENUMBER_TEXT(check_half_done, "중단된 이름 바꾸기입니다. 같은 답으로 다시 실행하면 끝납니다",
-    "rename interrupted halfway; run again with the same answers to finish it");
+RENUMBER_TEXT(check_temp, "강제로 끝난 실행이 남긴 임시 파일입니다. 지우려면: ",
+    "temporary file left by a killed run; to remove it: ");
+RENUMBER_TEXT(check_half_done, "강제로 끝난 실행이 반쯤 한 이름 바꾸기입니다. 같은 답으로 다시 실행하면 끝납니다",
+    "rename left halfway by a killed run; run again with the same answers to finish it");
 RENUMBER_TEXT(check_dangling, "가리키는 파일이 없는 링크입니다",
     "link to a file that does not exist");
 RENUMBER_TEXT(check_same_number, "같은 번호의 이름이 ",

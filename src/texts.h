@@ -109,6 +109,9 @@ struct Text {
   X(stated_would)          \
   X(stated_middle)         \
   X(stated_after)          \
+  X(interrupted_before)    \
+  X(interrupted_after)     \
+  X(interrupted_auto)      \
   X(info_changed)          \
   X(info_would_change)     \
   X(info_form_changed)     \

@@ -151,12 +151,12 @@ std::vector<State> states() {
        "02-01.txt, 1개: 아직 이름을 바꾸지 않았습니다\n",
        1},
       {"leftover_temporary_file", kWhole + kInfo3 + Files{{".info.0123abcd.tmp", "3\n"}},
-       ".info.0123abcd.tmp: 중단된 실행이 남긴 임시 파일입니다. 지우려면: " + rm + "\n", 1},
+       ".info.0123abcd.tmp: 강제로 끝난 실행이 남긴 임시 파일입니다. 지우려면: " + rm + "\n", 1},
       // Windows opens the name in any letter case, so the digits count in
       // either; on Linux only the writer's own lowercase name is its.
       {"leftover_temporary_file_in_upper_case_hex", kWhole + kInfo3 + Files{{".info.0123ABCD.tmp", "3\n"}},
        wine
-           ? ".info.0123ABCD.tmp: 중단된 실행이 남긴 임시 파일입니다. 지우려면: del /f /a .info.0123ABCD.tmp "
+           ? ".info.0123ABCD.tmp: 강제로 끝난 실행이 남긴 임시 파일입니다. 지우려면: del /f /a .info.0123ABCD.tmp "
              "(PowerShell: Remove-Item -Force .info.0123ABCD.tmp)\n"
            : "",
        wine ? 1 : 0},
@@ -209,7 +209,7 @@ std::vector<State> states() {
             : "01-01.txt, 1개: 아직 이름을 바꾸지 않았습니다\n",
        1},
       {"half_done_link_pair", series(".in", {1, 3}) + Files{{".info", "3\n2000\n"}, {"01-02.txt", "b"}},
-       "01-02.txt -> .2.in: 중단된 이름 바꾸기입니다. 같은 답으로 다시 실행하면 끝납니다\n", 1, true,
+       "01-02.txt -> .2.in: 강제로 끝난 실행이 반쯤 한 이름 바꾸기입니다. 같은 답으로 다시 실행하면 끝납니다\n", 1, true,
        [](const rt::fs::path& dir) { rt::fs::create_hard_link(dir / "01-02.txt", dir / ".2.in"); }},
       // What a run with the other kind makes of a half-done pair, where it
       // renames it: one file both input and output, which every count takes
