@@ -288,7 +288,7 @@ int report_interrupted(const Answers& a, const Settings& s, const Tally& tally, 
   if (s.counts_from == CountsFrom::answers)
     write_error(err, text::interrupted_before, tally.renamed, text::interrupted_after);
   else
-    write_error(err, text::interrupted_before, tally.renamed, text::interrupted_after_auto, typed_answers(a));
+    write_error(err, text::interrupted_before, tally.renamed, text::interrupted_auto, typed_answers(a));
   return kInterrupted;
 }
 
