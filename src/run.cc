@@ -273,22 +273,19 @@ void write_rerun_line(Out& out, const Answers& a, const Settings& s) {
   out.flush();
 }
 
-// The answers as they are typed, on one line.
-std::string typed_answers(const Answers& a) {
-  std::string s = a.kind == Kind::in ? "1" : "2";
-  for (long long v : {a.stated_files, a.task_count, a.first_task}) s += ' ' + std::to_string(v);
-  for (long long t = a.first_task; t < a.end_task(); ++t) s += ' ' + std::to_string(a.counts[t]);
-  return s;
-}
-
 // The line of a run that an interrupt stopped: the files it renamed, and
-// what finishes the job. After -a, that is the counts it took, typed: -a
-// refuses a folder whose series has begun. The run's status.
+// what finishes the job. After -a, that is the command that pipes in the
+// answers it took, naming the folder where the run was told it: -a refuses
+// a folder whose series has begun. The run's status.
 int report_interrupted(const Answers& a, const Settings& s, const Tally& tally, Out& err) {
-  if (s.counts_from == CountsFrom::answers)
+  if (s.counts_from == CountsFrom::answers) {
     write_error(err, text::interrupted_before, tally.renamed, text::interrupted_after);
-  else
-    write_error(err, text::interrupted_before, tally.renamed, text::interrupted_auto, typed_answers(a));
+  } else {
+    const std::optional<std::string_view> folder =
+        s.folder ? std::optional<std::string_view>(*s.folder) : std::nullopt;
+    write_error(err, text::interrupted_before, tally.renamed, text::interrupted_auto,
+                answers_command(a, Rerun::typed, folder, sys::shell()));
+  }
   return kInterrupted;
 }
 

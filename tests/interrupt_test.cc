@@ -225,8 +225,8 @@ TEST(ProgramInterrupted, DryRunKeepsTheDefaultAction) {
   EXPECT_EQ(rt::read_folder(t.work()), before());
 }
 
-// -a refuses a folder whose series has begun, so its line gives the answers
-// it took, and those answers, piped, finish the job.
+// -a refuses a folder whose series has begun, so its line gives the command
+// that pipes in the answers it took, and those answers finish the job.
 TEST(ProgramInterrupted, AutoSaysTheAnswersItTook) {
   if (rt::under_wine()) GTEST_SKIP() << "strace follows the Linux program";
   if (!have_strace()) GTEST_SKIP() << "needs strace";
@@ -238,7 +238,7 @@ TEST(ProgramInterrupted, AutoSaysTheAnswersItTook) {
       t, rt::start(t, "1\n", signalled(with_args(rt::command, {"-qa"}), {{"renameat2", "SIGINT", 3}})));
   EXPECT_EQ(r.status, 130);
   EXPECT_EQ(r.err, rt::cp949("renumber: 이름을 3개 바꾼 뒤 중단했습니다. 이 답으로 다시 실행하면 끝납니다: "
-                             "1 6 2 1 4 2\n"));
+                             "echo 1 6 2 1 4 2 | renumber -q\n"));
   EXPECT_EQ(rt::read_folder(t.work()), (Files{{".1.in", "a"},
                                               {".2.in", "b"},
                                               {".3.in", "c"},
@@ -258,7 +258,7 @@ TEST(ProgramInterrupted, AutoSaysTheAnswersItTook) {
 // On a terminal -v writes each line as it goes: a run killed after its
 // second rename (SIGKILL as the third begins) has shown both, where a
 // listing held for one write would show none. An interrupt shows every
-// line and then its own.
+// line and then its own, in English at a terminal under C.UTF-8.
 TEST(ProgramInterrupted, VerboseOnTerminalWritesEachLineAsItGoes) {
   if (rt::under_wine()) GTEST_SKIP() << "Wine gives the program no POSIX terminal to test";
   if (!have_strace()) GTEST_SKIP() << "needs strace";
@@ -271,8 +271,8 @@ TEST(ProgramInterrupted, VerboseOnTerminalWritesEachLineAsItGoes) {
   } rows[] = {
       {"killed", "SIGKILL", 2, two},
       {"interrupted", "SIGINT", 3,
-       two + "01-03.txt -> .3.in\r\nrenumber: 이름을 3개 바꾼 뒤 중단했습니다. 같은 답으로 다시 실행하면 "
-             "끝납니다\r\n"},
+       two + "01-03.txt -> .3.in\r\nrenumber: interrupted after 3 renames; the same answers finish the "
+             "job\r\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
