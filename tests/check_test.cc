@@ -209,8 +209,9 @@ std::vector<State> states() {
             : "01-01.txt, 1개: 아직 이름을 바꾸지 않았습니다\n",
        1},
       {"half_done_link_pair", series(".in", {1, 3}) + Files{{".info", "3\n2000\n"}, {"01-02.txt", "b"}},
-       "01-02.txt -> .2.in: 강제로 끝난 실행이 반쯤 한 이름 바꾸기입니다. 같은 답으로 다시 실행하면 끝납니다\n", 1, true,
-       [](const rt::fs::path& dir) { rt::fs::create_hard_link(dir / "01-02.txt", dir / ".2.in"); }},
+       "01-02.txt -> .2.in: 강제로 끝난 실행이 반쯤 한 이름 바꾸기입니다. 같은 답으로 다시 실행하면 "
+       "끝납니다\n",
+       1, true, [](const rt::fs::path& dir) { rt::fs::create_hard_link(dir / "01-02.txt", dir / ".2.in"); }},
       // What a run with the other kind makes of a half-done pair, where it
       // renames it: one file both input and output, which every count takes
       // for a pair.

@@ -78,7 +78,8 @@ TEST(HalfDone, TheCheckFindsNamesOfOneFileWhateverTheListingsNumbers) {
     const Outcome r = check(f);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out,
-              "01-03.txt -> .3.in: 강제로 끝난 실행이 반쯤 한 이름 바꾸기입니다. 같은 답으로 다시 실행하면 끝납니다\n"
+              "01-03.txt -> .3.in: 강제로 끝난 실행이 반쯤 한 이름 바꾸기입니다. 같은 답으로 다시 실행하면 "
+              "끝납니다\n"
               ".1.in, .1.out: 한 파일입니다\n");
     EXPECT_EQ(r.err, "");
     EXPECT_LE(f.identity_looks, 8);
