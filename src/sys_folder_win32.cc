@@ -12,6 +12,7 @@
 
 #include "ascii.h"
 #include "sys_folder.h"
+#include "sys_interrupt.h"
 #include "sys_temp_name.h"
 #include "sys_win32.h"
 
@@ -47,14 +48,12 @@ bool win32::held_by_another(DWORD err) {
 }
 
 bool win32::wait_for_held(HeldWaits& waits, int attempt) {
-  if (attempt >= kTries || waits.spent()) return false;
+  if (attempt >= kTries || waits.spent() || interrupt_requested()) return false;
   return pause(waits.take(kFirstWaitMs * static_cast<DWORD>(attempt)));
 }
 
-bool win32::pause(DWORD ms) {
-  calls.sleep(ms);
-  return true;
-}
+// An interrupt ends it on the event that the handler sets.
+bool win32::pause(DWORD ms) { return wait_unless_interrupted(ms); }
 
 // MoveFileExW without MOVEFILE_REPLACE_EXISTING refuses every existing
 // target on Windows. Wine checks the target by following symlinks, and so

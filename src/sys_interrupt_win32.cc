@@ -62,8 +62,10 @@ bool interrupt_requested() { return InterlockedCompareExchange(&requested, 0, 0)
 
 bool wait_unless_interrupted(unsigned ms) {
   if (interrupt_requested()) return false;
-  if (!stop_event) {
-    Sleep(ms);
+  // Uncaught (the dry run), nothing can cut it short: the seam's own sleep,
+  // which the Windows checks replace.
+  if (!caught) {
+    win32::calls.sleep(ms);
     return true;
   }
   return WaitForSingleObject(stop_event, ms) != WAIT_OBJECT_0;

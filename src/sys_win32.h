@@ -77,9 +77,8 @@ bool held_by_another(DWORD err);
 bool wait_for_held(HeldWaits& waits, int attempt);
 
 // Lets `ms` pass: the one place where a wait for a held file spends its
-// time (sys_folder_win32.cc); false when the wait was cut short, and the
-// file is then not tried again. A wait that something else may cut short
-// waits here on that event instead.
+// time (sys_folder_win32.cc); false where an interrupt cut it short, which
+// it waits for on an event while interrupts are caught.
 bool pause(DWORD ms);
 
 // The type of `name` (GetFileType), from an open for its attributes alone,

@@ -192,36 +192,35 @@ TEST(ProgramInterrupted, SignalIgnoredAtStartStaysIgnored) {
 }
 
 // A second interrupt ends the run at once, as a rename stuck on a server
-// that has gone must still be stoppable: here it comes as the run writes
-// the -v lines it holds, before its own line.
+// that has gone must still be stoppable: here the first comes between the
+// third file's link and its unlink on the link fallback, the second as the
+// unlink returns, and the run ends there, before any line of its own.
 TEST(ProgramInterrupted, SecondInterruptEndsTheRunAtOnce) {
   if (rt::under_wine()) GTEST_SKIP() << "strace follows the Linux program";
   if (!have_strace()) GTEST_SKIP() << "needs strace";
   rt::TempDir t;
   rt::write_files(t.work(), before());
-  const rt::Outcome r =
-      rt::finish(t, rt::start(t, kAnswers,
-                              signalled(with_args(rt::command, {"-qv"}),
-                                        {{"renameat2", "SIGINT", 3}, {"write", "SIGINT", 1}})));
+  const rt::Outcome r = rt::finish(t, rt::start(t, kAnswers,
+                                                signalled({RENUMBER_LINK_PATH_CMD, "-qv"},
+                                                          {{"link", "SIGINT", 3}, {"unlink", "SIGINT", 3}})));
   EXPECT_EQ(r.status, 130);
-  EXPECT_EQ(r.out, listed_up_to(3));
+  EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(rt::read_folder(t.work()), renamed_up_to(3));
 }
 
 // The dry run changes nothing and keeps each signal's own action: it ends
-// at once, with no line of its own.
+// at once, with no line of its own, here as it lists the folder.
 TEST(ProgramInterrupted, DryRunKeepsTheDefaultAction) {
   if (rt::under_wine()) GTEST_SKIP() << "strace follows the Linux program";
   if (!have_strace()) GTEST_SKIP() << "needs strace";
   rt::TempDir t;
   rt::write_files(t.work(), before());
-  // Its third write is the third line of the plan.
   const rt::Outcome r = rt::finish(
-      t, rt::start(t, kAnswers, signalled(with_args(rt::command, {"-qn"}), {{"write", "SIGINT", 3}})));
+      t, rt::start(t, kAnswers, signalled(with_args(rt::command, {"-qn"}), {{"getdents64", "SIGINT", 1}})));
   EXPECT_EQ(r.status, 130);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, listed_up_to(3));
+  EXPECT_EQ(r.out, "");
   EXPECT_EQ(rt::read_folder(t.work()), before());
 }
 

@@ -14,6 +14,9 @@
 //   renumber_sys_check language which language the texts are in, by the
 //                               locale's variables or the UI language
 //   renumber_sys_check console  what the console's reads come to as input
+//   renumber_sys_check interrupt READY
+//                               a Ctrl-C that ends the waits, sent once the
+//                               file READY exists
 // Prints each failed check and exits 1 if there was one.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -28,6 +31,7 @@
 
 #include "sys_errors.h"
 #include "sys_folder.h"
+#include "sys_interrupt.h"
 #include "sys_streams.h"
 #include "sys_win32.h"
 
@@ -661,6 +665,35 @@ void console_reads_come_as_typed() {
     check(in.pending == row.input, "console input,", std::string(row.name) + ": " + in.pending);
     check(in.ended == row.ended, "console input ended,", row.name);
   }
+// While interrupts are caught, a Ctrl-C ends a wait at once, on the
+// handler's event rather than in the seam's sleep, and a held file is then
+// given up without spending the run's waits; uncaught (the dry run), a wait
+// is the seam's sleep. The Ctrl-C is Wine's, made of the SIGINT that
+// tests/win/interrupt_check.sh sends once `ready` exists.
+void interrupt_ends_the_waits(const std::wstring& ready) {
+  make_file(L"held");
+  HANDLE h = CreateFileW(L"held", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  win32::calls.sleep = note_wait;
+  waits.clear();
+  sys::catch_interrupts();
+  make_file(ready.c_str());
+  const DWORD start = GetTickCount();
+  check(!sys::wait_unless_interrupted(30000), "wait ended by the Ctrl-C");
+  check(GetTickCount() - start < 20000, "wait ended before its time");
+  check(waits.empty(), "no sleep while caught");
+  sys::HeldWaits budget;
+  const sys::Result r = sys::rename_noreplace("held", "moved", budget);
+  check(r.fail == sys::Fail::in_use, "held file given up", std::to_string(r.code));
+  check(waits.empty() && budget.take(2000) == 2000, "no wait spent once interrupted");
+  check(sys::release_interrupts(), "release tells of the Ctrl-C");
+  check(sys::wait_unless_interrupted(7) && waits == std::vector<DWORD>{7},
+        "uncaught wait is the seam's sleep");
+  win32::calls = win32::real_calls;
+  CloseHandle(h);
+  // What the script looks for: Wine's own handler would end the program
+  // with status 0 before this.
+  if (failures == 0) std::printf("interrupt: checked\n");
 }
 
 }  // namespace
@@ -668,10 +701,11 @@ void console_reads_come_as_typed() {
 int wmain(int argc, wchar_t** argv) {
   const std::wstring what = argc > 1 ? argv[1] : L"";
   if (what != L"listing" && what != L"reasons" && what != L"rename" && what != L"summary" &&
-      what != L"remote" && what != L"window" && what != L"language" && what != L"console") {
+      what != L"remote" && what != L"window" && what != L"language" && what != L"console" &&
+      what != L"interrupt") {
     std::printf(
         "usage: renumber_sys_check listing | reasons | rename | summary | remote | window | language | "
-        "console\n");
+        "console | interrupt\n");
     return 2;
   }
   wchar_t temp[MAX_PATH];
@@ -704,6 +738,7 @@ int wmain(int argc, wchar_t** argv) {
   if (what == L"window") window_waits_only_when_its_own();
   if (what == L"language") language_by_variables_then_ui();
   if (what == L"console") console_reads_come_as_typed();
+  if (what == L"interrupt") interrupt_ends_the_waits(argc > 2 ? argv[2] : L"ready");
 
   WIN32_FIND_DATAW fd;
   HANDLE h = FindFirstFileW(L"*", &fd);
