@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -165,6 +166,28 @@ TEST(ProgramInterrupted, WhileTheSummaryIsWrittenTheSummaryIsFinished) {
   EXPECT_EQ(r.status, 130);
   EXPECT_EQ(r.err, rt::cp949("renumber: .info: 파일 수가 바뀌었습니다: 9 -> 6\n"));
   EXPECT_EQ(rt::read_folder(t.work()), finished());
+}
+
+// The wait for the folder's lock, which another program holds, ends as an
+// interrupt comes: the run says so, changes nothing and ends by the signal,
+// where it would otherwise wait out its 30 s and refuse.
+TEST(ProgramInterrupted, WhileWaitingForTheFoldersLock) {
+  if (rt::under_wine()) GTEST_SKIP() << "the folder's lock is the Linux program's";
+  rt::TempDir t;
+  rt::write_files(t.work(), before());
+  const int held = open(t.work().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const std::string waiting =
+      rt::cp949("renumber: 이 폴더를 쥐고 있는 다른 프로그램을 기다립니다 (최대 30초)\n");
+  const int pid = rt::start(t, kAnswers, with_args(rt::command, {"-q"}));
+  // It says that it waits after a second.
+  for (int i = 0; i < 1000 && rt::read_file(t.root() / "stderr").empty(); ++i) usleep(10000);
+  kill(pid, SIGINT);
+  const rt::Outcome r = rt::finish(t, pid);
+  close(held);
+  EXPECT_EQ(r.status, 130);
+  EXPECT_EQ(r.err, waiting + stopped_line(0));
+  EXPECT_EQ(rt::read_folder(t.work()), before());
 }
 
 // A signal that was ignored at the start stays ignored: nohup and a shell's

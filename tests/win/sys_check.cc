@@ -665,6 +665,8 @@ void console_reads_come_as_typed() {
     check(in.pending == row.input, "console input,", std::string(row.name) + ": " + in.pending);
     check(in.ended == row.ended, "console input ended,", row.name);
   }
+}
+
 // While interrupts are caught, a Ctrl-C ends a wait at once, on the
 // handler's event rather than in the seam's sleep, and a held file is then
 // given up without spending the run's waits; uncaught (the dry run), a wait
