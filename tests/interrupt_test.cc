@@ -102,8 +102,8 @@ void expect_the_same_answers_finish(const rt::TempDir& t, const std::string& ans
 // the third file's link and its unlink, and that rename is finished first,
 // so that no file is left under two names.
 TEST(ProgramInterrupted, StopsBetweenTwoRenamesAndTheSameAnswersFinish) {
-  if (rt::under_wine()) GTEST_SKIP() << "strace follows the Linux program; Wine's case is ByKillInt";
-  if (!have_strace()) GTEST_SKIP() << "needs strace";
+  if (rt::under_wine()) RT_SKIP(windows) << "strace follows the Linux program; Wine's case is ByKillInt";
+  if (!have_strace()) RT_SKIP(tool) << "needs strace";
   struct Row {
     const char* name;
     const char* signal;
@@ -157,8 +157,8 @@ TEST(ProgramInterrupted, StopsBetweenTwoRenamesAndTheSameAnswersFinish) {
 // file stays, and the run then ends by the signal, with no line that would
 // ask for a rerun.
 TEST(ProgramInterrupted, WhileTheSummaryIsWrittenTheSummaryIsFinished) {
-  if (rt::under_wine()) GTEST_SKIP() << "strace follows the Linux program";
-  if (!have_strace()) GTEST_SKIP() << "needs strace";
+  if (rt::under_wine()) RT_SKIP(windows) << "strace follows the Linux program";
+  if (!have_strace()) RT_SKIP(tool) << "needs strace";
   rt::TempDir t;
   rt::write_files(t.work(), before());
   const rt::Outcome r = rt::finish(
@@ -172,7 +172,7 @@ TEST(ProgramInterrupted, WhileTheSummaryIsWrittenTheSummaryIsFinished) {
 // interrupt comes: the run says so, changes nothing and ends by the signal,
 // where it would otherwise wait out its 30 s and refuse.
 TEST(ProgramInterrupted, WhileWaitingForTheFoldersLock) {
-  if (rt::under_wine()) GTEST_SKIP() << "the folder's lock is the Linux program's";
+  if (rt::under_wine()) RT_SKIP(windows) << "the folder's lock is the Linux program's";
   rt::TempDir t;
   rt::write_files(t.work(), before());
   const int held = open(t.work().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -193,8 +193,8 @@ TEST(ProgramInterrupted, WhileWaitingForTheFoldersLock) {
 // A signal that was ignored at the start stays ignored: nohup and a shell's
 // background job keep the run going to its end.
 TEST(ProgramInterrupted, SignalIgnoredAtStartStaysIgnored) {
-  if (rt::under_wine()) GTEST_SKIP() << "strace follows the Linux program";
-  if (!have_strace()) GTEST_SKIP() << "needs strace";
+  if (rt::under_wine()) RT_SKIP(windows) << "strace follows the Linux program";
+  if (!have_strace()) RT_SKIP(tool) << "needs strace";
   const struct {
     const char* name;
     int ignored;
@@ -219,8 +219,8 @@ TEST(ProgramInterrupted, SignalIgnoredAtStartStaysIgnored) {
 // third file's link and its unlink on the link fallback, the second as the
 // unlink returns, and the run ends there, before any line of its own.
 TEST(ProgramInterrupted, SecondInterruptEndsTheRunAtOnce) {
-  if (rt::under_wine()) GTEST_SKIP() << "strace follows the Linux program";
-  if (!have_strace()) GTEST_SKIP() << "needs strace";
+  if (rt::under_wine()) RT_SKIP(windows) << "strace follows the Linux program";
+  if (!have_strace()) RT_SKIP(tool) << "needs strace";
   rt::TempDir t;
   rt::write_files(t.work(), before());
   const rt::Outcome r = rt::finish(t, rt::start(t, kAnswers,
@@ -235,8 +235,8 @@ TEST(ProgramInterrupted, SecondInterruptEndsTheRunAtOnce) {
 // The dry run changes nothing and keeps each signal's own action: it ends
 // at once, with no line of its own, here as it lists the folder.
 TEST(ProgramInterrupted, DryRunKeepsTheDefaultAction) {
-  if (rt::under_wine()) GTEST_SKIP() << "strace follows the Linux program";
-  if (!have_strace()) GTEST_SKIP() << "needs strace";
+  if (rt::under_wine()) RT_SKIP(windows) << "strace follows the Linux program";
+  if (!have_strace()) RT_SKIP(tool) << "needs strace";
   rt::TempDir t;
   rt::write_files(t.work(), before());
   const rt::Outcome r = rt::finish(
@@ -250,8 +250,8 @@ TEST(ProgramInterrupted, DryRunKeepsTheDefaultAction) {
 // -a refuses a folder whose series has begun, so its line gives the command
 // that pipes in the answers it took, and those answers finish the job.
 TEST(ProgramInterrupted, AutoSaysTheAnswersItTook) {
-  if (rt::under_wine()) GTEST_SKIP() << "strace follows the Linux program";
-  if (!have_strace()) GTEST_SKIP() << "needs strace";
+  if (rt::under_wine()) RT_SKIP(windows) << "strace follows the Linux program";
+  if (!have_strace()) RT_SKIP(tool) << "needs strace";
   rt::TempDir t;
   const Files sources = {{"01-01.txt", "a"}, {"01-02.txt", "b"}, {"01-03.txt", "c"},
                          {"01-04.txt", "d"}, {"02-01.txt", "e"}, {"02-02.txt", "f"}};
@@ -282,8 +282,8 @@ TEST(ProgramInterrupted, AutoSaysTheAnswersItTook) {
 // listing held for one write would show none. An interrupt shows every
 // line and then its own, in English at a terminal under C.UTF-8.
 TEST(ProgramInterrupted, VerboseOnTerminalWritesEachLineAsItGoes) {
-  if (rt::under_wine()) GTEST_SKIP() << "Wine gives the program no POSIX terminal to test";
-  if (!have_strace()) GTEST_SKIP() << "needs strace";
+  if (rt::under_wine()) RT_SKIP(windows) << "Wine gives the program no POSIX terminal to test";
+  if (!have_strace()) RT_SKIP(tool) << "needs strace";
   const std::string two = "01-01.txt -> .1.in\r\n01-02.txt -> .2.in\r\n";
   const struct {
     const char* name;
@@ -324,7 +324,9 @@ TEST(ProgramInterrupted, VerboseOnTerminalWritesEachLineAsItGoes) {
 // under Wine, which hands it to the Windows build as a Ctrl-C. The run is
 // held while the signal is sent, so that it cannot end first.
 TEST(ProgramInterrupted, ByKillInt) {
-  const int files = 2000;
+  // Enough that the run is still renaming when the signal comes, on Linux
+  // by far.
+  const int files = rt::under_wine() ? 2000 : 20000;
   const auto name = [](int i) {
     char n[16];
     std::snprintf(n, sizeof n, "01-%02d.txt", i);
@@ -343,8 +345,8 @@ TEST(ProgramInterrupted, ByKillInt) {
   kill(pid, SIGINT);
   kill(pid, SIGCONT);
   const rt::Outcome r = rt::finish(t, pid);
-  if (r.status == 0 && rt::read_folder(t.work()) == whole)
-    GTEST_SKIP() << (rt::under_wine() ? "Wine did not deliver SIGINT as a Ctrl-C" : "the run ended first");
+  if (rt::under_wine() && r.status == 0 && rt::read_folder(t.work()) == whole)
+    RT_SKIP(windows) << "Wine did not deliver SIGINT as a Ctrl-C";
   EXPECT_EQ(r.status, 130);
   // The files renamed are the first N, N as the line says, and -v lists
   // each of them.
