@@ -155,10 +155,10 @@ std::vector<State> states() {
       // Windows opens the name in any letter case, so the digits count in
       // either; on Linux only the writer's own lowercase name is its.
       {"leftover_temporary_file_in_upper_case_hex", kWhole + kInfo3 + Files{{".info.0123ABCD.tmp", "3\n"}},
-       wine
-           ? ".info.0123ABCD.tmp: 강제로 끝난 실행이 남긴 임시 파일입니다. 지우려면: del /f /a .info.0123ABCD.tmp "
-             "(PowerShell: Remove-Item -Force .info.0123ABCD.tmp)\n"
-           : "",
+       wine ? ".info.0123ABCD.tmp: 강제로 끝난 실행이 남긴 임시 파일입니다. 지우려면: del /f /a "
+              ".info.0123ABCD.tmp "
+              "(PowerShell: Remove-Item -Force .info.0123ABCD.tmp)\n"
+            : "",
        wine ? 1 : 0},
       // The writer makes a regular file: a folder or a link of that name is
       // not its leftover, and no command is given that would fail on it.
