@@ -73,15 +73,15 @@ std::vector<HalfDoneLink> half_done_links(const std::vector<std::vector<Numbered
   return links;
 }
 
-void SeenNumbers::add(std::uint64_t id) {
+void FileNumberFilter::add(std::uint64_t id) {
   if (bits_.empty()) bits_.resize(std::size_t{1} << kBits);
   bits_[bit(id)] = true;
 }
 
-bool SeenNumbers::may_hold(std::uint64_t id) const { return !bits_.empty() && bits_[bit(id)]; }
+bool FileNumberFilter::may_hold(std::uint64_t id) const { return !bits_.empty() && bits_[bit(id)]; }
 
 std::vector<HalfDoneLink> find_half_done(FolderReader& folder, std::vector<NumberedName> known,
-                                         const SeenNumbers& others) {
+                                         const FileNumberFilter& others) {
   if (others.empty()) return {};
   known.erase(std::remove_if(known.begin(), known.end(),
                              [&](const NumberedName& n) { return !others.may_hold(n.id); }),

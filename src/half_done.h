@@ -41,8 +41,9 @@ std::vector<std::vector<NumberedName>> names_of_one_file(std::vector<NumberedNam
 // groups as names_of_one_file gives them; sorted by source.
 std::vector<HalfDoneLink> half_done_links(const std::vector<std::vector<NumberedName>>& groups);
 
-// A Bloom filter with one hash: fixed memory, and now and then a number taken for one seen.
-class SeenNumbers {
+// A Bloom filter of file numbers with one hash, in fixed memory: may_hold is
+// true for every number added, and now and then for one that was not.
+class FileNumberFilter {
  public:
   void add(std::uint64_t id);
   bool may_hold(std::uint64_t id) const;
@@ -60,7 +61,7 @@ class SeenNumbers {
 // the other side whose numbers one of `known` may share, so that the many
 // names of the run are never kept in memory.
 std::vector<HalfDoneLink> find_half_done(FolderReader& folder, std::vector<NumberedName> known,
-                                         const SeenNumbers& others);
+                                         const FileNumberFilter& others);
 
 // The links of one source, a run of a vector sorted by source.
 using SourceLinks =

@@ -11,7 +11,7 @@ std::optional<SourceListing> SourceListing::of(FolderReader& folder) {
   std::vector<NumberedName> numbered;
   // Not each source's number, since every source has one and a half-done
   // link is rare.
-  SeenNumbers source_ids;
+  FileNumberFilter source_ids;
   const bool listed = folder.list([&](const sys::ListedEntry& e) {
     const NameReading r = read_name(e.name);
     if (r.what == NameReading::What::target) {

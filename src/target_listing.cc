@@ -13,7 +13,7 @@ std::optional<TargetListing> TargetListing::of(FolderReader& folder, const Answe
   // Every canonical source with its number, since an undo meets few, and
   // only the targets' numbers, since it meets many.
   std::vector<NumberedName> sources;
-  SeenNumbers target_ids;
+  FileNumberFilter target_ids;
   const bool listed = folder.list([&](const sys::ListedEntry& e) {
     const NameReading r = read_name(e.name);
     if (r.what == NameReading::What::target && r.kind == naming.kind()) {

@@ -182,7 +182,7 @@ TEST(HalfDone, TheSecondListingTiesSourcesToTargetsOnly) {
     f.numbers = row.numbers;
     f.names = {".2.in", "01-02.txt", "02-01.txt"};
     f.file_of = row.file_of;
-    renumber::SeenNumbers others;
+    renumber::FileNumberFilter others;
     others.add(row.target_id);
     const NumberedName known = row.known_source ? NumberedName{row.target_id, true, Kind::in, 1, 2}
                                                 : NumberedName{row.target_id, false, Kind::in, 0, 2};
