@@ -229,7 +229,7 @@ void find_names_of_one_file(const Series& series, Findings& found) {
   for (const auto& group : series.one_file) {
     std::vector<std::string> names;
     names.reserve(group.size());
-    for (const NumberedName& n : group) names.emplace_back(n.name().view());
+    for (const ListedName& n : group) names.emplace_back(n.name().view());
     std::sort(names.begin(), names.end());
     Out& out = found.line();
     for (std::size_t i = 0; i < names.size(); ++i) out << (i ? ", " : "") << names[i];

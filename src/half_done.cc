@@ -8,7 +8,7 @@ namespace renumber {
 
 namespace {
 
-bool by_id(const NumberedName& a, const NumberedName& b) { return a.id < b.id; }
+bool by_id(const ListedName& a, const ListedName& b) { return a.id < b.id; }
 
 bool by_source(const HalfDoneLink& a, const HalfDoneLink& b) {
   return a.task != b.task ? a.task < b.task : a.index < b.index;
@@ -16,9 +16,9 @@ bool by_source(const HalfDoneLink& a, const HalfDoneLink& b) {
 
 // Splits names that share a listed number by what each one is; a name that
 // cannot be asked (gone since) is in no group.
-void confirm(std::vector<NumberedName>::const_iterator first, std::vector<NumberedName>::const_iterator last,
-             FolderReader& folder, std::vector<std::vector<NumberedName>>& groups) {
-  std::vector<std::pair<sys::FileId, NumberedName>> known;
+void confirm(std::vector<ListedName>::const_iterator first, std::vector<ListedName>::const_iterator last,
+             FolderReader& folder, std::vector<std::vector<ListedName>>& groups) {
+  std::vector<std::pair<sys::FileId, ListedName>> known;
   for (auto n = first; n != last; ++n)
     if (const std::optional<sys::FileId> id = folder.file_id(n->name().c_str())) known.emplace_back(*id, *n);
   std::stable_sort(known.begin(), known.end(),
@@ -36,26 +36,26 @@ void confirm(std::vector<NumberedName>::const_iterator first, std::vector<Number
 
 // A canonical name of the other side than `known_sources` says, as `e`
 // lists it, with its number.
-std::optional<NumberedName> other_side(const sys::ListedEntry& e, bool known_sources) {
+std::optional<ListedName> other_side(const sys::ListedEntry& e, bool known_sources) {
   const NameReading r = read_name(e.name);
   const auto wanted = known_sources ? NameReading::What::target : NameReading::What::source;
   if (r.what != wanted || !r.counts) return std::nullopt;
   const auto number = static_cast<std::int32_t>(r.number);
-  if (known_sources) return NumberedName{e.id, false, r.kind, 0, number};
-  return NumberedName{e.id, true, Kind::in, r.task, number};
+  if (known_sources) return ListedName{e.id, false, r.kind, 0, number};
+  return ListedName{e.id, true, Kind::in, r.task, number};
 }
 
 }  // namespace
 
-Name NumberedName::name() const { return source ? source_name(task, number) : target_name(number, kind); }
+Name ListedName::name() const { return source ? source_name(task, number) : target_name(number, kind); }
 
-std::vector<std::vector<NumberedName>> names_of_one_file(std::vector<NumberedName> names,
-                                                         FolderReader& folder, bool need_source) {
-  std::vector<std::vector<NumberedName>> groups;
+std::vector<std::vector<ListedName>> names_of_one_file(std::vector<ListedName> names, FolderReader& folder,
+                                                       bool need_source) {
+  std::vector<std::vector<ListedName>> groups;
   std::stable_sort(names.begin(), names.end(), by_id);
-  const auto is_source = [](const NumberedName& n) { return n.source; };
+  const auto is_source = [](const ListedName& n) { return n.source; };
   for (auto run = names.begin(); run != names.end();) {
-    const auto end = std::find_if(run, names.end(), [&](const NumberedName& n) { return n.id != run->id; });
+    const auto end = std::find_if(run, names.end(), [&](const ListedName& n) { return n.id != run->id; });
     if (end - run > 1 && (!need_source || std::any_of(run, end, is_source)))
       confirm(run, end, folder, groups);
     run = end;
@@ -63,11 +63,11 @@ std::vector<std::vector<NumberedName>> names_of_one_file(std::vector<NumberedNam
   return groups;
 }
 
-std::vector<HalfDoneLink> half_done_links(const std::vector<std::vector<NumberedName>>& groups) {
+std::vector<HalfDoneLink> half_done_links(const std::vector<std::vector<ListedName>>& groups) {
   std::vector<HalfDoneLink> links;
   for (const auto& group : groups)
-    for (const NumberedName& s : group)
-      for (const NumberedName& t : group)
+    for (const ListedName& s : group)
+      for (const ListedName& t : group)
         if (s.source && !t.source) links.push_back({s.task, s.number, t.kind, t.number});
   std::stable_sort(links.begin(), links.end(), by_source);
   return links;
@@ -80,20 +80,20 @@ void FileNumberFilter::add(std::uint64_t id) {
 
 bool FileNumberFilter::may_hold(std::uint64_t id) const { return !bits_.empty() && bits_[bit(id)]; }
 
-std::vector<HalfDoneLink> find_half_done(FolderReader& folder, std::vector<NumberedName> known,
+std::vector<HalfDoneLink> find_half_done(FolderReader& folder, std::vector<ListedName> known,
                                          const FileNumberFilter& others) {
   if (others.empty()) return {};
-  known.erase(std::remove_if(known.begin(), known.end(),
-                             [&](const NumberedName& n) { return !others.may_hold(n.id); }),
-              known.end());
+  known.erase(
+      std::remove_if(known.begin(), known.end(), [&](const ListedName& n) { return !others.may_hold(n.id); }),
+      known.end());
   if (known.empty()) return {};
   const bool known_sources = known.front().source;
   std::sort(known.begin(), known.end(), by_id);
-  std::vector<NumberedName> names = known;
+  std::vector<ListedName> names = known;
   const bool listed = folder.list([&](const sys::ListedEntry& e) {
-    const NumberedName probe = {e.id, true, Kind::in, 0, 0};
+    const ListedName probe = {e.id, true, Kind::in, 0, 0};
     if (e.id == 0 || !std::binary_search(known.begin(), known.end(), probe, by_id)) return;
-    if (const std::optional<NumberedName> n = other_side(e, known_sources)) names.push_back(*n);
+    if (const std::optional<ListedName> n = other_side(e, known_sources)) names.push_back(*n);
   });
   // A listing that broke off may have passed on anything.
   if (!listed) return {};

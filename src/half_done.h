@@ -14,10 +14,12 @@
 
 namespace renumber {
 
-// A canonical name and the file number the listing gave it.
-struct NumberedName {
+// A canonical name as the listing gave it, with its file number: a source
+// (`task`, and `number` its index) where `source` is true, else a target
+// (`kind`, and `number` its seq).
+struct ListedName {
   std::uint64_t id;
-  bool source;  // a source (task, number = its index) or a target (kind, number = its seq)
+  bool source;
   Kind kind;
   std::int32_t task, number;
   Name name() const;
@@ -34,12 +36,12 @@ struct HalfDoneLink {
 // confirmed by each name's identity wherever a listed number repeats, since
 // FUSE without inode numbers gives every entry one; with `need_source`, a
 // number that no source has is not looked at.
-std::vector<std::vector<NumberedName>> names_of_one_file(std::vector<NumberedName> names,
-                                                         FolderReader& folder, bool need_source);
+std::vector<std::vector<ListedName>> names_of_one_file(std::vector<ListedName> names, FolderReader& folder,
+                                                       bool need_source);
 
 // The rule: each source with each target that it is one file with, from
 // groups as names_of_one_file gives them; sorted by source.
-std::vector<HalfDoneLink> half_done_links(const std::vector<std::vector<NumberedName>>& groups);
+std::vector<HalfDoneLink> half_done_links(const std::vector<std::vector<ListedName>>& groups);
 
 // A Bloom filter of file numbers with one hash, in fixed memory: may_hold is
 // true for every number added, and now and then for one that was not.
@@ -60,7 +62,7 @@ class FileNumberFilter {
 // back) and the other side's numbers: a second listing finds the names of
 // the other side whose numbers one of `known` may share, so that the many
 // names of the run are never kept in memory.
-std::vector<HalfDoneLink> find_half_done(FolderReader& folder, std::vector<NumberedName> known,
+std::vector<HalfDoneLink> find_half_done(FolderReader& folder, std::vector<ListedName> known,
                                          const FileNumberFilter& others);
 
 // The links of one source, a run of a vector sorted by source.

@@ -33,7 +33,7 @@ bool is_temp_name(std::string_view name) {
 // compare with it, is named beside its number; other zeros are another
 // file's.
 void note_target(Series& series, const sys::ListedEntry& e, const NameReading& r, FolderReader& folder,
-                 std::vector<NumberedName>& numbered) {
+                 std::vector<ListedName>& numbered) {
   const auto seq = static_cast<std::int32_t>(r.number);
   KindPresent& k = series.kinds[r.kind];
   if (!r.counts) {
@@ -51,7 +51,7 @@ void note_target(Series& series, const sys::ListedEntry& e, const NameReading& r
 // Notes entry `e` in `series`, and in `numbered` a canonical name with the
 // number it is listed with.
 void note(Series& series, const sys::ListedEntry& e, FolderReader& folder,
-          std::vector<NumberedName>& numbered) {
+          std::vector<ListedName>& numbered) {
   const NameReading r = read_name(e.name);
   if (r.what == NameReading::What::target) {
     note_target(series, e, r, folder, numbered);
@@ -110,7 +110,7 @@ bool KindPresent::has(std::int32_t seq) const { return std::binary_search(seqs.b
 
 std::optional<Series> Series::list(FolderReader& folder) {
   Series series;
-  std::vector<NumberedName> numbered;
+  std::vector<ListedName> numbered;
   if (!folder.list([&](const sys::ListedEntry& e) { note(series, e, folder, numbered); }))
     return std::nullopt;
   for (Kind k : kKinds) sort_and_note_repeats(series.kinds[k]);
@@ -118,8 +118,8 @@ std::optional<Series> Series::list(FolderReader& folder) {
   const auto groups = names_of_one_file(std::move(numbered), folder, false);
   series.half_done = half_done_links(groups);
   for (const auto& group : groups) {
-    std::vector<NumberedName> targets;
-    for (const NumberedName& n : group)
+    std::vector<ListedName> targets;
+    for (const ListedName& n : group)
       if (!n.source) targets.push_back(n);
     if (targets.size() > 1) series.one_file.push_back(std::move(targets));
   }

@@ -55,7 +55,7 @@ struct Series {
   std::vector<HalfDoneLink> half_done;              // by source
   // Series names that are one file with another series name, two or more
   // in each group: a file that is .1.in and .1.out at once.
-  std::vector<std::vector<NumberedName>> one_file;
+  std::vector<std::vector<ListedName>> one_file;
   std::vector<std::string> temps;      // the summary's temporary files left behind
   std::optional<sys::EntryType> info;  // nothing: no .info
 

@@ -8,7 +8,7 @@ namespace renumber {
 
 std::optional<SourceListing> SourceListing::of(FolderReader& folder) {
   SourceListing l;
-  std::vector<NumberedName> numbered;
+  std::vector<ListedName> numbered;
   // Not each source's number, since every source has one and a half-done
   // link is rare.
   FileNumberFilter source_ids;
@@ -33,7 +33,7 @@ std::optional<SourceListing> SourceListing::of(FolderReader& folder) {
   return l;
 }
 
-void SourceListing::note_target(const NameReading& r, std::uint64_t id, std::vector<NumberedName>& numbered) {
+void SourceListing::note_target(const NameReading& r, std::uint64_t id, std::vector<ListedName>& numbered) {
   if (!r.counts) return;
   const auto seq = static_cast<std::int32_t>(r.number);
   targets_[r.kind].push_back(seq);

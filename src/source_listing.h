@@ -37,7 +37,7 @@ class SourceListing {
  private:
   // A canonical source of a run with `a` is present.
   bool any_run_source(const Answers& a) const;
-  void note_target(const NameReading& r, std::uint64_t id, std::vector<NumberedName>& numbered);
+  void note_target(const NameReading& r, std::uint64_t id, std::vector<ListedName>& numbered);
 
   PassListing pass_;
   ByKind<std::vector<std::int32_t>> targets_;  // the canonical targets' numbers

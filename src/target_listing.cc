@@ -12,7 +12,7 @@ std::optional<TargetListing> TargetListing::of(FolderReader& folder, const Answe
   TargetListing l;
   // Every canonical source with its number, since an undo meets few, and
   // only the targets' numbers, since it meets many.
-  std::vector<NumberedName> sources;
+  std::vector<ListedName> sources;
   FileNumberFilter target_ids;
   const bool listed = folder.list([&](const sys::ListedEntry& e) {
     const NameReading r = read_name(e.name);

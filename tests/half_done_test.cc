@@ -123,7 +123,7 @@ TEST(HalfDone, AWholeSeriesInMemoryHasOnlyTheClosingLine) {
 // gives no number (0).
 TEST(HalfDone, TheSecondListingTiesSourcesToTargetsOnly) {
   using renumber::Kind;
-  using renumber::NumberedName;
+  using renumber::ListedName;
   struct Row {
     const char* name;
     decltype(MemoryFolder::listing) listing;
@@ -184,8 +184,8 @@ TEST(HalfDone, TheSecondListingTiesSourcesToTargetsOnly) {
     f.file_of = row.file_of;
     renumber::FileNumberFilter others;
     others.add(row.target_id);
-    const NumberedName known = row.known_source ? NumberedName{row.target_id, true, Kind::in, 1, 2}
-                                                : NumberedName{row.target_id, false, Kind::in, 0, 2};
+    const ListedName known = row.known_source ? ListedName{row.target_id, true, Kind::in, 1, 2}
+                                              : ListedName{row.target_id, false, Kind::in, 0, 2};
     std::vector<std::string> links;
     for (const renumber::HalfDoneLink& l : renumber::find_half_done(f, {known}, others))
       links.push_back(std::string(renumber::source_name(l.task, l.index).view()) + " " +
@@ -200,12 +200,12 @@ TEST(HalfDone, TheSecondListingTiesSourcesToTargetsOnly) {
 // looked at where a source is needed.
 TEST(HalfDone, NamesOfOneFileAreDecidedByIdentity) {
   using renumber::Kind;
-  using renumber::NumberedName;
-  const NumberedName in1 = {0, false, Kind::in, 0, 1}, out1 = {0, false, Kind::out, 0, 1},
-                     in2 = {0, false, Kind::in, 0, 2}, src = {0, true, Kind::in, 1, 1};
+  using renumber::ListedName;
+  const ListedName in1 = {0, false, Kind::in, 0, 1}, out1 = {0, false, Kind::out, 0, 1},
+                   in2 = {0, false, Kind::in, 0, 2}, src = {0, true, Kind::in, 1, 1};
   struct Row {
     const char* name;
-    std::vector<std::pair<NumberedName, std::uint64_t>> listed;  // each name with its listed number
+    std::vector<std::pair<ListedName, std::uint64_t>> listed;  // each name with its listed number
     bool need_source;
     std::vector<std::vector<std::string>> groups;
     long long looks;
@@ -231,7 +231,7 @@ TEST(HalfDone, NamesOfOneFileAreDecidedByIdentity) {
     f.names = {".1.in", ".1.out", ".2.in", "01-01.txt"};
     f.file_of = {{".1.in", 1}, {".1.out", 1}, {"01-01.txt", 1}};
     f.device_of = row.device_of;
-    std::vector<NumberedName> names;
+    std::vector<ListedName> names;
     for (auto [n, id] : row.listed) {
       n.id = id;
       names.push_back(n);
@@ -239,7 +239,7 @@ TEST(HalfDone, NamesOfOneFileAreDecidedByIdentity) {
     std::vector<std::vector<std::string>> groups;
     for (const auto& group : renumber::names_of_one_file(names, f, row.need_source)) {
       groups.emplace_back();
-      for (const NumberedName& n : group) groups.back().emplace_back(n.name().view());
+      for (const ListedName& n : group) groups.back().emplace_back(n.name().view());
     }
     EXPECT_EQ(groups, row.groups);
     EXPECT_EQ(f.identity_looks, row.looks);
