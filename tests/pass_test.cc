@@ -3,6 +3,7 @@
 #include "pass.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <climits>
 #include <optional>
@@ -321,6 +322,36 @@ TEST(Pass, AFileListedTwiceIsLeftOutOnce) {
   EXPECT_EQ(text.text,
             "renumber: 01-02.txt, 1개: 답에 들지 않아 그대로 두었습니다\n"
             "renumber: 02-01.txt ~ 02-02.txt, 2개: 답에 들지 않아 그대로 두었습니다\n");
+}
+
+// An interrupt stops the run between two renames: the failures met before
+// it are written, then the run's own line; the files after it are neither
+// tried nor named, and no summary is written. The signal is raised in this
+// process as the third rename returns, which the run has caught.
+TEST(Pass, AnInterruptStopsTheRunBetweenTwoRenames) {
+  struct Interrupted : MemoryFolder {
+    Result rename(const char* from, const char* to) override {
+      const Result r = MemoryFolder::rename(from, to);
+      if (tried.size() == 3) raise(SIGINT);
+      return r;
+    }
+  } f;
+  f.names = {"01-01.txt", "01-02.txt", "01-03.txt", "01-04.txt", ".2.in"};
+  std::istringstream in("1 4 1 1 4");
+  renumber::Discard dropped;
+  rt::TextSink text;
+  renumber::Out out(dropped, renumber::TextForm{renumber::Language::korean, renumber::Encoding::utf8}),
+      err(text, renumber::TextForm{renumber::Language::korean, renumber::Encoding::utf8});
+  EXPECT_EQ(renumber::run(in, out, err, f), renumber::kInterrupted);
+  EXPECT_EQ(text.text,
+            "renumber: 01-02.txt -> .2.in: 같은 이름의 파일이 이미 있습니다\n"
+            "renumber: 이름을 2개 바꾼 뒤 중단했습니다. 같은 답으로 다시 실행하면 끝납니다\n");
+  EXPECT_EQ(f.tried, (std::vector<std::string>{"01-01.txt", "01-02.txt", "01-03.txt"}));
+  EXPECT_EQ(f.names, (std::set<std::string>{".1.in", ".2.in", ".3.in", "01-02.txt", "01-04.txt"}));
+  // The run gave SIGINT back its action as it was.
+  struct sigaction now {};
+  sigaction(SIGINT, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
 }  // namespace
