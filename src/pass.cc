@@ -41,7 +41,7 @@ NextTry next_to_try(const PassListing* listing, long long task, long long count,
 }
 
 bool same_reason(const sys::Result& a, const sys::Result& b) {
-  return a.fail == b.fail && a.both_names == b.both_names && a.entry == b.entry &&
+  return a.fail == b.fail && a.both_names == b.both_names && a.other_name == b.other_name &&
          (a.fail != sys::Fail::other || a.code == b.code);
 }
 

@@ -64,9 +64,9 @@ std::string describe(const sys::Result& r, TextForm f) {
   const auto kind = static_cast<std::size_t>(r.fail);
   std::string said;
   if (r.fail == Fail::linked_elsewhere) {
-    said = text::one_file_before.in(f) + r.entry + text::one_file_after.in(f);
+    said = text::one_file_before.in(f) + r.other_name + text::one_file_after.in(f);
   } else if (r.fail == Fail::other_case) {
-    said = text::other_case_before.in(f) + r.entry + text::other_case_after.in(f);
+    said = text::other_case_before.in(f) + r.other_name + text::other_case_after.in(f);
   } else if (kind < kFailKinds && kReasons[kind].text) {
     said = kReasons[kind].text->in(f);
   } else {

@@ -213,14 +213,14 @@ bool write_summary(const Answers& a, Folder& folder, Out& err, bool dry_run) {
     if (had) note_changed_count(old, a.stated_files, dry_run, err);
     return true;
   }
-  // The entry the failure was met on, if not the summary itself; one that
-  // is gone again after the reason, so that no line leads to a file that is
-  // not there.
-  if (r.entry_removed)
+  // The temporary file, where the failure is its own; one that is gone
+  // again after the reason, so that no line leads to a file that is not
+  // there.
+  if (r.temp_file_removed)
     write_error(err, kSummaryName, ": ", text::summary_failed, describe(r, err.form()),
-                text::temp_gone_before, r.entry, text::temp_gone_after);
+                text::temp_gone_before, r.temp_file, text::temp_gone_after);
   else
-    write_error(err, r.entry.empty() ? kSummaryName : r.entry, ": ", text::summary_failed,
+    write_error(err, r.temp_file.empty() ? kSummaryName : r.temp_file, ": ", text::summary_failed,
                 describe(r, err.form()));
   return false;
 }

@@ -500,9 +500,9 @@ Result replace_text_file(const char* name, std::string_view text, HeldWaits&) {
   // named, as it stays behind; one that the failure met and that is gone
   // again is named as such.
   if (!temp.remove())
-    r.entry = temp.name();
+    r.temp_file = temp.name();
   else
-    r.entry_removed = !r.entry.empty();
+    r.temp_file_removed = !r.temp_file.empty();
   return r;
 }
 

@@ -31,21 +31,22 @@ enum class Fail {
   cut_in_two,        // a rename cut in two, left so as the folder cannot be locked
   needs_lock,        // only a look and a plain rename is left, and no lock is had
   not_folder,        // a file where a folder was needed
-  linked_elsewhere,  // the file is already under another name, given in Result::entry
-  other_case,        // the name is listed only in another letter case, given in Result::entry
+  linked_elsewhere,  // the file is already under another name, given in Result::other_name
+  other_case,        // the name is listed only in another letter case, given in Result::other_name
   other,             // anything else; the OS's message tells what
 };
 
 struct Result {
   Fail fail = Fail::none;
   int code = 0;  // errno, or GetLastError() on Windows
-  // The entry the failure was met on, where that is not the one the call
-  // was asked about (the temporary file of replace_text_file, or the name a
-  // source is one file with); empty otherwise.
-  std::string entry{};
-  // The entry is gone again: the temporary file that the failure met was
-  // removed after it.
-  bool entry_removed = false;
+  // The name a source is found under instead, for `linked_elsewhere` and
+  // `other_case`; empty otherwise.
+  std::string other_name{};
+  // The summary's temporary file, where the failure is that file's own or
+  // the file stays behind; empty otherwise.
+  std::string temp_file{};
+  // The temporary file is gone again: it was removed after the failure.
+  bool temp_file_removed = false;
   // A rename that failed half way and could not be undone: the file is now
   // under both of its names.
   bool both_names = false;

@@ -28,7 +28,7 @@ inline std::string temp_name(std::string_view name, std::uint32_t bits) {
 // the summary's, as the dry run says it too; a failure of the temporary
 // file `temp` itself (the device, a limit) names that file.
 inline Result named_if_its_own(Result failed, const std::string& temp) {
-  if (failed.fail == Fail::io || failed.fail == Fail::other) failed.entry = temp;
+  if (failed.fail == Fail::io || failed.fail == Fail::other) failed.temp_file = temp;
   return failed;
 }
 

@@ -722,7 +722,7 @@ TEST_F(InFolder, SummaryModeIsAskedForOnlyWhereItDiffers) {
     ASSERT_EQ(chmod(".info", row.old_mode), 0);
     const renumber::sys::Result r = renumber::sys::replace_text_file(".info", "3\n2000\n", no_waits);
     EXPECT_EQ(r.fail, row.fail);
-    EXPECT_TRUE(r.entry.empty() || r.entry_removed) << r.entry;
+    EXPECT_TRUE(r.temp_file.empty() || r.temp_file_removed) << r.temp_file;
     EXPECT_EQ(fchmods, row.fchmods);
     EXPECT_EQ(rt::read_folder("."),
               (rt::Files{{".info", row.fail == Fail::none ? "3\n2000\n" : "9\n2000\n"}}));
@@ -785,8 +785,8 @@ TEST_F(InFolder, TempFileCallsGoThroughTheSeam) {
     left.erase(".info");
     if (std::string(call) == "unlink") {
       ASSERT_EQ(left.size(), 1u);
-      EXPECT_EQ(left.begin()->first, r.entry);
-      rt::fs::remove(r.entry);
+      EXPECT_EQ(left.begin()->first, r.temp_file);
+      rt::fs::remove(r.temp_file);
     } else {
       EXPECT_TRUE(left.empty());
     }

@@ -231,13 +231,13 @@ void failed_temp_file_is_named() {
     const std::string what = std::to_string(row.error);
     const sys::Result r = sys::replace_text_file(".info", "1\n2000\n", run_waits);
     check(r.fail == row.fail, "failed flush's kind:", what);
-    check(row.named ? temp_name(r.entry) : r.entry.empty(),
-          "entry named:", r.entry.empty() ? "none" : r.entry);
+    check(row.named ? temp_name(r.temp_file) : r.temp_file.empty(),
+          "entry named:", r.temp_file.empty() ? "none" : r.temp_file);
     std::vector<std::string> names;
     sys::list_folder([&](const sys::ListedEntry& e) { names.emplace_back(e.name); });
     for (const std::string& n : names)
       if (temp_name(n)) {
-        check(!row.removable && n == r.entry, "temporary file left:", n);
+        check(!row.removable && n == r.temp_file, "temporary file left:", n);
         DeleteFileW(win32::widen_ascii(n.c_str()).c_str());
       }
   }
