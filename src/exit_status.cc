@@ -5,10 +5,11 @@
 
 namespace renumber {
 
-int finish_output(Out& out, Out& err, int status, StdoutIs stdout_is) {
+int finish_output(Out& out, Out& err, int status, StdoutReaderGone reader_gone) {
   out.flush();
-  const bool reader_gone = stdout_is == StdoutIs::the_job && out.failed() && sys::no_reader(out.failure());
-  const bool out_failed = out.failed() && !reader_gone;
+  const bool quiet_end =
+      reader_gone == StdoutReaderGone::ends_quietly && out.failed() && sys::no_reader(out.failure());
+  const bool out_failed = out.failed() && !quiet_end;
   if (out_failed) write_error(err, text::output_failed, describe(out.failure(), err.form()));
   err.flush();
   // A stderr closed at start was never meant to be read: on a run that went

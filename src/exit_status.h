@@ -10,13 +10,14 @@ namespace renumber {
 // which the shell shows as 128 + its number; Windows exits with 130.
 enum Exit { kDone = 0, kFailed = 1, kRefused = 2, kInterrupted = 130 };
 
-// Whether stdout carries the job itself (help, version, a check, a dry
-// run's plan), so that a reader that stops early is no failure.
-enum class StdoutIs { a_side_channel, the_job };
+// What a stdout whose reader has gone (a closed pipe) comes to: a failure,
+// or a quiet end where stdout carries the job itself (help, version, a
+// check, a dry run's plan), as a reader may stop once it has read enough.
+enum class StdoutReaderGone { is_a_failure, ends_quietly };
 
 // Writes what is left on both streams and reports a failed stdout on
 // stderr; `status`, or 1 if a stream failed where all else went through.
-// Stdout that is the job and whose reader has gone ends quietly instead.
-int finish_output(Out& out, Out& err, int status, StdoutIs stdout_is = StdoutIs::a_side_channel);
+int finish_output(Out& out, Out& err, int status,
+                  StdoutReaderGone reader_gone = StdoutReaderGone::is_a_failure);
 
 }  // namespace renumber

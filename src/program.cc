@@ -108,10 +108,10 @@ int act(const Options& o, Out& out, Out& err, bool own_window) {
   switch (o.action) {
     case Options::help:
       out << text::help;
-      return finish_output(out, err, kDone, StdoutIs::the_job);
+      return finish_output(out, err, kDone, StdoutReaderGone::ends_quietly);
     case Options::version:
       out << "renumber " << RENUMBER_VERSION << '\n';
-      return finish_output(out, err, kDone, StdoutIs::the_job);
+      return finish_output(out, err, kDone, StdoutReaderGone::ends_quietly);
     case Options::bad_usage:
     case Options::auto_with_undo:
     case Options::check_with_other:
@@ -124,7 +124,7 @@ int act(const Options& o, Out& out, Out& err, bool own_window) {
   if (o.action == Options::check_series) {
     DiskFolder folder;
     return finish_output(out, err, check_folder(folder, out, err, sys::is_terminal(1) && !o.quiet),
-                         StdoutIs::the_job);
+                         StdoutReaderGone::ends_quietly);
   }
   return run_in_folder(o, out, err, own_window);
 }

@@ -415,7 +415,7 @@ int run(std::istream& in, Out& out, Out& err, Folder& folder, const Settings& se
     return finish_output(out, err, run_once(in, out, err, listed, settings));
   }
   return finish_output(out, err, run_once(in, out, err, folder, settings),
-                       settings.dry_run ? StdoutIs::the_job : StdoutIs::a_side_channel);
+                       settings.dry_run ? StdoutReaderGone::ends_quietly : StdoutReaderGone::is_a_failure);
 }
 
 void write_closing_line(Out& out, const Tally& tally, bool dry_run) {
