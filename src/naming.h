@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "names.h"
@@ -60,11 +61,12 @@ class TaskIndices {
     for (auto& v : by_task_) sort_unique(v);
   }
   const std::vector<std::int32_t>& of(long long task) const { return by_task_[task]; }
-  // The first index of `task` after `dealt_with`, or 0 if there is none.
-  long long next_after(long long task, long long dealt_with) const {
+  // The first index of `task` after `dealt_with`, if there is one.
+  std::optional<long long> next_after(long long task, long long dealt_with) const {
     const auto& v = by_task_[task];
     const auto it = std::upper_bound(v.begin(), v.end(), dealt_with);
-    return it == v.end() ? 0 : *it;
+    if (it == v.end()) return std::nullopt;
+    return *it;
   }
 
  private:

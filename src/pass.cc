@@ -31,8 +31,8 @@ struct NextTry {
 NextTry next_to_try(const PassListing* listing, long long task, long long count, long long dealt_with,
                     int failures_in_a_row) {
   if (listing) {
-    const long long next = listing->next_after(task, dealt_with);
-    if (next == 0 || next > count) return {std::nullopt, sys::Fail::missing};
+    const std::optional<long long> next = listing->next_after(task, dealt_with);
+    if (!next || *next > count) return {std::nullopt, sys::Fail::missing};
     return {next, sys::Fail::missing};
   }
   if (failures_in_a_row >= kFailuresBeforeGivingUp || dealt_with >= count)
@@ -184,12 +184,12 @@ const LooseName* PassListing::only_other_case(long long task, long long index) c
   return nullptr;
 }
 
-long long PassListing::next_after(long long task, long long dealt_with) const {
-  long long next = present.next_after(task, dealt_with);
+std::optional<long long> PassListing::next_after(long long task, long long dealt_with) const {
+  const std::optional<long long> next = present.next_after(task, dealt_with);
   const LooseName key{
       static_cast<std::int32_t>(task), static_cast<std::int32_t>(dealt_with + 1), {}, Spelling::exact};
   for (auto it = std::lower_bound(loose.begin(), loose.end(), key, by_file);
-       it != loose.end() && it->task == task && (next == 0 || it->index < next); ++it)
+       it != loose.end() && it->task == task && (!next || it->index < *next); ++it)
     if (it->spelling == Spelling::letter_case) return it->index;
   return next;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,8 +62,8 @@ struct PassListing {
   // the canonical name is not listed.
   const LooseName* only_other_case(long long task, long long index) const;
   // The first index of `task` after `dealt_with` that is present or present
-  // in another letter case only, or 0 if there is none.
-  long long next_after(long long task, long long dealt_with) const;
+  // in another letter case only, if there is one.
+  std::optional<long long> next_after(long long task, long long dealt_with) const;
 };
 
 // Renames every task's files in order, reporting each failure on `err` and
