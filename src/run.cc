@@ -120,6 +120,22 @@ bool counts_fit_the_series(const SourceListing& listing, const Answers& a, Out& 
   return false;
 }
 
+// The folder by the last part of its path, quoted, or "." when the path
+// cannot be read.
+std::string quoted_folder() {
+  const std::optional<std::string> folder = sys::folder_name();
+  return quoted(folder ? *folder : ".");
+}
+
+// The end of a line that finds none of a run's sources, where the folder
+// holds a name that reads as one but is not written as the program writes
+// it: that name, and how the names must be written.
+std::string look_alike_said(const std::optional<SourceListing>& listing, TextForm f) {
+  const LooseName* n = listing ? listing->look_alike() : nullptr;
+  if (!n) return {};
+  return text::look_alike_before.in(f) + n->name + text::look_alike_after.in(f);
+}
+
 // --auto: takes the answers after the first from the folder's source files,
 // shows them on `questions` and keeps their listing for the pass; false, with
 // the reason on `err`, when the folder gives none. `named` is the folder
@@ -131,7 +147,7 @@ bool take_folder_answers(Folder& folder, Out& questions, Out& err, Answers& a,
     const Text& why = !listing                ? text::auto_unlisted
                       : listing->any_target() ? text::auto_renamed_already
                                               : text::nothing_to_rename;
-    write_error(err, why);
+    write_error(err, why, look_alike_said(listing, err.form()));
     return false;
   }
   if (!counts_fit_the_series(*listing, a, err, named)) return false;
@@ -141,11 +157,31 @@ bool take_folder_answers(Folder& folder, Out& questions, Out& err, Answers& a,
 
 // The line of a run whose folder holds none of its files: the run's first
 // source, and the folder by the last part of its path.
-void report_none_here(const Answers& a, Out& err) {
+void report_none_here(const Answers& a, const RunListing& listing, Out& err) {
   long long t = a.first_task;
   while (a.counts[t] <= 0) ++t;
-  const std::optional<std::string> folder = sys::folder_name();
-  write_error(err, source_name(t, 1).view(), ": ", quoted(folder ? *folder : "."), text::none_here);
+  write_error(err, source_name(t, 1).view(), ": ", quoted_folder(), text::none_here,
+              look_alike_said(listing.sources, err.form()));
+}
+
+// Someone at a terminal is told before the first question that the folder
+// holds nothing the run could take: no source and no target of either kind
+// as the program writes them (a folder renamed already is not wrong: its
+// rerun writes .info); an undo, no target; -a, no source. False, said on
+// `err`, then. Only a look: the run lists the folder again under its lock.
+bool folder_could_be_right(Folder& folder, const Settings& s, Out& err) {
+  const std::optional<SourceListing> listing = SourceListing::of(folder);
+  if (!listing) return true;
+  const bool sources = listing->any_source(), targets = listing->any_target();
+  const bool undo = s.dir == Direction::undo, from_folder = s.counts_from == CountsFrom::folder;
+  if (undo ? targets : from_folder ? sources : sources || targets) return true;
+  if (from_folder && targets)
+    write_error(err, text::auto_renamed_already);
+  else if (undo && sources)
+    write_error(err, quoted_folder(), text::undone_already);
+  else
+    write_error(err, quoted_folder(), text::wrong_folder, undo ? "" : look_alike_said(listing, err.form()));
+  return false;
 }
 
 // False, said once on `err` with the folder named, when another program
@@ -366,7 +402,7 @@ int change_folder(Answers& a, Out& questions, Out& out, Out& err, Folder& folder
   if (!total_fits(a, err)) return kRefused;
   listing.list(a, s.dir, folder);
   if (listing.none_here(a)) {
-    report_none_here(a, err);
+    report_none_here(a, listing, err);
     return kRefused;
   }
   if (!folder_open(a, s.dir, folder, err)) return kRefused;
@@ -387,6 +423,7 @@ int run_once(std::istream& in, Out& out, Out& err, Folder& folder, const Setting
   Discard nowhere;
   Out silent(nowhere, out.form());
   Out& questions = s.prompts == Prompts::hidden ? silent : out;
+  if (s.typed && !folder_could_be_right(folder, s, err)) return kRefused;
   if (!take_answers(in, out, questions, err, s, a)) return kRefused;
   RunListing listing;
   Tally tally;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <tuple>
 
 namespace renumber {
 
@@ -38,6 +39,20 @@ void SourceListing::note_target(const NameReading& r, std::uint64_t id, std::vec
   const auto seq = static_cast<std::int32_t>(r.number);
   targets_[r.kind].push_back(seq);
   if (id != 0) numbered.push_back({id, false, r.kind, 0, seq});
+}
+
+const LooseName* SourceListing::look_alike() const {
+  const auto first =
+      std::min_element(pass_.loose.begin(), pass_.loose.end(), [](const LooseName& a, const LooseName& b) {
+        return std::tie(a.task, a.index, a.name) < std::tie(b.task, b.index, b.name);
+      });
+  return first == pass_.loose.end() ? nullptr : &*first;
+}
+
+bool SourceListing::any_source() const {
+  for (int t = 0; t < kTasks; ++t)
+    if (!pass_.present.of(t).empty()) return true;
+  return false;
 }
 
 // Only the canonical names are the run's: 01-1.txt is another file, which

@@ -23,6 +23,12 @@ class SourceListing {
   // The sources under their canonical names, which alone are the run's.
   const TaskIndices& canonical() const { return pass_.present; }
 
+  // A canonical source of any task is present.
+  bool any_source() const;
+  // The first listed name, by task, index and then the name's bytes, that
+  // reads as a source but is not written as the program writes it
+  // (01-001.txt, 1-1.txt, on POSIX 01-01.TXT), if any.
+  const LooseName* look_alike() const;
   // A canonical target of either kind is present.
   bool any_target() const { return !targets_[Kind::in].empty() || !targets_[Kind::out].empty(); }
   // The numbers of kind `k`'s canonical targets present, rising.

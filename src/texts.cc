@@ -167,6 +167,14 @@ RENUMBER_TEXT(interrupted_after, "개 바꾼 뒤 중단했습니다. 같은 답�
     " renames; the same answers finish the job");
 RENUMBER_TEXT(interrupted_auto, "개 바꾼 뒤 중단했습니다. 이 답으로 다시 실행하면 끝납니다: ",
     " renames; these answers finish the job: ");
+RENUMBER_TEXT(wrong_folder, " 폴더에는 01-01.txt 꼴의 파일도, .1.in이나 .1.out 꼴의 파일도 없으므로 아무것도 바꾸지 않았습니다",
+    " holds no file named like 01-01.txt, .1.in or .1.out, so nothing was changed");
+RENUMBER_TEXT(undone_already, " 폴더에는 .1.in이나 .1.out 꼴의 파일이 없어 이미 되돌린 폴더로 보이므로 아무것도 바꾸지 않았습니다",
+    " holds no file named like .1.in or .1.out and seems undone already, so nothing was changed");
+RENUMBER_TEXT(look_alike_before, "; 여기 ",
+    "; ");
+RENUMBER_TEXT(look_alike_after, " 파일이 있지만, 이름은 프로그램이 쓰는 꼴이라야 합니다: 번호마다 두 자리 이상, 그 밖에 앞에 붙은 0 없이, 소문자로 (01-01.txt, 01-100.txt)",
+    " is here, but only names as the program writes them count: each number in two digits at least, with no other leading 0, in lower case (01-01.txt, 01-100.txt)");
 RENUMBER_TEXT(info_changed, "파일 수가 바뀌었습니다: ",
     "the number of files changed: ");
 RENUMBER_TEXT(info_would_change, "파일 수가 바뀔 것입니다: ",

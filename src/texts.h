@@ -112,6 +112,10 @@ struct Text {
   X(interrupted_before)    \
   X(interrupted_after)     \
   X(interrupted_auto)      \
+  X(wrong_folder)          \
+  X(undone_already)        \
+  X(look_alike_before)     \
+  X(look_alike_after)      \
   X(info_changed)          \
   X(info_would_change)     \
   X(info_form_changed)     \

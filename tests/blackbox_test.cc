@@ -78,10 +78,19 @@ std::string stated(long long n, long long total, bool dry = false) {
   return "renumber: .info에 " + std::string(dry ? "적을" : "적는") + " 파일 수는 " + std::to_string(n) +
          "개이지만, task마다의 개수를 더하면 " + std::to_string(total) + "개입니다\n";
 }
-// The line of a run in a folder that holds none of its files.
-std::string none_here(const std::string& folder) {
+// What ends a line that finds none of the sources, where `name` reads as
+// one but is not written as the program writes it.
+std::string look_alike(const std::string& name) {
+  return "; 여기 " + name +
+         " 파일이 있지만, 이름은 프로그램이 쓰는 꼴이라야 합니다: 번호마다 두 자리 이상, 그 밖에 앞에 붙은 0 "
+         "없이, "
+         "소문자로 (01-01.txt, 01-100.txt)";
+}
+// The line of a run in a folder that holds none of its files, and then
+// `more`.
+std::string none_here(const std::string& folder, const std::string& more = "") {
   return "renumber: 01-01.txt: " + folder +
-         " 폴더에는 답에 든 파일이 하나도 없으므로 아무것도 바꾸지 않았습니다\n";
+         " 폴더에는 답에 든 파일이 하나도 없으므로 아무것도 바꾸지 않았습니다" + more + "\n";
 }
 
 Files with(Files f, const Files& more) {
@@ -131,6 +140,9 @@ std::vector<Case> cases() {
       {"no_tasks_and_no_first_task", worked, "1 7 0", dialogue(5), with(worked, {{kInfo, rt::summary(7)}}), 0,
        stated(7, 0) + worked_left_out},
       // A count cannot be negative: no .info is written, nothing renamed.
+      // From a pipe the folder is not looked at before the answers: with
+      // no tasks, an empty folder still gets its .info.
+      {"no_tasks_in_an_empty_folder", {}, "1 7 0", dialogue(5), {{kInfo, rt::summary(7)}}, 0, stated(7, 0)},
       {"minus_zero_counts_are_zero", worked, "1 -0 -0 -7", dialogue(5),
        with(worked, {{kInfo, rt::summary(0)}}), 0, worked_left_out},
       {"negative_stated_count_refused", {}, "1 -5 0 0", dialogue(2), {}, 2, negative("파일의 개수", "-5")},
@@ -404,7 +416,8 @@ std::vector<Case> cases() {
        dialogue(1),
        lookalikes,
        2,
-       "renumber: 바꿀 파일(01-01.txt 꼴)이 없으므로 아무것도 바꾸지 않았습니다\n",
+       "renumber: 바꿀 파일(01-01.txt 꼴)이 없으므로 아무것도 바꾸지 않았습니다" + look_alike("001-01.txt") +
+           "\n",
        {"-a"}},
       {"auto_in_a_renamed_folder",
        worked_after,
@@ -793,6 +806,9 @@ TEST(ProgramWrongFolder, HoldingNoneOfTheFilesRefuses) {
     const char* name;
     Files before;
     bool native_only = false;
+    // The look-alike that a forward run names, the first by task, index and
+    // name.
+    const char* look_alike = nullptr;
   } rows[] = {
       {"empty", {}},
       {"with_an_info_of_its_own", {{kInfo, "29\n2000\n"}, {"notes.txt", "notes"}}},
@@ -807,11 +823,14 @@ TEST(ProgramWrongFolder, HoldingNoneOfTheFilesRefuses) {
         {"01-001.txt", "d"},
         {"2-1.txt", "e"},
         {".01.in", "f"},
-        {".003.in", "g"}}},
+        {".003.in", "g"}},
+       false,
+       "001-01.txt"},
       // Windows opens 01-01.txt as 01-01.TXT, a file of the run there.
       {"with_the_files_in_another_letter_case",
        {{kInfo, "29\n2000\n"}, {"01-01.TXT", "a"}, {".3.IN", "b"}},
-       true},
+       true,
+       "01-01.TXT"},
   };
   for (const auto& row : rows)
     for (const char* option : {"-q", "-nq", "-uq"}) {
@@ -822,7 +841,9 @@ TEST(ProgramWrongFolder, HoldingNoneOfTheFilesRefuses) {
       const rt::Outcome r = rt::run(t, rt::kWorkedAnswers, {option});
       EXPECT_EQ(r.status, 2);
       EXPECT_EQ(r.out, "");
-      EXPECT_EQ(r.err, rt::text_file(rt::cp949(none_here("'work'"))));
+      const bool forward = option != std::string("-uq");
+      EXPECT_EQ(r.err, rt::text_file(rt::cp949(none_here(
+                           "'work'", forward && row.look_alike ? look_alike(row.look_alike) : ""))));
       EXPECT_EQ(rt::read_folder(t.work()), row.before);
     }
 }

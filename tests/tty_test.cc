@@ -587,6 +587,82 @@ TEST(ProgramOnTerminalWithTypedAnswers, AnAnswerThatCannotBeTakenIsAskedAgain) {
   }
 }
 
+// Typed answers in a folder that holds nothing the run could take: said
+// before the first question, exit 2, nothing changed. A folder renamed
+// already is not wrong, so that a killed run's rerun still writes .info;
+// an undo that finds sources alone seems undone already; -a keeps its own
+// line where it finds targets alone. A name that reads as a source but is
+// not written so is named.
+TEST(ProgramOnTerminalWithTypedAnswers, TheWrongFolderIsSaidBeforeAnyQuestion) {
+  if (rt::under_wine()) RT_SKIP(windows) << "Wine gives the program no POSIX terminal to test";
+  const std::string wrong =
+      "renumber: 'work' 폴더에는 01-01.txt 꼴의 파일도, .1.in이나 .1.out 꼴의 파일도 없으므로 "
+      "아무것도 바꾸지 않았습니다";
+  const rt::Files renamed = {{".1.in", "a"}, {".2.in", "b"}};
+  struct Row {
+    const char* name;
+    rt::Files before;
+    std::vector<std::string> args;
+    std::string screen;  // "" where the first question comes instead
+  } rows[] = {
+      {"empty", {}, {}, wrong + "\r\n"},
+      {"dry_run", {{"notes.txt", "n"}, {".info", "3\n2000\n"}}, {"-n"}, wrong + "\r\n"},
+      {"undo", {}, {"-u"}, wrong + "\r\n"},
+      {"quiet", {}, {"-q"}, wrong + "\r\n"},
+      {"look_alike",
+       {{"01-001.txt", "a"}, {"01-002.txt", "b"}},
+       {},
+       wrong + "; 여기 01-001.txt 파일이 있지만, 이름은 프로그램이 쓰는 꼴이라야 합니다: 번호마다 두 자리 "
+               "이상, 그 밖에 "
+               "앞에 붙은 0 없이, 소문자로 (01-01.txt, 01-100.txt)\r\n"},
+      {"undo_of_sources_alone",
+       {{"01-01.txt", "a"}},
+       {"-u"},
+       "renumber: 'work' 폴더에는 .1.in이나 .1.out 꼴의 파일이 없어 이미 되돌린 폴더로 보이므로 아무것도 "
+       "바꾸지 "
+       "않았습니다\r\n"},
+      {"auto_of_targets_alone",
+       renamed,
+       {"-a"},
+       "renumber: 바꿀 파일(01-01.txt 꼴)이 없고 이미 이름을 바꾼 폴더로 보이므로 아무것도 바꾸지 "
+       "않았습니다\r\n"},
+      {"auto_empty", {}, {"-a"}, wrong + "\r\n"},
+      {"auto_of_the_other_kinds_targets",
+       {{".1.out", "a"}},
+       {"-a"},
+       "renumber: 바꿀 파일(01-01.txt 꼴)이 없고 이미 이름을 바꾼 폴더로 보이므로 아무것도 바꾸지 "
+       "않았습니다\r\n"},
+      // Not the wrong folder: each is asked.
+      {"renamed_already", renamed, {}, ""},
+      {"undo_of_targets", renamed, {"-u"}, ""},
+      {"sources", {{"01-01.txt", "a"}}, {}, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    rt::TempDir t;
+    rt::write_files(t.work(), row.before);
+    int master = -1;
+    pid_t pid = start_on_terminal(t, "ko_KR.UTF-8", nullptr, nullptr, master, nullptr, row.args);
+    ASSERT_GE(pid, 0);
+    std::string shown;
+    if (row.screen.empty()) {
+      // Asked: the first question shows, and Ctrl-D then refuses.
+      Screen screen{master, false};
+      EXPECT_TRUE(screen.wait_for(rt::kPrompts[0])) << screen.text();
+      EXPECT_EQ(write(master, "\x04", 1), 1);
+      rt::read_to_end(master);
+    } else {
+      shown = rt::read_to_end(master);
+    }
+    const int st = rt::end_on_terminal(pid, master);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 2) << st;
+    if (!row.screen.empty()) {
+      EXPECT_EQ(shown, row.screen);
+    }
+    EXPECT_EQ(rt::read_folder(t.work()), row.before);
+  }
+}
+
 // The last line on the screen of a run on terminal `master`, once it has
 // ended, without its CR LF; and the run's wait status in `status`.
 std::string last_line(pid_t pid, int master, const std::string& keys, int& status) {
