@@ -63,11 +63,15 @@ FolderLock lock_folder(const std::function<void()>& waiting);
 void unlock_folder();
 int lock_wait_seconds();
 
-// Renames within the current folder without replacing an existing `to`. A
-// rename cut in two (`to` already `from` under a second name) is finished
-// only under the folder's lock, as is a rename that the filesystem leaves
-// to a look and a plain rename (no hard links, or a link refused). A file
-// that another program holds is waited for from `waits`.
+// Renames within the current folder without replacing an existing `to`, by
+// the first of three ways that the filesystem takes:
+// - the kernel's no-replace rename (on Windows MoveFileExW);
+// - link and unlink, where that rename is missing or refused;
+// - a look and a plain rename, where links are refused too, only under the
+//   folder's lock.
+// A rename cut in two (`to` already `from` under a second name) is finished
+// only under the folder's lock. A file that another program holds is waited
+// for from `waits` (Windows).
 Result rename_noreplace(const char* from, const char* to, HeldWaits& waits);
 
 // What rename_noreplace(from, to) would answer, found by looking only and
