@@ -331,7 +331,7 @@ TEST(Pass, AFileListedTwiceIsLeftOutOnce) {
 TEST(Pass, AnInterruptStopsTheRunBetweenTwoRenames) {
   struct Interrupted : MemoryFolder {
     Result rename(const char* from, const char* to) override {
-      const Result r = MemoryFolder::rename(from, to);
+      Result r = MemoryFolder::rename(from, to);
       if (tried.size() == 3) raise(SIGINT);
       return r;
     }
