@@ -40,7 +40,7 @@ class Findings {
 
 // ".4.in ~ .6.in", or ".4.in" for one number.
 void write_range(Out& out, std::int32_t first, std::int32_t last, Kind kind) {
-  out << name_range(target_name(first, kind), target_name(last, kind));
+  out << name_range(target_name(first, kind), target_name(last, kind), out.form());
 }
 
 // The line of numbers first..last, missing in every kind present, and the

@@ -21,9 +21,9 @@ Name target_name(long long seq, Kind kind) {
   return n;
 }
 
-std::string name_range(const Name& first, const Name& last) {
+std::string name_range(const Name& first, const Name& last, TextForm form) {
   std::string s(first.view());
-  if (last.view() != first.view()) s.append(" ~ ").append(last.view());
+  if (last.view() != first.view()) s.append(text::range_to.in(form)).append(last.view());
   return s;
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "texts.h"
+
 namespace renumber {
 
 constexpr int kTasks = 100;  // task numbers 0..99
@@ -87,9 +89,9 @@ Name source_name(long long task, long long index);
 // ".<seq>.in" or ".<seq>.out": number `seq` of the series of `kind`.
 Name target_name(long long seq, Kind kind);
 
-// "first ~ last", or `first` alone when the two are one name, as the
-// messages name a run of files.
-std::string name_range(const Name& first, const Name& last);
+// "first ~ last" (in English "first to last"), or `first` alone when the
+// two are one name, as the messages name a run of files.
+std::string name_range(const Name& first, const Name& last, TextForm form);
 
 // How a name that reads as a source or a target is written, beside the way
 // the program writes it.

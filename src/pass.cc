@@ -79,9 +79,9 @@ class Reporter {
     const FailedFiles f = *open_;
     open_.reset();
     any_failed_ = true;
-    write_error(err_, name_range(naming_.from(f.task, f.first), naming_.from(f.task, f.last)), " -> ",
-                name_range(naming_.to(f.task, f.first), naming_.to(f.task, f.last)), ": ",
-                describe(f.result, err_.form()));
+    write_error(err_, name_range(naming_.from(f.task, f.first), naming_.from(f.task, f.last), err_.form()),
+                " -> ", name_range(naming_.to(f.task, f.first), naming_.to(f.task, f.last), err_.form()),
+                ": ", describe(f.result, err_.form()));
   }
 
   bool any_failed() const { return any_failed_; }
@@ -220,8 +220,9 @@ long long name_left_out(const Answers& a, const TaskIndices& canonical, Out& err
     if (first == present.end()) continue;
     const long long left_out = present.end() - first;
     named += left_out;
-    write_error(err, name_range(source_name(t, *first), source_name(t, present.back())), ", ", left_out,
-                text::left_out);
+    write_error(err, fill(in_run ? text::left_out : text::left_out_task, err.form(),
+                          name_range(source_name(t, *first), source_name(t, present.back()), err.form()),
+                          left_out, t, covered));
   }
   return named;
 }

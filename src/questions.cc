@@ -36,6 +36,8 @@ class WholeNumber {
     else
       other_ = true;
   }
+  // Whether the bytes so far are a sign and digits, whatever their value.
+  bool digits_only() const { return digits_ && !other_; }
   // Whether the bytes so far are such a number; its value in `value`.
   bool value(int& value) const {
     const long long v = negative_ ? -magnitude_ : magnitude_;
@@ -97,7 +99,10 @@ class AnswerReader {
     Token t;
     if (!take_token(start, t)) return Got::failed;
     if (!t.number || (count && t.value < 0)) {
-      refused = {t.number ? Refusal::negative : Refusal::unreadable, q, task, t.shown, t.cut};
+      const Refusal::Why why = t.number   ? Refusal::negative
+                               : t.digits ? Refusal::too_large
+                                          : Refusal::unreadable;
+      refused = {why, q, task, t.shown, t.cut};
       return Got::refused;
     }
     value = t.value;
@@ -132,6 +137,7 @@ class AnswerReader {
     std::string shown;
     bool cut = false;
     bool number = false;
+    bool digits = false;  // a sign and digits, in 32 bits or not
     int value = 0;
   };
 
@@ -151,6 +157,7 @@ class AnswerReader {
       add(static_cast<char>(in_.get()));
     if (in_.bad()) return false;
     t.number = number.value(t.value);
+    t.digits = number.digits_only();
     return true;
   }
 
@@ -332,7 +339,7 @@ std::string question_name(const Refusal& r, TextForm f) {
     case Question::count:
       break;
   }
-  return text::task_before.in(f) + std::to_string(r.task) + text::question_count_after.in(f);
+  return fill(text::question_count, f, r.task);
 }
 
 // What is wrong with a typed answer, and what comes of it.
@@ -342,6 +349,8 @@ const Text& answer_reason(Refusal::Why why, bool asked_again) {
       return asked_again ? text::again_negative : text::answer_negative;
     case Refusal::after_last:
       return asked_again ? text::again_after_last : text::answer_after_last;
+    case Refusal::too_large:
+      return asked_again ? text::again_too_large : text::answer_too_large;
     default:
       return asked_again ? text::again_unreadable : text::answer_unreadable;
   }
@@ -351,7 +360,7 @@ const Text& answer_reason(Refusal::Why why, bool asked_again) {
 
 void write_refusal(Out& err, const Refusal& r, bool asked_again) {
   if (r.why == Refusal::out_of_range) {
-    write_error(err, text::range_before, r.first, " ~ ", r.last,
+    write_error(err, text::range_before, r.first, text::range_to, r.last,
                 asked_again ? text::again_range : text::range_after);
     return;
   }
@@ -363,8 +372,8 @@ void write_refusal(Out& err, const Refusal& r, bool asked_again) {
   if (r.why == Refusal::ended)
     write_error(err, question, ": ", text::answer_ended);
   else
-    write_error(err, question, ": ", quoted(r.token), r.cut ? "..." : "", ": ",
-                answer_reason(r.why, asked_again));
+    write_error(err, fill(answer_reason(r.why, asked_again), err.form(), question,
+                          quoted(r.token) + (r.cut ? "..." : "")));
 }
 
 void show_answers(const Answers& a, Out& out) {

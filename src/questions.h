@@ -35,6 +35,7 @@ struct Refusal {
     none,
     ended,         // the input ended before it
     unreadable,    // its token is not one whole number within 32 bits
+    too_large,     // its token is a sign and digits, but past 32 bits
     after_last,    // something stands after the last answer on its line
     negative,      // a count below 0
     out_of_range,  // the tasks leave 0..99: `first` to `last`

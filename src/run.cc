@@ -70,15 +70,14 @@ bool take_answers(std::istream& in, Out& out, Out& questions, Out& err, const Se
 // Takes the folder's lock for the rest of the run, saying so while another
 // program holds it; false, said on `err`, when it is not had in time.
 bool lock_for_run(Folder& folder, Out& err) {
-  const sys::FolderLock got = folder.lock([&err] {
-    write_error(err, text::lock_waiting_before, sys::lock_wait_seconds(), text::lock_waiting_after);
-  });
+  const sys::FolderLock got = folder.lock(
+      [&err] { write_error(err, fill(text::lock_waiting, err.form(), sys::lock_wait_seconds())); });
   // An interrupt that ended the wait is said as one.
   if (got == sys::FolderLock::interrupted) return false;
   if (got != sys::FolderLock::held_by_another) return true;
   const std::optional<std::string> name = sys::folder_name();
-  write_error(err, quoted(name ? *name : "."), ": ", text::lock_taken_before, sys::lock_wait_seconds(),
-              text::lock_taken_after);
+  write_error(err, quoted(name ? *name : "."), ": ",
+              fill(text::lock_taken, err.form(), sys::lock_wait_seconds()));
   return false;
 }
 
@@ -89,8 +88,8 @@ struct Unlocks {
 };
 
 // The series' targets of kind `k` present, from the lowest to the highest.
-std::string series_range(const std::vector<std::int32_t>& seqs, Kind k) {
-  return name_range(target_name(seqs.front(), k), target_name(seqs.back(), k));
+std::string series_range(const std::vector<std::int32_t>& seqs, Kind k, TextForm form) {
+  return name_range(target_name(seqs.front(), k), target_name(seqs.back(), k), form);
 }
 
 // -a counts only the sources present, so it numbers them from 1 on and
@@ -109,13 +108,12 @@ bool counts_fit_the_series(const SourceListing& listing, const Answers& a, Out& 
       folder ? std::optional<std::string_view>(*folder) : std::nullopt;
   const std::string typed = answers_command(a, Rerun::typed, in_folder, sys::shell());
   if (!mine.empty()) {
-    write_error(err, series_range(mine, a.kind), ": ", text::auto_series_begun);
+    write_error(err, series_range(mine, a.kind, err.form()), ": ", text::auto_series_begun);
     write_error(err, text::auto_counts_begun, typed);
     return false;
   }
-  write_error(err, text::auto_total_before, total, text::auto_total_middle,
-              series_range(other, other_kind(a.kind)), text::auto_total_kind, other.back(),
-              text::auto_total_after);
+  write_error(err, fill(text::auto_total, err.form(), total,
+                        series_range(other, other_kind(a.kind), err.form()), other.back()));
   write_error(err, text::auto_counts_other, typed);
   return false;
 }
@@ -156,11 +154,16 @@ bool take_folder_answers(Folder& folder, Out& questions, Out& err, Answers& a,
 }
 
 // The line of a run whose folder holds none of its files: the run's first
-// source, and the folder by the last part of its path.
+// source (in English its first to its last, and how many), and the folder
+// by the last part of its path.
 void report_none_here(const Answers& a, const RunListing& listing, Out& err) {
-  long long t = a.first_task;
-  while (a.counts[t] <= 0) ++t;
-  write_error(err, source_name(t, 1).view(), ": ", quoted_folder(), text::none_here,
+  long long first = a.first_task, last = a.end_task() - 1;
+  while (a.counts[first] <= 0) ++first;
+  while (a.counts[last] <= 0) --last;
+  const Name first_name = source_name(first, 1);
+  write_error(err,
+              fill(text::none_here, err.form(), first_name.view(), quoted_folder(),
+                   name_range(first_name, source_name(last, a.counts[last]), err.form()), total_files(a)),
               look_alike_said(listing.sources, err.form()));
 }
 

@@ -7,6 +7,7 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "sys.h"
 #include "texts.h"
@@ -90,6 +91,20 @@ class Out {
   Out* screen_ = nullptr;
   std::size_t flush_at_ = 0;
 };
+
+// A value filled into a template, as the text shows it.
+inline std::string template_value(std::string_view s) { return std::string(s); }
+template <typename Number, typename = std::enable_if_t<std::is_integral_v<Number>>>
+std::string template_value(Number v) {
+  return std::to_string(v);
+}
+
+// `t` in `form` with `values` filled in, {0} first (see fill_in()).
+template <typename... Values>
+std::string fill(const Text& t, TextForm form, const Values&... values) {
+  const std::string filled[] = {template_value(values)...};
+  return fill_in(t.in(form), filled, sizeof...(Values));
+}
 
 // Writes one error line on `err`, "renumber: " and then `parts`, and hands it
 // on at once, so that it comes out in order with stdout's lines.

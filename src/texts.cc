@@ -3,15 +3,20 @@
 // The CP949 form is what the program has always written and what redirected
 // output still gets byte for byte; the UTF-8 form is for consoles that would
 // show CP949 as garbage. The English form is for every user whose language
-// is not Korean: ASCII, worded so that no noun has to agree with a number,
-// and around the same values as the Korean. The tests check that the two
-// Korean forms are one text and that the English takes the same values.
+// is not Korean: ASCII. A text that values are written between is worded
+// around them in the Korean's order; where English needs another order,
+// other values, or a noun that agrees with its number, the text is a
+// template of each language's own (fill_in, "{0} {0?file|files}"). The tests
+// check that the two Korean forms are one text and that the English takes
+// the same values.
 //
 // To add a text, name it in RENUMBER_TEXTS (texts.h) and write it below as
 // RENUMBER_TEXT(name, "Korean, in UTF-8", "English"). The build makes its
 // CP949 form, cp949::name, from this file with iconv
 // (cmake/cp949-texts.cmake), so everything here must be CP949 text.
 #include "texts.h"
+
+#include <vector>
 
 #include "texts_cp949.h"
 
@@ -22,17 +27,17 @@ namespace text {
 
 // clang-format off
 RENUMBER_TEXT(prompt_mode, "입력 1, 출력 2 ? ",
-    "input 1, output 2 ? ");
+    "Kind of files (1 = input, 2 = output): ");
 RENUMBER_TEXT(prompt_files, "파일의 개수를 입력하세세요 : ",
-    "number of files: ");
+    "Number of files: ");
 RENUMBER_TEXT(prompt_tasks, "task의 개수를 입력하세오. : ",
-    "number of tasks: ");
+    "Number of tasks: ");
 RENUMBER_TEXT(prompt_start, "시작 task 번호를 입력하세요. : ",
-    "first task number: ");
+    "First task number: ");
 RENUMBER_TEXT(prompt_counts, "각 task의 개수를 입력하세요. : ",
-    "files in each task: ");
+    "Number of files in each task:\n");
 RENUMBER_TEXT(task_before, "task ",
-    "task ");
+    "Files in task ");
 RENUMBER_TEXT(task_after, "의 개수 :",
     ": ");
 RENUMBER_TEXT(reason_missing, "파일이 없습니다",
@@ -77,14 +82,10 @@ RENUMBER_TEXT(reason_cut_in_two, "반쯤 바뀐 이름입니다. 이 폴더를 �
     "cut in two; not finished, as this folder cannot be locked");
 RENUMBER_TEXT(reason_needs_lock, "이 폴더를 잠글 수 없고, 이 파일 시스템에는 있는 이름을 거절하는 이름 바꾸기가 없어 바꾸지 않았습니다",
     "not renamed, as this folder cannot be locked and its filesystem has no rename that refuses a name in use");
-RENUMBER_TEXT(lock_waiting_before, "이 폴더를 쥐고 있는 다른 프로그램을 기다립니다 (최대 ",
-    "waiting for another program that holds this folder (up to ");
-RENUMBER_TEXT(lock_waiting_after, "초)",
-    " s)");
-RENUMBER_TEXT(lock_taken_before, "다른 프로그램이 이 폴더를 ",
-    "another program held this folder for ");
-RENUMBER_TEXT(lock_taken_after, "초 동안 놓지 않아 아무것도 바꾸지 않았습니다",
-    " s; nothing was renamed");
+RENUMBER_TEXT(lock_waiting, "이 폴더를 쥐고 있는 다른 프로그램을 기다립니다 (최대 {0}초)",
+    "waiting up to {0} {0?second|seconds} for another program to let go of this folder");
+RENUMBER_TEXT(lock_taken, "다른 프로그램이 이 폴더를 {0}초 동안 놓지 않아 아무것도 바꾸지 않았습니다",
+    "another program held this folder for {0} {0?second|seconds}; nothing was changed");
 RENUMBER_TEXT(both_names, "파일이 두 이름으로 모두 남았습니다",
     "the file is left under both names");
 RENUMBER_TEXT(temp_gone_before, "; 임시 파일 ",
@@ -108,19 +109,21 @@ RENUMBER_TEXT(other_case_after, " 파일만 있습니다",
 RENUMBER_TEXT(range_before, "task 번호 ",
     "task numbers ");
 RENUMBER_TEXT(range_after, ": 허용 범위 0..99를 벗어나므로 아무것도 바꾸지 않았습니다",
-    ": outside the allowed range 0..99, so nothing was changed");
+    " fall outside 0 to 99; nothing was changed");
 RENUMBER_TEXT(total_before, "파일 수의 합 ",
-    "sum of the file counts ");
+    "the counts add up to ");
 RENUMBER_TEXT(total_after, ": 번호는 2147483647까지만 붙일 수 있으므로 아무것도 바꾸지 않았습니다",
-    ": numbers go up to 2147483647 only, so nothing was changed");
+    ", but files can be numbered only up to 2147483647; nothing was changed");
 RENUMBER_TEXT(summary_failed, "요약 파일을 쓸 수 없습니다: ",
     "cannot write the summary file: ");
-RENUMBER_TEXT(left_out, "개: 답에 들지 않아 그대로 두었습니다",
-    " left out: not covered by the answers");
+RENUMBER_TEXT(left_out, "{0}, {1}개: 답에 들지 않아 그대로 두었습니다",
+    "{0} not renamed: task {2} was given {3} {3?file|files}");
+RENUMBER_TEXT(left_out_task, "{0}, {1}개: 답에 들지 않아 그대로 두었습니다",
+    "{0} not renamed: task {2} is not among the answers' tasks");
 RENUMBER_TEXT(nothing_to_rename, "바꿀 파일(01-01.txt 꼴)이 없으므로 아무것도 바꾸지 않았습니다",
-    "no file to rename (named like 01-01.txt), so nothing was changed");
+    "no file named like 01-01.txt to rename; nothing was changed");
 RENUMBER_TEXT(auto_unlisted, "폴더 목록을 읽을 수 없어 개수를 셀 수 없으므로 아무것도 바꾸지 않았습니다",
-    "cannot list the folder to count the files, so nothing was changed");
+    "cannot list the folder to count its files; nothing was changed");
 RENUMBER_TEXT(question_kind, "파일 종류",
     "kind of files");
 RENUMBER_TEXT(question_files, "파일의 개수",
@@ -129,30 +132,36 @@ RENUMBER_TEXT(question_tasks, "task의 개수",
     "number of tasks");
 RENUMBER_TEXT(question_start, "시작 task 번호",
     "first task number");
-RENUMBER_TEXT(question_count_after, "의 개수",
-    "");
+RENUMBER_TEXT(question_count, "task {0}의 개수",
+    "files in task {0}");
 RENUMBER_TEXT(answer_ended, "답 앞에서 입력이 끝났으므로 아무것도 바꾸지 않았습니다",
-    "the input ended before this answer, so nothing was changed");
-RENUMBER_TEXT(answer_unreadable, "32비트 정수로 읽을 수 없는 답이므로 아무것도 바꾸지 않았습니다",
-    "not a 32-bit integer, so nothing was changed");
-RENUMBER_TEXT(answer_after_last, "마지막 답과 같은 줄에 더 적혀 있으므로 아무것도 바꾸지 않았습니다",
-    "more stands on the line of the last answer, so nothing was changed");
+    "the input ended before this was answered; nothing was changed");
+RENUMBER_TEXT(answer_unreadable, "{0}: {1}: 32비트 정수로 읽을 수 없는 답이므로 아무것도 바꾸지 않았습니다",
+    "{0}: {1} is not a whole number; nothing was changed");
+RENUMBER_TEXT(answer_after_last, "{0}: {1}: 마지막 답과 같은 줄에 더 적혀 있으므로 아무것도 바꾸지 않았습니다",
+    "unexpected text after the last answer: {1}; nothing was changed");
+RENUMBER_TEXT(answer_too_large, "{0}: {1}: 32비트 정수로 읽을 수 없는 답이므로 아무것도 바꾸지 않았습니다",
+    "{0}: {1} does not fit in a 32-bit integer; nothing was changed");
+RENUMBER_TEXT(again_too_large, "{0}: {1}: 32비트 정수로 읽을 수 없는 답이므로 다시 묻습니다",
+    "{0}: {1} does not fit in a 32-bit integer; try again");
+RENUMBER_TEXT(range_to, " ~ ",
+    " to ");
 RENUMBER_TEXT(folder_held, ": 다른 프로그램이 이 폴더를 열어 두고 새 이름을 막고 있어 아무것도 바꾸지 않았습니다",
-    ": another program holds this folder open and lets no name be added to it, so nothing was changed");
-RENUMBER_TEXT(again_unreadable, "32비트 정수로 읽을 수 없는 답이므로 다시 묻습니다",
-    "not a 32-bit integer, so the question is asked again");
-RENUMBER_TEXT(again_after_last, "마지막 답과 같은 줄에 더 적혀 있으므로 다시 묻습니다",
-    "more stands on the line of the last answer, so the question is asked again");
-RENUMBER_TEXT(answer_negative, "개수는 음수일 수 없으므로 아무것도 바꾸지 않았습니다",
-    "a count cannot be negative, so nothing was changed");
-RENUMBER_TEXT(again_negative, "개수는 음수일 수 없으므로 다시 묻습니다",
-    "a count cannot be negative, so the question is asked again");
+    ": another program has this folder open and keeps new names out of it; nothing was changed");
+RENUMBER_TEXT(again_unreadable, "{0}: {1}: 32비트 정수로 읽을 수 없는 답이므로 다시 묻습니다",
+    "{0}: {1} is not a whole number; try again");
+RENUMBER_TEXT(again_after_last, "{0}: {1}: 마지막 답과 같은 줄에 더 적혀 있으므로 다시 묻습니다",
+    "unexpected text after the last answer: {1}; try again");
+RENUMBER_TEXT(answer_negative, "{0}: {1}: 개수는 음수일 수 없으므로 아무것도 바꾸지 않았습니다",
+    "{0}: a count cannot be negative ({1}); nothing was changed");
+RENUMBER_TEXT(again_negative, "{0}: {1}: 개수는 음수일 수 없으므로 다시 묻습니다",
+    "{0}: a count cannot be negative ({1}); try again");
 RENUMBER_TEXT(again_range, ": 허용 범위 0..99를 벗어나므로 task의 개수부터 다시 묻습니다",
-    ": outside the allowed range 0..99, so the questions are asked again from the number of tasks");
+    " fall outside 0 to 99; asking again from the number of tasks");
 RENUMBER_TEXT(again_total, ": 번호는 2147483647까지만 붙일 수 있으므로 task의 개수부터 다시 묻습니다",
-    ": numbers go up to 2147483647 only, so the questions are asked again from the number of tasks");
-RENUMBER_TEXT(none_here, " 폴더에는 답에 든 파일이 하나도 없으므로 아무것도 바꾸지 않았습니다",
-    " holds none of the answers' files, so nothing was changed");
+    ", but files can be numbered only up to 2147483647; asking again from the number of tasks");
+RENUMBER_TEXT(none_here, "{0}: {1} 폴더에는 답에 든 파일이 하나도 없으므로 아무것도 바꾸지 않았습니다",
+    "{3?the file {2} is not|none of the files {2} is} in this folder ({1}); nothing was changed");
 RENUMBER_TEXT(stated_will, "에 적는 파일 수는 ",
     " will record ");
 RENUMBER_TEXT(stated_would, "에 적을 파일 수는 ",
@@ -184,23 +193,17 @@ RENUMBER_TEXT(info_form_changed, "파일 수의 꼴만 바뀌었습니다: ",
 RENUMBER_TEXT(info_form_would, "파일 수의 꼴만 바뀔 것입니다: ",
     "the number of files would change in form only: ");
 RENUMBER_TEXT(auto_renamed_already, "바꿀 파일(01-01.txt 꼴)이 없고 이미 이름을 바꾼 폴더로 보이므로 아무것도 바꾸지 않았습니다",
-    "no file to rename (named like 01-01.txt), and the folder seems renamed already, so nothing was changed");
+    "no file named like 01-01.txt to rename, and the folder seems renamed already; nothing was changed");
 RENUMBER_TEXT(auto_series_begun, "이미 있는데 -a는 남은 파일만 세어 번호를 처음부터 다시 붙이므로 아무것도 바꾸지 않았습니다",
-    "here already, and -a counts only the files left, numbering them from the start again, so nothing was changed");
+    "these are here already, and -a would count only the files left and number them from the start again; nothing was changed");
 RENUMBER_TEXT(auto_counts_begun, "-a 대신 끊긴 실행이 받은 개수를 답으로 주십시오. -a가 센 남은 파일: ",
-    "instead of -a, give as answers the counts that the run cut short was given; -a's count of the files left: ");
-RENUMBER_TEXT(auto_total_before, "-a가 센 파일은 ",
-    "-a counts ");
-RENUMBER_TEXT(auto_total_middle, "개인데 ",
-    " files, but ");
-RENUMBER_TEXT(auto_total_kind, " 파일은 ",
-    " run to number ");
-RENUMBER_TEXT(auto_total_after, "번까지입니다. task의 마지막 파일이 빠지면 뒤의 번호가 모두 밀리므로 아무것도 바꾸지 않았습니다",
-    "; a task's missing last file moves every later number, so nothing was changed");
+    "instead of -a, answer with the counts that the interrupted run was given; -a counted the files left as: ");
+RENUMBER_TEXT(auto_total, "-a가 센 파일은 {0}개인데 {1} 파일은 {2}번까지입니다. task의 마지막 파일이 빠지면 뒤의 번호가 모두 밀리므로 아무것도 바꾸지 않았습니다",
+    "-a counts {0} {0?file|files}, but {1} run up to number {2}; where a task's last file is missing, every later number would shift; nothing was changed");
 RENUMBER_TEXT(auto_counts_other, "-a 대신 다른 종류의 파일을 바꾼 실행이 받은 개수를 답으로 주십시오. 바꾼 파일에는 번호만 남습니다. -a가 센 개수: ",
-    "instead of -a, give as answers the counts that the other kind's run was given, as renamed files keep only their number; -a's counts: ");
+    "instead of -a, answer with the counts that the run on the other kind of files was given, since renamed files keep only their numbers; -a counted: ");
 RENUMBER_TEXT(renamed_already, "이미 이름을 바꾼 폴더로 보입니다: 같은 답으로 -u를 주면 되돌립니다",
-    "the folder seems renamed already: -u with the same answers undoes it");
+    "this folder seems to be renamed already; to undo that, run with -u and the same answers");
 RENUMBER_TEXT(not_together, "함께 쓸 수 없는 옵션입니다: ",
     "options that cannot be used together: ");
 RENUMBER_TEXT(see_help, "renumber --help 를 보십시오",
@@ -212,7 +215,7 @@ RENUMBER_TEXT(extra_operand, "폴더는 하나만 받습니다: ",
 RENUMBER_TEXT(cannot_enter, "폴더로 들어갈 수 없습니다: ",
     "cannot enter the folder: ");
 RENUMBER_TEXT(answers_on_stdin, "답은 표준 입력으로 줍니다 (echo 1 12 3 ... | renumber)",
-    "the answers come on standard input (echo 1 12 3 ... | renumber)");
+    "answers are read from standard input (echo 1 12 3 ... | renumber)");
 RENUMBER_TEXT(dry_run_cannot_see, "이 폴더의 파일 시스템은 서버가 정하므로, 실제 실행은 이 미리 보기가 볼 수 없는 거부를 만날 수 있습니다",
     "a server decides this folder's file system, so the real run may meet refusals that this preview cannot see");
 
@@ -383,6 +386,65 @@ RENUMBER_TEXT(help,
 // clang-format on
 
 #undef RENUMBER_TEXT
+
+namespace {
+
+// The index of the '}' that closes the '{' at `open`, or npos.
+std::size_t closing(std::string_view p, std::size_t open) {
+  int depth = 0;
+  for (std::size_t i = open; i < p.size(); ++i) {
+    if (p[i] == '{') ++depth;
+    if (p[i] == '}' && --depth == 0) return i;
+  }
+  return std::string_view::npos;
+}
+
+// The forms of "a|b|c", split at the bars that stand outside braces.
+std::vector<std::string_view> forms_of(std::string_view s) {
+  std::vector<std::string_view> forms;
+  int depth = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '{') ++depth;
+    if (s[i] == '}') --depth;
+    if (s[i] == '|' && depth == 0) {
+      forms.push_back(s.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  forms.push_back(s.substr(start));
+  return forms;
+}
+
+}  // namespace
+
+}  // namespace text
+
+std::string fill_in(std::string_view pattern, const std::string* values, std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0; i < pattern.size();) {
+    const std::size_t end = pattern[i] == '{' ? text::closing(pattern, i) : std::string_view::npos;
+    if (end == std::string_view::npos) {
+      out += pattern[i++];
+      continue;
+    }
+    std::size_t at = i + 1, index = 0;
+    for (; at < end && pattern[at] >= '0' && pattern[at] <= '9'; ++at)
+      index = index * 10 + (pattern[at] - '0');
+    const std::string value = index < count ? values[index] : std::string();
+    if (at == end) {
+      out += value;
+    } else if (pattern[at] == '?') {
+      const auto forms = text::forms_of(pattern.substr(at + 1, end - at - 1));
+      const std::size_t pick = value == "1" ? 0 : value == "0" && forms.size() > 2 ? 2 : 1;
+      if (pick < forms.size()) out += fill_in(forms[pick], values, count);
+    }
+    i = end + 1;
+  }
+  return out;
+}
+
+namespace text {
 
 #define RENUMBER_TEXT_ADDRESS(name) &(name),
 const Text* const all[] = {RENUMBER_TEXTS(RENUMBER_TEXT_ADDRESS)};

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace renumber {
 
@@ -30,6 +32,14 @@ struct Text {
     return f.encoding == Encoding::cp949 ? cp949 : utf8;
   }
 };
+
+// Fills in a text that is a template: "{0}" stands for values[0], and so on;
+// "{0?file|files}" for the form that agrees with values[0], the first after
+// 1 and the second after any other value, and "{0?one|more|none}" gives a
+// third form after 0. A form may hold values itself. Each language writes
+// its own template, in its own order, with the forms it needs: only English
+// nouns agree with their numbers.
+std::string fill_in(std::string_view pattern, const std::string* values, std::size_t count);
 
 // The one list of the texts: the declarations below and text::all are made
 // from it, so neither can miss a text that texts.cc defines.
@@ -61,10 +71,8 @@ struct Text {
   X(reason_source_went)    \
   X(reason_cut_in_two)     \
   X(reason_needs_lock)     \
-  X(lock_waiting_before)   \
-  X(lock_waiting_after)    \
-  X(lock_taken_before)     \
-  X(lock_taken_after)      \
+  X(lock_waiting)          \
+  X(lock_taken)            \
   X(reason_not_folder)     \
   X(both_names)            \
   X(one_file_before)       \
@@ -82,6 +90,7 @@ struct Text {
   X(output_failed)         \
   X(os_code)               \
   X(left_out)              \
+  X(left_out_task)         \
   X(nothing_to_rename)     \
   X(auto_unlisted)         \
   X(not_together)          \
@@ -94,10 +103,13 @@ struct Text {
   X(question_files)        \
   X(question_tasks)        \
   X(question_start)        \
-  X(question_count_after)  \
+  X(question_count)        \
   X(answer_ended)          \
   X(answer_unreadable)     \
   X(answer_after_last)     \
+  X(answer_too_large)      \
+  X(again_too_large)       \
+  X(range_to)              \
   X(again_unreadable)      \
   X(again_after_last)      \
   X(answer_negative)       \
@@ -123,10 +135,7 @@ struct Text {
   X(auto_renamed_already)  \
   X(auto_series_begun)     \
   X(auto_counts_begun)     \
-  X(auto_total_before)     \
-  X(auto_total_middle)     \
-  X(auto_total_kind)       \
-  X(auto_total_after)      \
+  X(auto_total)            \
   X(auto_counts_other)     \
   X(renamed_already)       \
   X(dry_run_cannot_see)    \

@@ -43,7 +43,8 @@ Environment english() {
 }
 
 const char* const kEnglishPrompts =
-    "input 1, output 2 ? number of files: number of tasks: first task number: files in each task: ";
+    "Kind of files (1 = input, 2 = output): Number of files: Number of tasks: First task number: "
+    "Number of files in each task:\n";
 
 bool ascii(const std::string& s) {
   for (unsigned char c : s)
@@ -63,7 +64,7 @@ struct Case {
 
 std::vector<Case> english_cases() {
   const std::string prompts = kEnglishPrompts;
-  const std::string worked = prompts + "task 1: task 2: ";
+  const std::string worked = prompts + "Files in task 1: Files in task 2: ";
   Files renamed = rt::kWorkedRenamed;
   renamed[".info"] = rt::summary(3);
   return {
@@ -80,8 +81,8 @@ std::vector<Case> english_cases() {
        {},
        "1 3 2 1 x",
        2,
-       prompts + "task 1: ",
-       "renumber: task 1: 'x': not a 32-bit integer, so nothing was changed\n"},
+       prompts + "Files in task 1: ",
+       "renumber: files in task 1: 'x' is not a whole number; nothing was changed\n"},
       {"dry_run",
        rt::kWorkedBefore,
        {"-n"},
@@ -95,8 +96,8 @@ std::vector<Case> english_cases() {
        {"-a"},
        "1\n",
        0,
-       "input 1, output 2 ? number of files: 3\nnumber of tasks: 2\nfirst task number: 1\n"
-       "files in each task: task 1: 2\ntask 2: 1\n",
+       "Kind of files (1 = input, 2 = output): Number of files: 3\nNumber of tasks: 2\nFirst task number: 1\n"
+       "Number of files in each task:\nFiles in task 1: 2\nFiles in task 2: 1\n",
        ""},
       {"check_findings",
        {{".1.in", ""}, {".2.in", ""}, {".info", "3\n2000\n"}, {"01-05.txt", ""}},
@@ -138,6 +139,126 @@ TEST(ProgramInEnglish, PipesCarryEnglishOnly) {
       EXPECT_EQ(r.err, rt::text_file(c.err));
       EXPECT_TRUE(ascii(r.out) && ascii(r.err)) << r.out << r.err;
     }
+  }
+}
+
+// The lines that English words in an order and with values of its own:
+// each refusal names what was typed as a reader expects it, a range reads
+// "A to B", and a noun agrees with its number. Piped, in English.
+TEST(ProgramInEnglish, LinesReadAsEnglish) {
+  const Files three_tasks = {
+      {"01-01.txt", ""}, {"01-02.txt", ""}, {"01-03.txt", ""}, {"02-01.txt", ""}, {"03-01.txt", ""}};
+  const struct {
+    const char* name;
+    Files before;
+    std::vector<std::string> args;
+    const char* answers;
+    int status;
+    const char* err;
+  } rows[] = {
+      {"not a number",
+       {},
+       {},
+       "1 3 2x",
+       2,
+       "renumber: number of tasks: '2x' is not a whole number; nothing was changed\n"},
+      {"past 32 bits",
+       {},
+       {},
+       "1 99999999999",
+       2,
+       "renumber: number of files: '99999999999' does not fit in a 32-bit integer; nothing was changed\n"},
+      {"cut token",
+       {},
+       {},
+       "1 12345678901234567890123",
+       2,
+       "renumber: number of files: '12345678901234567890'... does not fit in a 32-bit integer; nothing was "
+       "changed\n"},
+      {"after the last answer",
+       rt::kWorkedBefore,
+       {},
+       "1 3 2 1 2 1 #",
+       2,
+       "renumber: unexpected text after the last answer: '#'; nothing was changed\n"},
+      {"negative",
+       {},
+       {},
+       "1 3 -2",
+       2,
+       "renumber: number of tasks: a count cannot be negative ('-2'); nothing was changed\n"},
+      {"negative count",
+       {},
+       {},
+       "1 3 2 1 2 -1",
+       2,
+       "renumber: files in task 2: a count cannot be negative ('-1'); nothing was changed\n"},
+      {"tasks past 99",
+       {},
+       {},
+       "1 3 2 99",
+       2,
+       "renumber: task numbers 99 to 100 fall outside 0 to 99; nothing was changed\n"},
+      {"counts past the largest number",
+       {},
+       {},
+       "1 3 2 1 2147483647 1",
+       2,
+       "renumber: the counts add up to 2147483648, but files can be numbered only up to 2147483647; nothing "
+       "was changed\n"},
+      {"none of the files",
+       {{"x", ""}},
+       {},
+       "1 3 2 1 2 1",
+       2,
+       "renumber: none of the files 01-01.txt to 02-01.txt is in this folder ('work'); nothing was "
+       "changed\n"},
+      {"none of one file",
+       {{"x", ""}},
+       {},
+       "1 1 1 1 1",
+       2,
+       "renumber: the file 01-01.txt is not in this folder ('work'); nothing was changed\n"},
+      {"left out",
+       three_tasks,
+       {},
+       "1 2 2 1 1 1",
+       0,
+       "renumber: 01-02.txt to 01-03.txt not renamed: task 1 was given 1 file\n"
+       "renumber: 03-01.txt not renamed: task 3 is not among the answers' tasks\n"},
+      {"left out of two",
+       three_tasks,
+       {},
+       "1 1 2 2 0 1",
+       0,
+       "renumber: 01-01.txt to 01-03.txt not renamed: task 1 is not among the answers' tasks\n"
+       "renumber: 02-01.txt not renamed: task 2 was given 0 files\n"},
+      {"failed range",
+       {{"01-01.txt", ""}, {"01-02.txt", ""}},
+       {},
+       "1 4 1 1 4",
+       1,
+       "renumber: 01-03.txt to 01-04.txt -> .3.in to .4.in: no such file\n"},
+      {"-a beside a longer series",
+       {{"01-01.txt", ""}, {".1.out", ""}, {".2.out", ""}},
+       {"-a"},
+       "1\n",
+       2,
+       "renumber: -a counts 1 file, but .1.out to .2.out run up to number 2; where a task's last file is "
+       "missing, every later number would shift; nothing was changed\n"
+       "renumber: instead of -a, answer with the counts that the run on the other kind of files was given, "
+       "since renamed files keep only their numbers; -a counted: echo 1 1 1 1 1 | renumber -q\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    rt::TempDir t;
+    rt::write_files(t.work(), row.before);
+    std::vector<std::string> words = rt::command;
+    words.insert(words.end(), row.args.begin(), row.args.end());
+    const Environment env = english();
+    const rt::Outcome r = rt::finish(t, rt::start(t, row.answers, words, [&env] { set_environment(env); }));
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(r.err, rt::text_file(row.err));
   }
 }
 
@@ -232,7 +353,8 @@ TEST(ProgramInEnglish, LanguageFollowsTheLocalesVariables) {
     words.back() = "-x";
     rt::Outcome usage = rt::finish(t, rt::start(t, "", words, [&env] { set_environment(env); }));
     if (form == english_text) {
-      EXPECT_EQ(dry.out, rt::text_file(std::string(kEnglishPrompts) + "task 1: \n01-01.txt -> .1.in\n"));
+      EXPECT_EQ(dry.out,
+                rt::text_file(std::string(kEnglishPrompts) + "Files in task 1: \n01-01.txt -> .1.in\n"));
       EXPECT_EQ(dry.err, rt::text_file("renumber: 01-02.txt -> .2.in: no such file\n"));
       EXPECT_EQ(
           usage.err,
@@ -294,7 +416,7 @@ TEST(ProgramInEnglish, TerminalShowsEnglishOnly) {
       // Each stream's text is there: stdout's from its start (the first
       // question's line, which no echo ends here, the program ends itself),
       // stderr's line by line, after the questions' line was ended.
-      EXPECT_EQ(screen.rfind(on_screen(c.out.substr(0, c.out.find_first_of("?\n") + 1)), 0), 0u) << screen;
+      EXPECT_EQ(screen.rfind(on_screen(c.out.substr(0, c.out.find_first_of(":\n") + 1)), 0), 0u) << screen;
       std::string err = c.err;
       for (std::size_t line = 0; line < err.size(); line = err.find('\n', line) + 1) {
         const std::string one = err.substr(line, err.find('\n', line) + 1 - line);
@@ -340,12 +462,12 @@ TEST(ProgramInEnglish, WholeRunTypedOnATerminal) {
     rt::exec_words(rt::command);
   }
   const std::vector<std::pair<std::string, std::string>> dialogue = {
-      {"input 1, output 2 ? ", "1\n"},
-      {"number of files: ", "3\n"},
-      {"number of tasks: ", "2\n"},
-      {"first task number: ", "1\n"},
-      {"files in each task: task 1: ", "2\n"},
-      {"task 2: ", "1\n"},
+      {"Kind of files (1 = input, 2 = output): ", "1\n"},
+      {"Number of files: ", "3\n"},
+      {"Number of tasks: ", "2\n"},
+      {"First task number: ", "1\n"},
+      {"Number of files in each task:\r\nFiles in task 1: ", "2\n"},
+      {"Files in task 2: ", "1\n"},
   };
   std::string screen, want;
   for (const auto& [question, answer] : dialogue) {

@@ -19,10 +19,13 @@ inline const char* const kPrompts[] = {
 inline std::string task_prompt(int task) { return "task " + std::to_string(task) + "의 개수 :"; }
 // The same in English.
 inline const char* const kEnglishPrompts[] = {
-    "input 1, output 2 ? ", "number of files: ",    "number of tasks: ",
-    "first task number: ",  "files in each task: ",
+    "Kind of files (1 = input, 2 = output): ",
+    "Number of files: ",
+    "Number of tasks: ",
+    "First task number: ",
+    "Number of files in each task:\n",
 };
-inline std::string english_task_prompt(int task) { return "task " + std::to_string(task) + ": "; }
+inline std::string english_task_prompt(int task) { return "Files in task " + std::to_string(task) + ": "; }
 
 // The worked example: each file holds its own name, so that it can be traced
 // to where it ended up.

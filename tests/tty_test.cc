@@ -41,9 +41,16 @@ std::vector<std::string> questions() {
   return q;
 }
 
+// A terminal shows each line end of a text as CR LF.
+std::string as_shown(std::string s) {
+  for (std::size_t at = s.find('\n'); at != std::string::npos; at = s.find('\n', at + 2)) s.insert(at, "\r");
+  return s;
+}
+
+// In English the heading of the tasks' questions ends its line.
 std::vector<std::string> english_questions() {
   std::vector<std::string> q(std::begin(rt::kEnglishPrompts), std::end(rt::kEnglishPrompts));
-  q.back() += rt::english_task_prompt(1);
+  q.back() = as_shown(q.back()) + rt::english_task_prompt(1);
   return q;
 }
 
@@ -235,7 +242,7 @@ TEST(ProgramOnWindowsConsole, TypedAnswersMeetTheLinuxRule) {
   if (!locpath) RT_SKIP(tool) << locale << " cannot be made here (localedef, package locales)";
   // The start of each line, up to what the console's 80 columns show on
   // one row: the rest is the refusal's common reason.
-  const std::string not_a_number = "': not a 32-bit integer";
+  const std::string not_a_number = "' is not a whole number";
   const struct {
     const char* name;
     std::string typed, refusal;
@@ -247,7 +254,7 @@ TEST(ProgramOnWindowsConsole, TypedAnswersMeetTheLinuxRule) {
       // Two UTF-16 halves, which the console may hand over in two reads.
       {"a digit beyond 16 bits", "\U0001D7D1\r",
        "renumber: number of files: '\\xf0\\x9d\\x9f\\x91" + not_a_number},
-      {"Ctrl-Z then Enter", "\x1a\r", "renumber: number of files: the input ended before this answer"},
+      {"Ctrl-Z then Enter", "\x1a\r", "renumber: number of files: the input ended before this was answered"},
       {"Ctrl-Z after an answer", "3\x1a\r", "renumber: number of files: '3\\x1a" + not_a_number},
   };
   for (const auto& row : rows) {
@@ -262,13 +269,13 @@ TEST(ProgramOnWindowsConsole, TypedAnswersMeetTheLinuxRule) {
     pid_t pid = start_on_terminal(t, locale, &raw, nullptr, master, nullptr, {}, locpath);
     ASSERT_GE(pid, 0);
     Screen screen{master, true};
-    ASSERT_TRUE(screen.wait_for("input 1, output 2 ?", 20000)) << screen.text();
+    ASSERT_TRUE(screen.wait_for("Kind of files (1 = input, 2 = output):", 20000)) << screen.text();
     // The first answer is typed until the console takes it, as Wine may
     // drop keys while it sets the terminal up.
     bool asked = false;
     for (int tries = 0; tries < 20 && !asked; ++tries) {
       ASSERT_EQ(write(master, "1\r", 2), 2);
-      asked = screen.wait_for("number of files:", 1000);
+      asked = screen.wait_for("Number of files:", 1000);
     }
     ASSERT_TRUE(asked) << screen.text();
     ASSERT_EQ(write(master, row.typed.data(), row.typed.size()), static_cast<ssize_t>(row.typed.size()));
@@ -295,7 +302,7 @@ TEST(ProgramOnTerminalWithAnswersFromAFile, ShowsEachAnswerAfterItsQuestion) {
     std::string shown;
     for (std::size_t i = 0; i < 4 && i < answered; ++i)
       shown += std::string(prompts[i]) + answers[i] + "\r\n";
-    if (answered > 4) shown += prompts[4] + task(1) + "2\r\n" + task(2) + "1\r\n";
+    if (answered > 4) shown += as_shown(prompts[4]) + task(1) + "2\r\n" + task(2) + "1\r\n";
     return shown;
   };
   const std::string korean = transcript(rt::kPrompts, rt::task_prompt, 6);
