@@ -167,6 +167,19 @@ void report_none_here(const Answers& a, const RunListing& listing, Out& err) {
               look_alike_said(listing.sources, err.form()));
 }
 
+// False, said on `err`, where sources that the answers name are missing and
+// a look-alike of each is present (01-001.txt for 01-01.txt): the pass would
+// leave their numbers empty and rename the rest, so nothing is changed. The
+// line names the first missing source and its look-alike.
+bool no_stand_ins(const Answers& a, const RunListing& listing, Out& err) {
+  if (!listing.sources) return true;
+  const SourceListing::StandIns s = listing.sources->stand_ins(a);
+  if (s.count == 0) return true;
+  write_error(err, source_name(s.first->task, s.first->index).view(), ": ", text::stand_ins_before, s.count,
+              text::stand_ins_after, text::look_alike_before, s.first->name, text::look_alike_after);
+  return false;
+}
+
 // Someone at a terminal is told before the first question that the folder
 // holds nothing the run could take: no source and no target of either kind
 // as the program writes them (a folder renamed already is not wrong: its
@@ -408,6 +421,7 @@ int change_folder(Answers& a, Out& questions, Out& out, Out& err, Folder& folder
     report_none_here(a, listing, err);
     return kRefused;
   }
+  if (s.dir == Direction::forward && !no_stand_ins(a, listing, err)) return kRefused;
   if (!folder_open(a, s.dir, folder, err)) return kRefused;
   if (s.dir == Direction::forward) note_stated_count(a, s.dry_run, err);
   bool ok = rename_all(a, s.dir, listing.for_pass(), folder, err, &tally);

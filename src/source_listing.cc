@@ -49,6 +49,29 @@ const LooseName* SourceListing::look_alike() const {
   return first == pass_.loose.end() ? nullptr : &*first;
 }
 
+SourceListing::StandIns SourceListing::stand_ins(const Answers& a) const {
+  StandIns s;
+  const LooseName* last = nullptr;
+  const Naming naming(a, Direction::forward);
+  const auto& targets = targets_[a.kind];
+  for (const LooseName& n : pass_.loose) {
+    if (n.spelling != Spelling::digits || n.task < a.first_task || n.task >= a.end_task() ||
+        n.index > a.counts[n.task])
+      continue;
+    // Here, or renamed already.
+    const auto& present = pass_.present.of(n.task);
+    if (std::binary_search(present.begin(), present.end(), n.index) ||
+        std::binary_search(targets.begin(), targets.end(), naming.seq(n.task, n.index)))
+      continue;
+    // One file, however many look-alikes it has (1-1.txt, 001-01.txt).
+    if (last && last->task == n.task && last->index == n.index) continue;
+    if (!s.first) s.first = &n;
+    ++s.count;
+    last = &n;
+  }
+  return s;
+}
+
 bool SourceListing::any_source() const {
   for (int t = 0; t < kTasks; ++t)
     if (!pass_.present.of(t).empty()) return true;

@@ -29,6 +29,15 @@ class SourceListing {
   // reads as a source but is not written as the program writes it
   // (01-001.txt, 1-1.txt, on POSIX 01-01.TXT), if any.
   const LooseName* look_alike() const;
+  // The sources of a run with `a` that are missing, and not renamed to their
+  // targets either, where a name in other zero padding reads as them
+  // (01-001.txt for 01-01.txt): how many, and the first such look-alike, by
+  // task, index and name.
+  struct StandIns {
+    long long count = 0;
+    const LooseName* first = nullptr;
+  };
+  StandIns stand_ins(const Answers& a) const;
   // A canonical target of either kind is present.
   bool any_target() const { return !targets_[Kind::in].empty() || !targets_[Kind::out].empty(); }
   // The numbers of kind `k`'s canonical targets present, rising.

@@ -180,6 +180,10 @@ RENUMBER_TEXT(wrong_folder, " 폴더에는 01-01.txt 꼴의 파일도, .1.in이�
     " holds no file named like 01-01.txt, .1.in or .1.out, so nothing was changed");
 RENUMBER_TEXT(undone_already, " 폴더에는 .1.in이나 .1.out 꼴의 파일이 없어 이미 되돌린 폴더로 보이므로 아무것도 바꾸지 않았습니다",
     " holds no file named like .1.in or .1.out and seems undone already, so nothing was changed");
+RENUMBER_TEXT(stand_ins_before, "비슷한 이름만 있고 답에 든 파일은 없는 것이 ",
+    "files of the answers missing beside a look-alike: ");
+RENUMBER_TEXT(stand_ins_after, "개이므로 아무것도 바꾸지 않았습니다",
+    ", so nothing was changed");
 RENUMBER_TEXT(look_alike_before, "; 여기 ",
     "; ");
 RENUMBER_TEXT(look_alike_after, " 파일이 있지만, 이름은 프로그램이 쓰는 꼴이라야 합니다: 번호마다 두 자리 이상, 그 밖에 앞에 붙은 0 없이, 소문자로 (01-01.txt, 01-100.txt)",

@@ -126,6 +126,8 @@ std::string fill_in(std::string_view pattern, const std::string* values, std::si
   X(interrupted_auto)      \
   X(wrong_folder)          \
   X(undone_already)        \
+  X(stand_ins_before)      \
+  X(stand_ins_after)       \
   X(look_alike_before)     \
   X(look_alike_after)      \
   X(info_changed)          \

@@ -410,6 +410,45 @@ std::vector<Case> cases() {
        0,
        "",
        {"-a"}},
+      // A source the answers name is missing where a look-alike of it in
+      // other padding is here: nothing is renamed, the first pair is named.
+      {"look_alikes_stand_in_for_sources", sources({"01-001.txt", "01-002.txt", "01-100.txt"}),
+       "1 100 1 1 100", dialogue(5, {1}), sources({"01-001.txt", "01-002.txt", "01-100.txt"}), 2,
+       "renumber: 01-01.txt: 비슷한 이름만 있고 답에 든 파일은 없는 것이 2개이므로 아무것도 바꾸지 "
+       "않았습니다" +
+           look_alike("01-001.txt") + "\n"},
+      {"look_alikes_stand_in_for_sources_in_a_dry_run",
+       sources({"1-2.txt", "001-02.txt", "01-01.txt"}),
+       "1 2 1 1 2",
+       dialogue(5, {1}),
+       sources({"1-2.txt", "001-02.txt", "01-01.txt"}),
+       2,
+       "renumber: 01-02.txt: 비슷한 이름만 있고 답에 든 파일은 없는 것이 1개이므로 아무것도 바꾸지 "
+       "않았습니다" +
+           look_alike("001-02.txt") + "\n",
+       {"-n"}},
+      {"look_alikes_stand_in_for_the_sources_auto_counts",
+       sources({"01-001.txt", "01-100.txt"}),
+       "1",
+       answered(100, 1, {100}),
+       sources({"01-001.txt", "01-100.txt"}),
+       2,
+       "renumber: 01-01.txt: 비슷한 이름만 있고 답에 든 파일은 없는 것이 1개이므로 아무것도 바꾸지 "
+       "않았습니다" +
+           look_alike("01-001.txt") + "\n",
+       {"-a"}},
+      // Beyond the counts, or beside its own canonical name, a look-alike
+      // stands in for nothing.
+      {"look_alikes_the_answers_do_not_name",
+       sources({"01-01.txt", "01-01.txt.bak", "01-002.txt", "1-1.txt"}),
+       "1 1 1 1 1",
+       dialogue(5, {1}),
+       {{".1.in", "01-01.txt"},
+        {"01-01.txt.bak", "01-01.txt.bak"},
+        {"01-002.txt", "01-002.txt"},
+        {"1-1.txt", "1-1.txt"},
+        {kInfo, rt::summary(1)}},
+       0},
       {"auto_with_nothing_to_rename",
        lookalikes,
        "1",

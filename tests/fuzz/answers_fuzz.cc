@@ -14,7 +14,8 @@
 // - an answer that is not one whole 32-bit number, a negative count, the end
 //   of the input before an answer that is used, anything after the last
 //   answer on its line, tasks outside 0..99 or counts past 2147483647 in all
-//   refuse the run: no rename, no summary, exit 2, one line;
+//   refuse the run: no rename, no summary, exit 2, one line; so does a
+//   source missing where a look-alike of it in other padding is listed;
 // - a stated number of files other than the counts' sum is said once;
 // - exit 0 exactly when no failure was reported.
 #include <algorithm>
@@ -340,7 +341,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool holds_any = asked != Asked::all || total_files(p) <= 0 || listing != FolderListing::full;
   for (long long t = p.first_task; asked == Asked::all && t < p.end_task() && !holds_any; ++t)
     holds_any = p.counts[t] > 0 && (run_of(t) > 0 || (far_of(t) >= 10 && far_of(t) <= p.counts[t]));
-  if (asked != Asked::all || !holds_any) {
+  // A far file below 10 that the answers cover where its canonical name is
+  // missing stands in for it: the run changes nothing.
+  bool stand_in = false;
+  for (long long t = p.first_task; asked == Asked::all && listing == FolderListing::full && t < p.end_task();
+       ++t)
+    stand_in = stand_in || (far_of(t) > run_of(t) && far_of(t) < 10 && far_of(t) <= p.counts[t]);
+  if (asked != Asked::all || !holds_any || stand_in) {
     check(asked != Asked::input_unreadable, "a string cannot fail to be read");
     check(status == kRefused, "refused run must exit 2");
     check(folder.calls_ == 0 && folder.summaries_ == 0, "refused run renamed or wrote something");
