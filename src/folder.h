@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "sys.h"
+#include "sys_folder.h"
 
 namespace renumber {
 

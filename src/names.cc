@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "ascii.h"
-#include "sys.h"
+#include "sys_folder.h"
 
 namespace renumber {
 

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "reasons.h"
+#include "sys_interrupt.h"
 
 namespace renumber {
 

@@ -10,7 +10,9 @@
 #include "options.h"
 #include "reasons.h"
 #include "run.h"
-#include "sys.h"
+#include "sys_folder.h"
+#include "sys_interrupt.h"
+#include "sys_streams.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <iterator>
 
+#include "sys_errors.h"
+
 namespace renumber {
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "sys.h"
+#include "sys_result.h"
 #include "texts.h"
 
 namespace renumber {

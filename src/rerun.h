@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "questions.h"
-#include "sys.h"
+#include "sys_streams.h"
 
 namespace renumber {
 

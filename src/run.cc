@@ -19,6 +19,7 @@
 #include "rerun.h"
 #include "source_listing.h"
 #include "sys_folder.h"
+#include "sys_interrupt.h"
 #include "target_listing.h"
 
 namespace renumber {

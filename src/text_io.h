@@ -9,7 +9,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "sys.h"
+#include "sys_streams.h"
 #include "texts.h"
 
 namespace renumber {
