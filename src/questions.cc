@@ -170,6 +170,10 @@ using Got = AnswerReader::Got;
 // What a read that got no answer makes of the questions.
 Asked not_all(Got got) { return got == Got::failed ? Asked::input_unreadable : Asked::answer_refused; }
 
+// Ctrl-Z, which a Windows console user types to end the input: in a token
+// it is never taken for a typo that is asked again.
+bool ends_console_input(const std::string& token) { return token.find('\x1A') != std::string::npos; }
+
 // The questions in their order, each answer read as the run takes it: on a
 // terminal a refused one is said and asked again.
 class Dialogue {
@@ -193,7 +197,7 @@ class Dialogue {
   // its line and clears it, true; else false, and the refusal stands. The
   // end of the input is never asked again.
   bool asked_again() {
-    if (!again_ || refused_.why == Refusal::ended) return false;
+    if (!again_ || refused_.why == Refusal::ended || ends_console_input(refused_.token)) return false;
     write_refusal(*again_, refused_, true);
     reader_.drop_line();
     refused_ = {};
@@ -312,7 +316,8 @@ Asked ask_kind(std::istream& in, Out& out, Answers& a, Refusal& refused, Out* ag
     if (got == Got::failed) return Asked::input_unreadable;
     in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     if (in.bad()) return Asked::input_unreadable;
-    if (got == Got::answer || !again || refused.why == Refusal::ended) break;
+    if (got == Got::answer || !again || refused.why == Refusal::ended || ends_console_input(refused.token))
+      break;
     write_refusal(*again, refused, true);
     refused = {};
     out << text::prompt_mode;
