@@ -1,4 +1,5 @@
-// The real folder: its reads, its renames and its summary, done by the OS seam.
+// The real folder (its reads, its renames and its summary, done by the OS
+// seam) and the dry run's, whose changes are looked at and written into the plan.
 #include "folder.h"
 
 #include "names.h"
@@ -30,6 +31,21 @@ void DiskFolder::unlock() { sys::unlock_folder(); }
 
 sys::Result DiskFolder::write_summary(std::string_view text) {
   return sys::replace_text_file(kSummaryName, text, held_waits_);
+}
+
+sys::Result DryRunFolder::rename(const char* from, const char* to) {
+  sys::Result r = sys::foresee_rename(from, to, held_waits_);
+  if (r.ok()) {
+    write_rename(plan_, from, to);
+    // Line by line, so that the plan and the failures on stderr come out
+    // in the order of the pass.
+    plan_.flush();
+  }
+  return r;
+}
+
+sys::Result DryRunFolder::write_summary(std::string_view) {
+  return sys::foresee_replace(kSummaryName, held_waits_);
 }
 
 }  // namespace renumber

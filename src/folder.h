@@ -1,5 +1,5 @@
-// The folder a run works in, as the pass and the check see it, and the real
-// one that the OS seam reads and changes.
+// The folder a run works in, as the pass and the check see it: the real one
+// that the OS seam reads and changes, and the dry run's, which only looks.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "sys_folder.h"
+#include "text_io.h"
 
 namespace renumber {
 
@@ -65,6 +66,21 @@ class DiskFolder : public DiskReader {
   sys::Result write_summary(std::string_view text) override;
   sys::FolderLock lock(const std::function<void()>& waiting) override;
   void unlock() override;
+};
+
+// The dry run's folder: the current one, looked at and never changed. Each
+// rename and the summary answer what the real ones would, foreseen by the
+// OS's looks alone; each rename that would go through is written to `plan`
+// as "from -> to". It shares only DiskReader with DiskFolder, so that
+// nothing it inherits can change the folder.
+class DryRunFolder : public DiskReader {
+ public:
+  explicit DryRunFolder(Out& plan) : plan_(plan) {}
+  sys::Result rename(const char* from, const char* to) override;
+  sys::Result write_summary(std::string_view text) override;
+
+ private:
+  Out& plan_;
 };
 
 }  // namespace renumber

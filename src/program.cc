@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "check.h"
-#include "dry_run.h"
+#include "folder.h"
 #include "options.h"
 #include "reasons.h"
 #include "run.h"
