@@ -176,8 +176,8 @@ bool no_stand_ins(const Answers& a, const RunListing& listing, Out& err) {
   if (!listing.sources) return true;
   const SourceListing::StandIns s = listing.sources->stand_ins(a);
   if (s.count == 0) return true;
-  write_error(err, source_name(s.first->task, s.first->index).view(), ": ", text::stand_ins_before, s.count,
-              text::stand_ins_after, text::look_alike_before, s.first->name, text::look_alike_after);
+  write_error(err, fill(text::stand_ins, err.form(), source_name(s.first->task, s.first->index).view(), s.count),
+              text::look_alike_before, s.first->name, text::look_alike_after);
   return false;
 }
 
@@ -225,8 +225,8 @@ bool total_fits(const Answers& a, Out& err) {
 void note_stated_count(const Answers& a, bool dry_run, Out& err) {
   const long long total = total_files(a);
   if (total == a.stated_files) return;
-  write_error(err, kSummaryName, dry_run ? text::stated_would : text::stated_will, a.stated_files,
-              text::stated_middle, total, text::stated_after);
+  write_error(err, fill(dry_run ? text::stated_would : text::stated_will, err.form(), kSummaryName,
+                        a.stated_files, total));
 }
 
 // As much of an old summary as its first line needs: the program writes
@@ -332,11 +332,11 @@ void write_rerun_line(Out& out, const Answers& a, const Settings& s) {
 // a folder whose series has begun. The run's status.
 int report_interrupted(const Answers& a, const Settings& s, const Tally& tally, Out& err) {
   if (s.counts_from == CountsFrom::answers) {
-    write_error(err, text::interrupted_before, tally.renamed, text::interrupted_after);
+    write_error(err, fill(text::interrupted_after, err.form(), tally.renamed));
   } else {
     const std::optional<std::string_view> folder =
         s.folder ? std::optional<std::string_view>(*s.folder) : std::nullopt;
-    write_error(err, text::interrupted_before, tally.renamed, text::interrupted_auto,
+    write_error(err, fill(text::interrupted_auto, err.form(), tally.renamed),
                 answers_command(a, Rerun::typed, folder, sys::shell()));
   }
   return kInterrupted;
@@ -475,16 +475,11 @@ int run(std::istream& in, Out& out, Out& err, Folder& folder, const Settings& se
 
 void write_closing_line(Out& out, const Tally& tally, bool dry_run) {
   out.end_line();
-  out << (dry_run ? text::closing_would_rename : text::closing_renamed) << tally.renamed
-      << text::closing_unit;
-  if (!tally.lowest.view().empty()) {
-    out << " (" << tally.lowest.view();
-    if (tally.highest.view() != tally.lowest.view()) out << " ~ " << tally.highest.view();
-    out << ')';
-  }
-  out << (dry_run ? text::closing_would_not : text::closing_not_renamed) << tally.not_renamed
-      << text::closing_unit << (dry_run ? text::closing_would_leave : text::closing_left_out)
-      << tally.left_out << text::closing_unit << '\n';
+  const std::string targets =
+      tally.lowest.view().empty() ? "" : " (" + name_range(tally.lowest, tally.highest, out.form()) + ")";
+  out << fill(dry_run ? text::closing_would_rename : text::closing_renamed, out.form(), tally.renamed,
+              targets, tally.not_renamed, tally.left_out)
+      << '\n';
   out.flush();
 }
 

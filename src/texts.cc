@@ -71,27 +71,27 @@ RENUMBER_TEXT(reason_path_missing, "경로가 없습니다",
 RENUMBER_TEXT(reason_not_ready, "장치가 준비되지 않았습니다",
     "the device is not ready");
 RENUMBER_TEXT(reason_not_tried, "폴더 목록을 읽을 수 없어 시도하지 않았습니다",
-    "not tried, as the folder could not be listed");
+    "not tried: the folder could not be listed");
 RENUMBER_TEXT(reason_not_folder, "폴더가 아닙니다",
     "not a folder");
 RENUMBER_TEXT(reason_closed, "닫혀 있습니다",
     "closed");
 RENUMBER_TEXT(reason_source_went, "이 실행이 파일을 두 이름으로 쥐고 있는 동안 옛 이름이 사라졌습니다. 다른 이름으로도 있을 수 있습니다 (renumber -c)",
-    "the old name went while this run held the file under both; it may stand under another name too (renumber -c)");
+    "the old name disappeared while this run had the file under both names; the file may exist under another name as well (see renumber -c)");
 RENUMBER_TEXT(reason_cut_in_two, "반쯤 바뀐 이름입니다. 이 폴더를 잠글 수 없어 마치지 않았습니다",
-    "cut in two; not finished, as this folder cannot be locked");
+    "rename left halfway; not finished, because this folder cannot be locked");
 RENUMBER_TEXT(reason_needs_lock, "이 폴더를 잠글 수 없고, 이 파일 시스템에는 있는 이름을 거절하는 이름 바꾸기가 없어 바꾸지 않았습니다",
-    "not renamed, as this folder cannot be locked and its filesystem has no rename that refuses a name in use");
+    "not renamed: this folder cannot be locked, and its file system has no rename that refuses to replace an existing name");
 RENUMBER_TEXT(lock_waiting, "이 폴더를 쥐고 있는 다른 프로그램을 기다립니다 (최대 {0}초)",
     "waiting up to {0} {0?second|seconds} for another program to let go of this folder");
 RENUMBER_TEXT(lock_taken, "다른 프로그램이 이 폴더를 {0}초 동안 놓지 않아 아무것도 바꾸지 않았습니다",
     "another program held this folder for {0} {0?second|seconds}; nothing was changed");
 RENUMBER_TEXT(both_names, "파일이 두 이름으로 모두 남았습니다",
-    "the file is left under both names");
+    "the file now has both names");
 RENUMBER_TEXT(temp_gone_before, "; 임시 파일 ",
-    "; met in the temporary file ");
+    "; this happened in the temporary file ");
 RENUMBER_TEXT(temp_gone_after, "에서 일어났고, 그 파일은 다시 지웠습니다",
-    ", which is removed again");
+    ", which has been removed");
 RENUMBER_TEXT(input_failed, "표준 입력을 읽을 수 없습니다: ",
     "cannot read standard input: ");
 RENUMBER_TEXT(output_failed, "표준 출력에 쓸 수 없습니다: ",
@@ -99,7 +99,7 @@ RENUMBER_TEXT(output_failed, "표준 출력에 쓸 수 없습니다: ",
 RENUMBER_TEXT(os_code, " (오류 코드 ",
     " (error code ");
 RENUMBER_TEXT(one_file_before, "이미 ",
-    "already under ");
+    "the file already exists as ");
 RENUMBER_TEXT(one_file_after, " 이름으로도 있는 파일입니다",
     " too");
 RENUMBER_TEXT(other_case_before, "이름을 바꾸지 않았습니다: 대소문자만 다른 ",
@@ -162,32 +162,24 @@ RENUMBER_TEXT(again_total, ": 번호는 2147483647까지만 붙일 수 있으므
     ", but files can be numbered only up to 2147483647; asking again from the number of tasks");
 RENUMBER_TEXT(none_here, "{0}: {1} 폴더에는 답에 든 파일이 하나도 없으므로 아무것도 바꾸지 않았습니다",
     "{3?the file {2} is not|none of the files {2} is} in this folder ({1}); nothing was changed");
-RENUMBER_TEXT(stated_will, "에 적는 파일 수는 ",
-    " will record ");
-RENUMBER_TEXT(stated_would, "에 적을 파일 수는 ",
-    " would record ");
-RENUMBER_TEXT(stated_middle, "개이지만, task마다의 개수를 더하면 ",
-    " as the number of files; the tasks' counts add up to ");
-RENUMBER_TEXT(stated_after, "개입니다",
-    "");
-RENUMBER_TEXT(interrupted_before, "이름을 ",
-    "interrupted after ");
-RENUMBER_TEXT(interrupted_after, "개 바꾼 뒤 중단했습니다. 같은 답으로 다시 실행하면 끝납니다",
-    " renames; the same answers finish the job");
-RENUMBER_TEXT(interrupted_auto, "개 바꾼 뒤 중단했습니다. 이 답으로 다시 실행하면 끝납니다: ",
-    " renames; these answers finish the job: ");
+RENUMBER_TEXT(stated_will, "{0}에 적는 파일 수는 {1}개이지만, task마다의 개수를 더하면 {2}개입니다",
+    "{0} will say {1} {1?file|files}; the tasks add up to {2}");
+RENUMBER_TEXT(stated_would, "{0}에 적을 파일 수는 {1}개이지만, task마다의 개수를 더하면 {2}개입니다",
+    "{0} would say {1} {1?file|files}; the tasks add up to {2}");
+RENUMBER_TEXT(interrupted_after, "이름을 {0}개 바꾼 뒤 중단했습니다. 같은 답으로 다시 실행하면 끝납니다",
+    "interrupted after renaming {0} {0?file|files}; run again with the same answers to finish");
+RENUMBER_TEXT(interrupted_auto, "이름을 {0}개 바꾼 뒤 중단했습니다. 이 답으로 다시 실행하면 끝납니다: ",
+    "interrupted after renaming {0} {0?file|files}; to finish, run: ");
 RENUMBER_TEXT(wrong_folder, " 폴더에는 01-01.txt 꼴의 파일도, .1.in이나 .1.out 꼴의 파일도 없으므로 아무것도 바꾸지 않았습니다",
-    " holds no file named like 01-01.txt, .1.in or .1.out, so nothing was changed");
+    " holds no file named like 01-01.txt, .1.in or .1.out; nothing was changed");
 RENUMBER_TEXT(undone_already, " 폴더에는 .1.in이나 .1.out 꼴의 파일이 없어 이미 되돌린 폴더로 보이므로 아무것도 바꾸지 않았습니다",
-    " holds no file named like .1.in or .1.out and seems undone already, so nothing was changed");
-RENUMBER_TEXT(stand_ins_before, "비슷한 이름만 있고 답에 든 파일은 없는 것이 ",
-    "files of the answers missing beside a look-alike: ");
-RENUMBER_TEXT(stand_ins_after, "개이므로 아무것도 바꾸지 않았습니다",
-    ", so nothing was changed");
+    " holds no file named like .1.in or .1.out, so it seems undone already; nothing was changed");
+RENUMBER_TEXT(stand_ins, "{0}: 비슷한 이름만 있고 답에 든 파일은 없는 것이 {1}개이므로 아무것도 바꾸지 않았습니다",
+    "{0}: {1} of the answers' files {1?is|are} missing, with only a look-alike in {1?its|their} place; nothing was changed");
 RENUMBER_TEXT(look_alike_before, "; 여기 ",
     "; ");
 RENUMBER_TEXT(look_alike_after, " 파일이 있지만, 이름은 프로그램이 쓰는 꼴이라야 합니다: 번호마다 두 자리 이상, 그 밖에 앞에 붙은 0 없이, 소문자로 (01-01.txt, 01-100.txt)",
-    " is here, but only names as the program writes them count: each number in two digits at least, with no other leading 0, in lower case (01-01.txt, 01-100.txt)");
+    " is here, but names must be written as the program writes them: each number with at least two digits and no other leading 0, in lower case (01-01.txt, 01-100.txt)");
 RENUMBER_TEXT(info_changed, "파일 수가 바뀌었습니다: ",
     "the number of files changed: ");
 RENUMBER_TEXT(info_would_change, "파일 수가 바뀔 것입니다: ",
@@ -221,28 +213,18 @@ RENUMBER_TEXT(cannot_enter, "폴더로 들어갈 수 없습니다: ",
 RENUMBER_TEXT(answers_on_stdin, "답은 표준 입력으로 줍니다 (echo 1 12 3 ... | renumber)",
     "answers are read from standard input (echo 1 12 3 ... | renumber)");
 RENUMBER_TEXT(dry_run_cannot_see, "이 폴더의 파일 시스템은 서버가 정하므로, 실제 실행은 이 미리 보기가 볼 수 없는 거부를 만날 수 있습니다",
-    "a server decides this folder's file system, so the real run may meet refusals that this preview cannot see");
+    "this folder's file system is run by another program or a server (FUSE, NFS, SMB); the real run may meet refusals that this preview cannot see");
 
-RENUMBER_TEXT(closing_renamed, "이름을 바꾼 파일 ",
-    "files renamed: ");
-RENUMBER_TEXT(closing_would_rename, "이름을 바꿀 파일 ",
-    "files to rename: ");
-RENUMBER_TEXT(closing_not_renamed, ", 바꾸지 못한 파일 ",
-    ", not renamed: ");
-RENUMBER_TEXT(closing_would_not, ", 바꾸지 못할 파일 ",
-    ", not to be renamed: ");
-RENUMBER_TEXT(closing_left_out, ", 답에 들지 않아 그대로 둔 파일 ",
-    ", left out: ");
-RENUMBER_TEXT(closing_would_leave, ", 답에 들지 않아 그대로 둘 파일 ",
-    ", to be left out: ");
-RENUMBER_TEXT(closing_unit, "개",
-    "");
+RENUMBER_TEXT(closing_renamed, "이름을 바꾼 파일 {0}개{1}, 바꾸지 못한 파일 {2}개, 답에 들지 않아 그대로 둔 파일 {3}개",
+    "renamed {0} {0?file|files}{1}{2?; 1 file failed|; {2} files failed|}{3?; 1 file skipped|; {3} files skipped|}");
+RENUMBER_TEXT(closing_would_rename, "이름을 바꿀 파일 {0}개{1}, 바꾸지 못할 파일 {2}개, 답에 들지 않아 그대로 둘 파일 {3}개",
+    "would rename {0} {0?file|files}{1}{2?; 1 file would fail|; {2} files would fail|}{3?; 1 file would be skipped|; {3} files would be skipped|}");
 RENUMBER_TEXT(rerun_do, "실제로 하려면: ",
     "to do it: ");
 RENUMBER_TEXT(rerun_undo, "되돌리려면: ",
     "to undo it: ");
 RENUMBER_TEXT(rerun_quotes_fail, " (이 폴더 이름은 셸의 따옴표 안에서도 그대로 남지 않으니, 그 폴더에서 이름 없이 실행하십시오)",
-    " (the shell changes this folder's name even inside its quotes: run it in that folder, without the name)");
+    " (this shell changes the folder's name even inside quotes, so run it in that folder without the name)");
 RENUMBER_TEXT(press_enter, "Enter 키를 누르면 창이 닫힙니다.",
     "Press Enter to close the window.");
 

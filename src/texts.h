@@ -119,15 +119,11 @@ std::string fill_in(std::string_view pattern, const std::string* values, std::si
   X(none_here)             \
   X(stated_will)           \
   X(stated_would)          \
-  X(stated_middle)         \
-  X(stated_after)          \
-  X(interrupted_before)    \
   X(interrupted_after)     \
   X(interrupted_auto)      \
   X(wrong_folder)          \
   X(undone_already)        \
-  X(stand_ins_before)      \
-  X(stand_ins_after)       \
+  X(stand_ins)             \
   X(look_alike_before)     \
   X(look_alike_after)      \
   X(info_changed)          \
@@ -143,11 +139,6 @@ std::string fill_in(std::string_view pattern, const std::string* values, std::si
   X(dry_run_cannot_see)    \
   X(closing_renamed)       \
   X(closing_would_rename)  \
-  X(closing_not_renamed)   \
-  X(closing_would_not)     \
-  X(closing_left_out)      \
-  X(closing_would_leave)   \
-  X(closing_unit)          \
   X(rerun_do)              \
   X(rerun_undo)            \
   X(rerun_quotes_fail)     \

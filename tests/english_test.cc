@@ -487,7 +487,7 @@ TEST(ProgramInEnglish, WholeRunTypedOnATerminal) {
   const int st = rt::end_on_terminal(pid, master);
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
   EXPECT_EQ(screen, want +
-                        "files renamed: 3 (.1.in ~ .3.in), not renamed: 0, left out: 0\r\n"
+                        "renamed 3 files (.1.in to .3.in)\r\n"
                         "to undo it: echo 1 3 2 1 2 1 | renumber -uq\r\n");
   EXPECT_EQ(rt::read_folder(t.work()), [] {
     Files f = rt::kWorkedRenamed;

@@ -293,8 +293,8 @@ TEST(ProgramInterrupted, VerboseOnTerminalWritesEachLineAsItGoes) {
   } rows[] = {
       {"killed", "SIGKILL", 2, two},
       {"interrupted", "SIGINT", 3,
-       two + "01-03.txt -> .3.in\r\nrenumber: interrupted after 3 renames; the same answers finish the "
-             "job\r\n"},
+       two + "01-03.txt -> .3.in\r\nrenumber: interrupted after renaming 3 files; run again with the same "
+             "answers to finish\r\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

@@ -117,7 +117,8 @@ struct Template {
   bool noun_after_plain_value = false;
 };
 
-void read_template(std::string_view t, Template& out) {
+// `chosen` is the value whose form `t` is, if it is one: its nouns agree.
+void read_template(std::string_view t, Template& out, std::size_t chosen = SIZE_MAX) {
   out.pieces.emplace_back();
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (t[i] == '}') out.well_formed = false;
@@ -137,7 +138,7 @@ void read_template(std::string_view t, Template& out) {
       return;
     }
     out.values.insert(index);
-    if (at == end && t.substr(end + 1, 5) == " file") out.noun_after_plain_value = true;
+    if (at == end && index != chosen && t.substr(end + 1, 5) == " file") out.noun_after_plain_value = true;
     if (at != end) {
       // The second form, the one after most numbers; its bars and braces at
       // the top level end it.
@@ -155,7 +156,7 @@ void read_template(std::string_view t, Template& out) {
       out.pieces.emplace_back();
       read_template(
           forms.substr(first_bar + 1, second == std::string_view::npos ? second : second - first_bar - 1),
-          out);
+          out, index);
     }
     out.pieces.emplace_back();
     i = end;
@@ -288,8 +289,7 @@ std::string_view words(std::string_view text) {
 // alone, and every other text must have English words of its own.
 TEST(Texts, EachIsInTheGlossary) {
   using namespace renumber::text;
-  const std::set<const renumber::Text*> no_english_words = {&task_after, &closing_unit, &check_length_after,
-                                                            &stated_after};
+  const std::set<const renumber::Text*> no_english_words = {&task_after, &check_length_after};
   std::ifstream file(RENUMBER_GLOSSARY, std::ios::binary);
   ASSERT_TRUE(file) << RENUMBER_GLOSSARY;
   std::vector<std::string> lines;

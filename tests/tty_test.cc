@@ -307,6 +307,9 @@ TEST(ProgramOnTerminalWithAnswersFromAFile, ShowsEachAnswerAfterItsQuestion) {
   };
   const std::string korean = transcript(rt::kPrompts, rt::task_prompt, 6);
   const std::string english = transcript(rt::kEnglishPrompts, rt::english_task_prompt, 6);
+  auto english_prompts_to = [&](std::size_t answered) {
+    return transcript(rt::kEnglishPrompts, rt::english_task_prompt, answered);
+  };
   const std::string plan = "01-01.txt -> .1.in\r\n01-02.txt -> .2.in\r\n02-01.txt -> .3.in\r\n";
   const std::string renamed =
       "이름을 바꾼 파일 3개 (.1.in ~ .3.in), 바꾸지 못한 파일 0개, 답에 들지 않아 그대로 둔 파일 0개\r\n";
@@ -330,8 +333,28 @@ TEST(ProgramOnTerminalWithAnswersFromAFile, ShowsEachAnswerAfterItsQuestion) {
        "C",
        rt::kWorkedAnswers,
        {},
-       english + "files renamed: 3 (.1.in ~ .3.in), not renamed: 0, left out: 0\r\n"
-                 "to undo it: echo 1 3 2 1 2 1 | renumber -uq\r\n"},
+       english + "renamed 3 files (.1.in to .3.in)\r\nto undo it: echo 1 3 2 1 2 1 | renumber -uq\r\n"},
+      // In English a part of the closing line whose number is 0 is left
+      // out, and a noun agrees with its number.
+      {"english_failed_and_skipped",
+       "C",
+       "1 3 2 1 1 2",
+       {},
+       english_prompts_to(4) + as_shown(rt::kEnglishPrompts[4]) + rt::english_task_prompt(1) + "1\r\n" +
+           rt::english_task_prompt(2) +
+           "2\r\nrenumber: 02-02.txt -> .3.in: no such file\r\nrenumber: 01-02.txt not renamed: task 1 was "
+           "given 1 file\r\nrenamed 2 files (.1.in to .2.in); 1 file failed; 1 file skipped\r\n"
+           "to undo it: echo 1 3 2 1 1 2 | renumber -uq\r\n"},
+      {"english_dry_run",
+       "C",
+       "1 3 2 1 1 2",
+       {"-n"},
+       english_prompts_to(4) + as_shown(rt::kEnglishPrompts[4]) + rt::english_task_prompt(1) + "1\r\n" +
+           rt::english_task_prompt(2) +
+           "2\r\n01-01.txt -> .1.in\r\n02-01.txt -> .2.in\r\nrenumber: 02-02.txt -> .3.in: no such "
+           "file\r\nrenumber: 01-02.txt not renamed: task 1 was given 1 file\r\nwould rename 2 files (.1.in "
+           "to .2.in); 1 file would fail; 1 file would be skipped\r\nto do it: echo 1 3 2 1 1 2 | renumber "
+           "-q\r\n"},
       {"refused",
        "ko_KR.UTF-8",
        "1 3 2 99",
