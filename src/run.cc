@@ -176,7 +176,8 @@ bool no_stand_ins(const Answers& a, const RunListing& listing, Out& err) {
   if (!listing.sources) return true;
   const SourceListing::StandIns s = listing.sources->stand_ins(a);
   if (s.count == 0) return true;
-  write_error(err, fill(text::stand_ins, err.form(), source_name(s.first->task, s.first->index).view(), s.count),
+  write_error(err,
+              fill(text::stand_ins, err.form(), source_name(s.first->task, s.first->index).view(), s.count),
               text::look_alike_before, s.first->name, text::look_alike_after);
   return false;
 }

@@ -239,6 +239,26 @@ TEST(ProgramInEnglish, LinesReadAsEnglish) {
        "1 4 1 1 4",
        1,
        "renumber: 01-03.txt to 01-04.txt -> .3.in to .4.in: no such file\n"},
+      {"a look-alike in place",
+       {{"01-01.txt", ""}, {"01-002.txt", ""}},
+       {},
+       "1 2 1 1 2",
+       2,
+       "renumber: 01-02.txt: 1 of the answers' files is missing, with only a look-alike in its place; "
+       "nothing was "
+       "changed; 01-002.txt is here, but names must be written as the program writes them: each number with "
+       "at "
+       "least two digits and no other leading 0, in lower case (01-01.txt, 01-100.txt)\n"},
+      {"look-alikes in place",
+       {{"01-01.txt", ""}, {"01-002.txt", ""}, {"01-003.txt", ""}},
+       {},
+       "1 3 1 1 3",
+       2,
+       "renumber: 01-02.txt: 2 of the answers' files are missing, with only a look-alike in their place; "
+       "nothing "
+       "was changed; 01-002.txt is here, but names must be written as the program writes them: each number "
+       "with "
+       "at least two digits and no other leading 0, in lower case (01-01.txt, 01-100.txt)\n"},
       {"-a beside a longer series",
        {{"01-01.txt", ""}, {".1.out", ""}, {".2.out", ""}},
        {"-a"},
