@@ -12,15 +12,14 @@
 #include <vector>
 
 #include "check.h"
+#include "listing.h"
 #include "names.h"
 #include "options.h"
 #include "questions.h"
 #include "reasons.h"
 #include "rerun.h"
-#include "source_listing.h"
 #include "sys_folder.h"
 #include "sys_interrupt.h"
-#include "target_listing.h"
 
 namespace renumber {
 

@@ -8,10 +8,9 @@
 
 #include "exit_status.h"
 #include "folder.h"
+#include "listing.h"
 #include "pass.h"
 #include "questions.h"
-#include "source_listing.h"
-#include "target_listing.h"
 #include "text_io.h"
 
 namespace renumber {

@@ -1,8 +1,10 @@
-// The sources present, found by listing the folder once, for the forward
-// pass and --auto, and the answers that --auto takes from them.
+// The run's files present, found by listing the folder once: the sources,
+// for the forward pass and --auto, and the answers that --auto takes from
+// them; and the targets, for the undo.
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "folder.h"
 #include "half_done.h"
@@ -62,5 +64,28 @@ class SourceListing {
 // highest, each task as many files as its highest canonical index. False
 // when it holds no source file.
 bool answer_from_folder(const SourceListing& listing, Answers& a);
+
+// The run's targets present, by the task and index of the source each goes
+// back to, for the undo.
+class TargetListing {
+ public:
+  // The targets of a run with `a` that are present, by the task and index of
+  // the source each goes back to; nothing when the folder could not be
+  // listed.
+  static std::optional<TargetListing> of(FolderReader& folder, const Answers& a, const Naming& naming);
+
+  const PassListing& for_pass() const { return pass_; }
+  // Whether any file of the run is present under its canonical name: one of
+  // its targets, or one of its sources, which an undo finds already back.
+  bool holds_run_file() const;
+
+ private:
+  // Notes target `name`, read as `r`, by the source it goes back to; true
+  // when it is one of the run's, under its canonical name.
+  bool note_target(std::string_view name, const NameReading& r, const Answers& a, const Naming& naming);
+
+  PassListing pass_;
+  bool run_file_ = false;
+};
 
 }  // namespace renumber
