@@ -4,7 +4,6 @@
 #include <charconv>
 #include <climits>
 
-#include "ascii.h"
 #include "sys_folder.h"
 
 namespace renumber {

@@ -14,6 +14,12 @@
 
 namespace renumber {
 
+// ASCII, whatever the locale: the digits that the \xHH of a quoted byte
+// and a leftover temporary name are written in, and the lower case that
+// names compare in.
+constexpr char kHexDigits[] = "0123456789abcdef";
+constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 constexpr int kTasks = 100;  // task numbers 0..99
 
 // The two kinds of target a run makes: input files (.in) or output files (.out).

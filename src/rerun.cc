@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "ascii.h"
+#include "names.h"
 
 namespace renumber {
 

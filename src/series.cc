@@ -6,7 +6,6 @@
 #include <tuple>
 #include <utility>
 
-#include "ascii.h"
 #include "sys_folder.h"
 
 namespace renumber {

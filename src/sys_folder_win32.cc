@@ -10,7 +10,6 @@
 #include <string>
 #include <utility>
 
-#include "ascii.h"
 #include "sys_folder.h"
 #include "sys_interrupt.h"
 #include "sys_temp_name.h"
@@ -177,9 +176,10 @@ std::optional<std::string> folder_name() {
 // The listing passes on ASCII names only, so ASCII letters are all the case
 // there is to ignore.
 bool same_name(std::string_view listed, std::string_view name) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   if (listed.size() != name.size()) return false;
   for (std::size_t i = 0; i < name.size(); ++i)
-    if (ascii_lower(listed[i]) != ascii_lower(name[i])) return false;
+    if (lower(listed[i]) != lower(name[i])) return false;
   return true;
 }
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "ascii.h"
 #include "sys_result.h"
 
 namespace renumber {
@@ -20,7 +19,7 @@ constexpr int kTempNameTries = 100;
 inline std::string temp_name(std::string_view name, std::uint32_t bits) {
   std::string temp(name);
   temp += '.';
-  for (int shift = 28; shift >= 0; shift -= 4) temp += kHexDigits[(bits >> shift) & 0xF];
+  for (int shift = 28; shift >= 0; shift -= 4) temp += "0123456789abcdef"[(bits >> shift) & 0xF];
   return temp += ".tmp";
 }
 

@@ -13,7 +13,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "ascii.h"
 #include "names.h"
 
 namespace rt {
