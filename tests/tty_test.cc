@@ -288,6 +288,42 @@ TEST(ProgramOnWindowsConsole, TypedAnswersMeetTheLinuxRule) {
   }
 }
 
+// On the console too a typo is said and asked again, the rest of its line
+// dropped, and the run then goes through on the answers typed after it.
+TEST(ProgramOnWindowsConsole, ATypoIsAskedAgain) {
+  if (!rt::under_wine()) RT_SKIP(wine) << "only the Windows build has a Windows console";
+  const char* locale = "en_US.UTF-8";
+  const char* locpath = rt::locale_path(locale);
+  if (!locpath) RT_SKIP(tool) << locale << " cannot be made here (localedef, package locales)";
+  rt::TempDir t;
+  rt::write_files(t.work(), {{"01-01.txt", "a"}, {"01-02.txt", "b"}, {"01-03.txt", "c"}});
+  termios raw{};
+  cfmakeraw(&raw);
+  int master = -1;
+  pid_t pid = start_on_terminal(t, locale, &raw, nullptr, master, nullptr, {}, locpath);
+  ASSERT_GE(pid, 0);
+  Screen screen{master, true};
+  ASSERT_TRUE(screen.wait_for("Kind of files (1 = input, 2 = output):", 20000)) << screen.text();
+  // The first answer is typed until the console takes it, as Wine may drop
+  // keys while it sets the terminal up.
+  bool asked = false;
+  for (int tries = 0; tries < 20 && !asked; ++tries) {
+    ASSERT_EQ(write(master, "1\r", 2), 2);
+    asked = screen.wait_for("Number of files:", 1000);
+  }
+  ASSERT_TRUE(asked) << screen.text();
+  ASSERT_EQ(write(master, "3x 7\r", 5), 5);
+  EXPECT_TRUE(screen.wait_for("renumber: number of files: '3x' is not a whole number; try again"))
+      << screen.text();
+  EXPECT_TRUE(screen.wait_for("Number of files:")) << screen.text();
+  ASSERT_EQ(write(master, "3 1 1 3\r", 8), 8);
+  EXPECT_TRUE(screen.wait_for("to undo it: echo 1 3 1 1 3 | renumber -uq")) << screen.text();
+  const int st = rt::end_on_terminal(pid, master);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+  EXPECT_EQ(rt::read_folder(t.work()),
+            rt::on_disk({{".1.in", "a"}, {".2.in", "b"}, {".3.in", "c"}, {".info", rt::summary(3)}}));
+}
+
 // Answers from a file, screen on a terminal: nothing echoes the answers, so
 // the program writes each one it takes after its question with a line end,
 // and the screen reads as if they had been typed; an answer it does not
