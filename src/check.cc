@@ -211,9 +211,10 @@ void find_sources_and_half_done(const Series& series, Findings& found) {
         left.push_back(&s);
     }
     if (left.empty()) continue;
-    Out& out = found.line() << left.front()->name;
-    if (left.size() > 1) out << " ~ " << left.back()->name;
-    out << ", " << static_cast<long long>(left.size()) << text::check_sources_left << '\n';
+    Out& out = found.line();
+    std::string names = left.front()->name;
+    if (left.size() > 1) names.append(text::range_to.in(out.form())).append(left.back()->name);
+    out << fill(text::check_sources_left, out.form(), names, left.size()) << '\n';
   }
   std::vector<std::string> temps = series.temps;
   std::sort(temps.begin(), temps.end());
@@ -255,8 +256,7 @@ void write_names(std::vector<std::string> names, Findings& found) {
   std::sort(names.begin(), names.end());
   Out& out = found.line();
   for (std::size_t i = 0; i < names.size(); ++i) out << (i ? ", " : "") << names[i];
-  out << ": " << text::check_same_number << static_cast<long long>(names.size()) << text::check_same_after
-      << '\n';
+  out << ": " << fill(text::check_same_number, out.form(), names.size()) << '\n';
 }
 
 void find_twice(const Series& series, Findings& found) {

@@ -229,7 +229,7 @@ RENUMBER_TEXT(press_enter, "Enter 키를 누르면 창이 닫힙니다.",
     "Press Enter to close the window.");
 
 RENUMBER_TEXT(check_unlisted, "폴더 목록을 읽을 수 없어 확인하지 못했습니다",
-    "cannot list the folder, so nothing was checked");
+    "cannot list the folder; nothing was checked");
 RENUMBER_TEXT(check_gap, "번호가 빠졌습니다",
     "missing");
 RENUMBER_TEXT(check_case_before, "; 대소문자만 다른 ",
@@ -237,11 +237,11 @@ RENUMBER_TEXT(check_case_before, "; 대소문자만 다른 ",
 RENUMBER_TEXT(check_case_after, " 파일이 있습니다",
     " is here, in another letter case");
 RENUMBER_TEXT(check_unpaired, "짝이 되는 파일이 없습니다 ",
-    "no partner ");
+    "missing its partner ");
 RENUMBER_TEXT(check_info_unreadable, "읽을 수 없습니다: ",
     "cannot read: ");
 RENUMBER_TEXT(check_info_form, "요약 파일의 꼴이 아닙니다 ",
-    "not in the form of a summary file ");
+    "not a valid summary file ");
 RENUMBER_TEXT(check_form_bom, "(바이트 순서 표시로 시작합니다)",
     "(starts with a byte order mark)");
 RENUMBER_TEXT(check_form_blank, "(공백이나 빈 줄이 있습니다)",
@@ -266,22 +266,20 @@ RENUMBER_TEXT(check_length_after, "입니다",
     "");
 RENUMBER_TEXT(check_not_2000, "둘째 줄이 2000이 아닙니다",
     "the second line is not 2000");
-RENUMBER_TEXT(check_sources_left, "개: 아직 이름을 바꾸지 않았습니다",
-    " not renamed yet");
+RENUMBER_TEXT(check_sources_left, "{0}, {1}개: 아직 이름을 바꾸지 않았습니다",
+    "{0}: {1} {1?file|files} not renamed yet");
 RENUMBER_TEXT(check_temp, "강제로 끝난 실행이 남긴 임시 파일입니다. 지우려면: ",
     "temporary file left by a killed run; to remove it: ");
 RENUMBER_TEXT(check_half_done, "강제로 끝난 실행이 반쯤 한 이름 바꾸기입니다. 같은 답으로 다시 실행하면 끝납니다",
     "rename left halfway by a killed run; run again with the same answers to finish it");
 RENUMBER_TEXT(check_dangling, "가리키는 파일이 없는 링크입니다",
-    "link to a file that does not exist");
-RENUMBER_TEXT(check_same_number, "같은 번호의 이름이 ",
-    "one number under ");
-RENUMBER_TEXT(check_same_after, "개 있습니다",
-    " names");
+    "symbolic link to a file that does not exist");
+RENUMBER_TEXT(check_same_number, "같은 번호의 이름이 {0}개 있습니다",
+    "{0} names for one number");
 RENUMBER_TEXT(check_one_file, "한 파일입니다",
     "one and the same file");
 RENUMBER_TEXT(check_no_series, "바꾼 이름(.1.in, .1.out 꼴)의 파일이 없습니다",
-    "no renamed file (named like .1.in, .1.out)");
+    "no renamed files (named like .1.in or .1.out)");
 
 RENUMBER_TEXT(help,
     "사용법: renumber [옵션]... [폴더]\n"
@@ -323,50 +321,50 @@ RENUMBER_TEXT(help,
     "          130, 143, 129 신호로 중단함 (.info는 쓰지 않음, 같은 답으로 끝남)\n"
     "-c의 종료 상태: 0 찾은 것이 없음, 1 찾은 것이 있음, 2 폴더 목록을 읽을 수 없음\n",
     "Usage: renumber [option]... [folder]\n"
-    "Renames the files 01-01.txt, 01-02.txt, 02-01.txt ... of the current folder,\n"
-    "as the answers to its questions say, in task order and then index order, to\n"
-    ".1.in, .2.in, .3.in ... (.1.out ... for output files), and writes the stated\n"
-    "number of files and 2000 to .info. A file already under a new name is not\n"
-    "overwritten, but .info is written anew (unless -n or -u is given, or the run\n"
-    "is interrupted) even when no file was renamed.\n"
-    "Each answer is a whole number. If an answer cannot be read, or the folder\n"
-    "holds none of the answers' files, nothing is changed.\n"
-    "Given a folder, it works there as if started there; options may stand before\n"
+    "Renames the files 01-01.txt, 01-02.txt, 02-01.txt ... in the current folder,\n"
+    "as the answers to its questions say: task by task and index by index, to\n"
+    ".1.in, .2.in, .3.in ... (.1.out ... for output files). Then it writes the\n"
+    "number of files you stated and 2000 to .info. It never overwrites a file that\n"
+    "already has a new name. It writes .info (except with -n or -u, or when it is\n"
+    "interrupted) even when no file was renamed.\n"
+    "Each answer is a whole number. If an answer cannot be read, or none of the\n"
+    "answers' files is in the folder, nothing is changed.\n"
+    "Given a folder, it works there as if started there. Options may come before\n"
     "or after the folder.\n"
     "\n"
-    "  -a, --auto     asks the first question only and counts the other answers\n"
-    "                 from the folder's files\n"
-    "  -c, --check    changes nothing; checks that no number is missing, that .in\n"
-    "                 and .out pair up and that .info is right, and writes each\n"
-    "                 finding on a line of its own\n"
-    "  -n, --dry-run  only shows the new names, one per line, and renames nothing\n"
+    "  -a, --auto     asks only the first question, and counts the other answers\n"
+    "                 from the files in the folder\n"
+    "  -c, --check    changes nothing: checks that no number is missing, that the\n"
+    "                 .in and .out files pair up and that .info is right, and\n"
+    "                 writes one line per finding\n"
+    "  -n, --dry-run  shows each rename it would do, one per line; changes nothing\n"
     "  -q, --quiet    writes neither the questions nor the closing line (for\n"
     "                 answers from a pipe or a file)\n"
-    "  -u, --undo     gives back the original names renamed with the same answers\n"
+    "  -u, --undo     gives the files back their old names, given the same answers\n"
     "                 (.info stays as it is)\n"
-    "  -v, --verbose  writes each rename done, one per line, as -n shows them\n"
+    "  -v, --verbose  writes each rename as it is done, one per line, as -n does\n"
     "  -h, --help     shows this help\n"
     "      --version  shows the version\n"
     "\n"
     "Example: echo 1 3 2 1 2 1 | renumber\n"
-    "    01-01.txt, 01-02.txt, 02-01.txt become .1.in, .2.in, .3.in.\n"
+    "    01-01.txt, 01-02.txt and 02-01.txt become .1.in, .2.in and .3.in.\n"
     "    echo 1 3 2 1 2 1 | renumber -nq > plan.txt\n"
-    "    writes only the new names, one per line, to plan.txt.\n"
+    "    writes the planned renames to plan.txt, one per line, and changes nothing.\n"
     "Example: echo 1 | renumber -a\n"
-    "    does the same, counting the files in the folder.\n"
+    "    does the same, with the counts taken from the files in the folder.\n"
     "Example: echo 1 | renumber -a ~/c2/data\n"
     "    does the same in the folder ~/c2/data.\n"
     "Example: renumber -c > report.txt\n"
-    "    writes only the findings to report.txt; it is empty if there are none.\n"
+    "    writes the findings to report.txt; the file is empty if there are none.\n"
     "\n"
-    "Language: LANGUAGE, then LC_ALL, LC_MESSAGES, LANG, as gettext reads them:\n"
-    "Korean for ko, English for any other. With no locale, C, C.UTF-8 or POSIX,\n"
-    "English at a terminal, Korean into pipes and files. For Korean anywhere, set\n"
-    "LANG=ko_KR.UTF-8\n"
-    "Exit status: 0 all went through, 1 something failed,\n"
-    "             2 refused, with nothing changed (an answer not read, no files here)\n"
-    "             130, 143, 129 interrupted by a signal (no .info; the same answers\n"
-    "             finish the job)\n"
+    "Language: LANGUAGE, then LC_ALL, LC_MESSAGES and LANG, read as gettext reads\n"
+    "them: ko gives Korean, any other language English. Where none is set, or the\n"
+    "locale is C, C.UTF-8 or POSIX, a terminal gets English, and pipes and files\n"
+    "get Korean. For Korean everywhere, set LANG=ko_KR.UTF-8\n"
+    "Exit status: 0 every rename went through, 1 something failed,\n"
+    "             2 refused, nothing changed (an unreadable answer, no files here)\n"
+    "             130, 143, 129 interrupted by a signal (no .info; run again with\n"
+    "             the same answers to finish)\n"
     "Exit status of -c: 0 nothing found, 1 something found, 2 the folder cannot be\n"
     "                   listed\n");
 // clang-format on

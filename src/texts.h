@@ -167,7 +167,6 @@ std::string fill_in(std::string_view pattern, const std::string* values, std::si
   X(check_half_done)       \
   X(check_dangling)        \
   X(check_same_number)     \
-  X(check_same_after)      \
   X(check_one_file)        \
   X(check_no_series)       \
   X(folder_held)           \

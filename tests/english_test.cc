@@ -104,7 +104,7 @@ std::vector<Case> english_cases() {
        {"-c"},
        "",
        1,
-       ".info: the first line is 3, but the last .in number is 2\n01-05.txt, 1 not renamed yet\n",
+       ".info: the first line is 3, but the last .in number is 2\n01-05.txt: 1 file not renamed yet\n",
        ""},
       {"help", {}, {"--help"}, "", 0, renumber::text::help.english, ""},
       {"usage_error",
@@ -279,6 +279,39 @@ TEST(ProgramInEnglish, LinesReadAsEnglish) {
     const rt::Outcome r = rt::finish(t, rt::start(t, row.answers, words, [&env] { set_environment(env); }));
     EXPECT_EQ(r.status, row.status);
     EXPECT_EQ(r.err, rt::text_file(row.err));
+  }
+}
+
+// -c in English: ranges read "A to B", and a count of files agrees with its
+// noun. Piped, in English.
+TEST(ProgramInEnglish, CheckReadsAsEnglish) {
+  const struct {
+    const char* name;
+    Files before;
+    int status;
+    const char* out;
+  } rows[] = {
+      {"a gap in both kinds",
+       {{".1.in", ""}, {".1.out", ""}, {".4.in", ""}, {".4.out", ""}, {".info", "4\n2000\n"}},
+       1,
+       ".2.in to .3.in, .2.out to .3.out: missing\n"},
+      {"sources left",
+       {{".1.in", ""}, {".info", "1\n2000\n"}, {"02-01.txt", ""}, {"02-02.txt", ""}, {"03-01.txt", ""}},
+       1,
+       "02-01.txt to 02-02.txt: 2 files not renamed yet\n03-01.txt: 1 file not renamed yet\n"},
+      {"no series", {{"x", ""}}, 1, "no renamed files (named like .1.in or .1.out)\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    rt::TempDir t;
+    rt::write_files(t.work(), row.before);
+    std::vector<std::string> words = rt::command;
+    words.emplace_back("-c");
+    const Environment env = english();
+    const rt::Outcome r = rt::finish(t, rt::start(t, "", words, [&env] { set_environment(env); }));
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(r.out, rt::text_file(row.out));
+    EXPECT_EQ(r.err, "");
   }
 }
 
@@ -464,7 +497,7 @@ TEST(ProgramInEnglish, TerminalOnStdinAloneMakesFilesEnglish) {
   close(master);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
-            ".info: the first line is 3, but the last .in number is 1\n01-05.txt, 1 not renamed yet\n");
+            ".info: the first line is 3, but the last .in number is 1\n01-05.txt: 1 file not renamed yet\n");
 }
 
 // A whole run typed on a terminal, as its user sees it.
