@@ -9,10 +9,10 @@
 #include "exit_status.h"
 #include "names.h"
 #include "naming.h"
-#include "reasons.h"
 #include "series.h"
 #include "summary_form.h"
 #include "sys_folder.h"
+#include "text_io.h"
 
 namespace renumber {
 

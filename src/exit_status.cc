@@ -1,7 +1,7 @@
 // The end of output on every exit path.
 #include "exit_status.h"
 
-#include "reasons.h"
+#include "text_io.h"
 
 namespace renumber {
 

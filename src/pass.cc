@@ -6,8 +6,8 @@
 #include <optional>
 #include <tuple>
 
-#include "reasons.h"
 #include "sys_interrupt.h"
+#include "text_io.h"
 
 namespace renumber {
 

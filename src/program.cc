@@ -8,11 +8,11 @@
 #include "check.h"
 #include "folder.h"
 #include "options.h"
-#include "reasons.h"
 #include "run.h"
 #include "sys_folder.h"
 #include "sys_interrupt.h"
 #include "sys_streams.h"
+#include "text_io.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "names.h"
 #include "options.h"
 #include "questions.h"
-#include "reasons.h"
 #include "rerun.h"
 #include "sys_folder.h"
 #include "sys_interrupt.h"
+#include "text_io.h"
 
 namespace renumber {
 

@@ -1,6 +1,7 @@
 // The run's text in and out: text collected and then written in one go to a
-// writer (a standard stream, or nothing), and standard input read through the
-// OS seam so that a stream that cannot be read is told apart from its end.
+// writer (a standard stream, or nothing), the error lines with the reason
+// for each kind of failure, and standard input read through the OS seam so
+// that a stream that cannot be read is told apart from its end.
 #pragma once
 
 #include <istream>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "sys_result.h"
 #include "sys_streams.h"
 #include "texts.h"
 
@@ -105,6 +107,11 @@ std::string fill(const Text& t, TextForm form, const Values&... values) {
   const std::string filled[] = {template_value(values)...};
   return fill_in(t.in(form), filled, sizeof...(Values));
 }
+
+// The reason for a failure in form `f`, one per kind of failure the program
+// tells apart; for a failure of no kind of its own, the OS's message, in
+// f's encoding, and its code.
+std::string describe(const sys::Result& r, TextForm f);
 
 // Writes one error line on `err`, "renumber: " and then `parts`, and hands it
 // on at once, so that it comes out in order with stdout's lines.

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "reasons.h"
 #include "sys_posix.h"
+#include "text_io.h"
 
 namespace {
 

@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "harness.h"
-#include "reasons.h"
 #include "sys_folder.h"
 #include "sys_posix.h"
 #include "sys_posix_fixture.h"
+#include "text_io.h"
 
 namespace {
 

@@ -32,8 +32,8 @@
 
 #include "../text_sink.h"
 #include "questions.h"
-#include "reasons.h"
 #include "run.h"
+#include "text_io.h"
 
 namespace {
 
