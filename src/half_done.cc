@@ -41,19 +41,19 @@ std::optional<ListedName> other_side(const sys::ListedEntry& e, bool known_sourc
   const auto wanted = known_sources ? NameReading::What::target : NameReading::What::source;
   if (r.what != wanted || !r.counts) return std::nullopt;
   const auto number = static_cast<std::int32_t>(r.number);
-  if (known_sources) return ListedName{e.id, false, r.kind, 0, number};
-  return ListedName{e.id, true, Kind::in, r.task, number};
+  if (known_sources) return ListedName{e.id, Side::target, r.kind, 0, number};
+  return ListedName{e.id, Side::source, Kind::in, r.task, number};
 }
 
 }  // namespace
 
-Name ListedName::name() const { return source ? source_name(task, number) : target_name(number, kind); }
+Name ListedName::name() const { return is_source() ? source_name(task, number) : target_name(number, kind); }
 
 std::vector<std::vector<ListedName>> names_of_one_file(std::vector<ListedName> names, FolderReader& folder,
                                                        bool need_source) {
   std::vector<std::vector<ListedName>> groups;
   std::stable_sort(names.begin(), names.end(), by_id);
-  const auto is_source = [](const ListedName& n) { return n.source; };
+  const auto is_source = [](const ListedName& n) { return n.is_source(); };
   for (auto run = names.begin(); run != names.end();) {
     const auto end = std::find_if(run, names.end(), [&](const ListedName& n) { return n.id != run->id; });
     if (end - run > 1 && (!need_source || std::any_of(run, end, is_source)))
@@ -68,7 +68,7 @@ std::vector<HalfDoneLink> half_done_links(const std::vector<std::vector<ListedNa
   for (const auto& group : groups)
     for (const ListedName& s : group)
       for (const ListedName& t : group)
-        if (s.source && !t.source) links.push_back({s.task, s.number, t.kind, t.number});
+        if (s.is_source() && !t.is_source()) links.push_back({s.task, s.number, t.kind, t.number});
   std::stable_sort(links.begin(), links.end(), by_source);
   return links;
 }
@@ -87,11 +87,11 @@ std::vector<HalfDoneLink> find_half_done(FolderReader& folder, std::vector<Liste
       std::remove_if(known.begin(), known.end(), [&](const ListedName& n) { return !others.may_hold(n.id); }),
       known.end());
   if (known.empty()) return {};
-  const bool known_sources = known.front().source;
+  const bool known_sources = known.front().is_source();
   std::sort(known.begin(), known.end(), by_id);
   std::vector<ListedName> names = known;
   const bool listed = folder.list([&](const sys::ListedEntry& e) {
-    const ListedName probe = {e.id, true, Kind::in, 0, 0};
+    const ListedName probe = {e.id, Side::source, Kind::in, 0, 0};
     if (e.id == 0 || !std::binary_search(known.begin(), known.end(), probe, by_id)) return;
     if (const std::optional<ListedName> n = other_side(e, known_sources)) names.push_back(*n);
   });

@@ -14,14 +14,18 @@
 
 namespace renumber {
 
+// Which of a rename's two names a listed name is.
+enum class Side { source, target };
+
 // A canonical name as the listing gave it, with its file number: a source
-// (`task`, and `number` its index) where `source` is true, else a target
-// (`kind`, and `number` its seq).
+// (`task`, and `number` its index) or a target (`kind`, and `number` its
+// seq), as `side` says.
 struct ListedName {
   std::uint64_t id;
-  bool source;
+  Side side;
   Kind kind;
   std::int32_t task, number;
+  bool is_source() const { return side == Side::source; }
   Name name() const;
 };
 

@@ -124,6 +124,7 @@ TEST(HalfDone, AWholeSeriesInMemoryHasOnlyTheClosingLine) {
 TEST(HalfDone, TheSecondListingTiesSourcesToTargetsOnly) {
   using renumber::Kind;
   using renumber::ListedName;
+  using renumber::Side;
   struct Row {
     const char* name;
     decltype(MemoryFolder::listing) listing;
@@ -184,8 +185,8 @@ TEST(HalfDone, TheSecondListingTiesSourcesToTargetsOnly) {
     f.file_of = row.file_of;
     renumber::FileNumberFilter others;
     others.add(row.target_id);
-    const ListedName known = row.known_source ? ListedName{row.target_id, true, Kind::in, 1, 2}
-                                              : ListedName{row.target_id, false, Kind::in, 0, 2};
+    const ListedName known = row.known_source ? ListedName{row.target_id, Side::source, Kind::in, 1, 2}
+                                              : ListedName{row.target_id, Side::target, Kind::in, 0, 2};
     std::vector<std::string> links;
     for (const renumber::HalfDoneLink& l : renumber::find_half_done(f, {known}, others))
       links.push_back(std::string(renumber::source_name(l.task, l.index).view()) + " " +
@@ -201,8 +202,9 @@ TEST(HalfDone, TheSecondListingTiesSourcesToTargetsOnly) {
 TEST(HalfDone, NamesOfOneFileAreDecidedByIdentity) {
   using renumber::Kind;
   using renumber::ListedName;
-  const ListedName in1 = {0, false, Kind::in, 0, 1}, out1 = {0, false, Kind::out, 0, 1},
-                   in2 = {0, false, Kind::in, 0, 2}, src = {0, true, Kind::in, 1, 1};
+  using renumber::Side;
+  const ListedName in1 = {0, Side::target, Kind::in, 0, 1}, out1 = {0, Side::target, Kind::out, 0, 1},
+                   in2 = {0, Side::target, Kind::in, 0, 2}, src = {0, Side::source, Kind::in, 1, 1};
   struct Row {
     const char* name;
     std::vector<std::pair<ListedName, std::uint64_t>> listed;  // each name with its listed number
@@ -220,7 +222,7 @@ TEST(HalfDone, NamesOfOneFileAreDecidedByIdentity) {
       {"no_source_is_not_looked_at", {{in1, 5}, {out1, 5}}, true, {}, 0},
       {"with_a_source", {{src, 5}, {out1, 5}, {in2, 5}}, true, {{"01-01.txt", ".1.out"}}, 3},
       {"a_name_gone_since",
-       {{in1, 5}, {out1, 5}, {{0, false, Kind::out, 0, 9}, 5}},
+       {{in1, 5}, {out1, 5}, {{0, Side::target, Kind::out, 0, 9}, 5}},
        false,
        {{".1.in", ".1.out"}},
        3},
