@@ -1,5 +1,5 @@
-// The real folder (its reads, its renames and its summary, done by the OS
-// seam) and the dry run's, whose changes are looked at and written into the plan.
+// The folders a run works in: the real one, done by the OS seam, and the
+// dry run's, whose changes are looked at and written into the plan.
 #include "folder.h"
 
 #include "names.h"

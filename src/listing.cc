@@ -1,5 +1,5 @@
-// The sources present, and the answers --auto takes from them; the run's
-// targets present, by the source each goes back to.
+// The run's files present: the sources, with the answers --auto takes from
+// them, and the targets, by the source each goes back to.
 #include "listing.h"
 
 #include <algorithm>
