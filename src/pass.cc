@@ -128,6 +128,16 @@ sys::Result listed_rename(const PassListing& listing, long long task, long long 
   return folder.rename(naming.from(task, index).c_str(), naming.to(task, index).c_str());
 }
 
+// Whether a file's failure brings the task nearer to being given up (without
+// a listing only). A source that is gone while its target is here was
+// renamed already, by a run cut short: the stretch that such a run leaves is
+// no sign of a count beyond the files present, and its rerun goes on to
+// finish the job.
+bool counts_towards_giving_up(const sys::Result& r, long long task, long long index, const Naming& naming,
+                              Folder& folder) {
+  return r.fail != sys::Fail::missing || !folder.file_id(naming.to(task, index).c_str());
+}
+
 // How the files of a task went: to the task's end, or the pass is to stop.
 enum class TaskEnd {
   whole,
@@ -154,7 +164,10 @@ TaskEnd rename_task(long long task, long long count, const PassListing* listing,
                 : folder.rename(naming.from(task, index).c_str(), naming.to(task, index).c_str());
     report.add(task, index, index, r);
     if (r.fail == sys::Fail::needs_lock && report.tally().renamed == 0) return TaskEnd::refused;
-    failures_in_a_row = r.ok() ? 0 : failures_in_a_row + 1;
+    if (r.ok())
+      failures_in_a_row = 0;
+    else if (!listing && counts_towards_giving_up(r, task, index, naming, folder))
+      ++failures_in_a_row;
     dealt_with = index;
   }
 }

@@ -137,6 +137,29 @@ TEST(Pass, WithoutAListingEachTaskStopsAfterARunOfFailures) {
   }
 }
 
+// A run killed halfway leaves a long stretch of a task renamed already. Its
+// rerun in a folder that cannot be listed counts those as done, not as a run
+// of failures, so the same answers still finish the job, either way.
+TEST(Pass, WithoutAListingFilesRenamedAlreadyDoNotEndTheTask) {
+  for (Direction dir : {Direction::forward, Direction::undo}) {
+    MemoryFolder f;
+    f.listing = MemoryFolder::cannot_list;
+    const bool fwd = dir == Direction::forward;
+    for (int i = 1; i <= 100; ++i) {
+      const std::string source = "01-" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".txt",
+                        target = "." + std::to_string(i) + ".in";
+      f.names.insert((i <= 70) == fwd ? target : source);
+    }
+    Pass r = run_pass(params(1, 1, {100}), f, dir);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.err, fwd ? "renumber: 01-01.txt ~ 01-70.txt -> .1.in ~ .70.in: 파일이 없습니다\n"
+                         : "renumber: .1.in ~ .70.in -> 01-01.txt ~ 01-70.txt: 파일이 없습니다\n");
+    EXPECT_EQ(f.names.size(), 100u);
+    EXPECT_TRUE(f.names.count(fwd ? ".100.in" : "01-100.txt"));
+    EXPECT_FALSE(f.names.count(fwd ? "01-71.txt" : ".71.in"));
+  }
+}
+
 TEST(Pass, UndoRenamesTheTargetsBack) {
   MemoryFolder f;
   f.names = {".1.in", ".2.in", ".4.in", "01-03.txt", ".9.in"};
