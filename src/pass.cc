@@ -128,6 +128,21 @@ sys::Result listed_rename(const PassListing& listing, long long task, long long 
   return folder.rename(naming.from(task, index).c_str(), naming.to(task, index).c_str());
 }
 
+// The rename of `task`'s file `index` where the folder could not be listed.
+// A file of more than one name may then be a rename cut in two by a run with
+// other answers, whose other name no look can find: renamed, it would end up
+// under both (input and output, two sources, or two numbers). It is renamed
+// only where its other name is the one it goes to, a rename cut in two that
+// the folder's rename finishes or says why not.
+sys::Result unlisted_rename(long long task, long long index, const Naming& naming, Folder& folder) {
+  const Name from = naming.from(task, index), to = naming.to(task, index);
+  if (const std::optional<sys::FileId> id = folder.file_id(from.c_str()); id && id->names > 1) {
+    const std::optional<sys::FileId> target = folder.file_id(to.c_str());
+    if (!target || !(*target == *id)) return {sys::Fail::unseen_name, 0};
+  }
+  return folder.rename(from.c_str(), to.c_str());
+}
+
 // Whether a file's failure brings the task nearer to being given up (without
 // a listing only). A source that is gone while its target is here was
 // renamed already, by a run cut short: the stretch that such a run leaves is
@@ -159,9 +174,8 @@ TaskEnd rename_task(long long task, long long count, const PassListing* listing,
     if (skipped_to > dealt_with) report.add(task, dealt_with + 1, skipped_to, {next.skipped_reason, 0});
     if (!next.index) return TaskEnd::whole;
     const long long index = *next.index;
-    const sys::Result r =
-        listing ? listed_rename(*listing, task, index, naming, folder)
-                : folder.rename(naming.from(task, index).c_str(), naming.to(task, index).c_str());
+    const sys::Result r = listing ? listed_rename(*listing, task, index, naming, folder)
+                                  : unlisted_rename(task, index, naming, folder);
     report.add(task, index, index, r);
     if (r.fail == sys::Fail::needs_lock && report.tally().renamed == 0) return TaskEnd::refused;
     if (r.ok())

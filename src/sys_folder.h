@@ -142,6 +142,9 @@ std::optional<EntryType> followed_type(const char* name);
 // A file's identity: its device (volume) and its number there.
 struct FileId {
   std::uint64_t device, number;
+  // How many names a regular file has; 1 for anything else. Not part of
+  // the identity.
+  std::uint64_t names = 1;
   bool operator==(const FileId& o) const { return device == o.device && number == o.number; }
   bool operator<(const FileId& o) const { return device != o.device ? device < o.device : number < o.number; }
 };

@@ -328,7 +328,8 @@ std::optional<EntryType> followed_type(const char* name) {
 std::optional<FileId> file_id(const char* name) {
   struct stat st;
   if (calls.lstat(name, &st) != 0) return std::nullopt;
-  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_nlink) : 1};
 }
 
 Result read_start(const char* name, std::string& text, std::size_t limit) {

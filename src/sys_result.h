@@ -32,6 +32,7 @@ enum class Fail {
   needs_lock,        // only a look and a plain rename is left, and no lock is had
   not_folder,        // a file where a folder was needed
   linked_elsewhere,  // the file is already under another name, given in Result::other_name
+  unseen_name,       // the file has another name, which a folder that cannot be listed does not show
   other_case,        // the name is listed only in another letter case, given in Result::other_name
   other,             // anything else; the OS's message tells what
 };

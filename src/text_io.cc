@@ -89,6 +89,7 @@ constexpr Reason kReasons[] = {
     {Fail::needs_lock, &text::reason_needs_lock},
     {Fail::not_folder, &text::reason_not_folder},
     {Fail::linked_elsewhere, nullptr},
+    {Fail::unseen_name, &text::reason_unseen_name},
     {Fail::other_case, nullptr},
     {Fail::other, nullptr},
 };

@@ -70,6 +70,7 @@ std::string fill_in(std::string_view pattern, const std::string* values, std::si
   X(reason_closed)         \
   X(reason_source_went)    \
   X(reason_cut_in_two)     \
+  X(reason_unseen_name)    \
   X(reason_needs_lock)     \
   X(lock_waiting)          \
   X(lock_taken)            \

@@ -28,13 +28,15 @@ struct Outcome {
   std::string out, err;
 };
 
-Outcome run_with(MemoryFolder& f, const char* answers) {
+Outcome run_with(MemoryFolder& f, const char* answers,
+                 renumber::Direction dir = renumber::Direction::forward) {
   std::istringstream in(answers);
   rt::TextSink out_text, err_text;
   const renumber::TextForm korean{renumber::Language::korean, renumber::Encoding::utf8};
   renumber::Out out(out_text, korean), err(err_text, korean);
   renumber::Settings s;
   s.prompts = renumber::Prompts::hidden;
+  s.dir = dir;
   const int status = renumber::run(in, out, err, f, s);
   return {status, out_text.text, err_text.text};
 }
@@ -61,6 +63,55 @@ TEST(HalfDone, TheRunRefusesAHalfDoneSourceWhateverTheListingsNumbers) {
     EXPECT_EQ(r.err, "renumber: 01-02.txt -> .2.out: 이미 .5.out 이름으로도 있는 파일입니다\n");
     EXPECT_EQ(f.names, (std::set<std::string>{"01-02.txt", ".1.out", ".3.out", ".5.out", ".7.out", ".info"}));
     EXPECT_LE(f.identity_looks, 5);
+  }
+}
+
+// Where the folder cannot be listed, the other name of a file of two names
+// is not known: a run with other answers would leave it both input and
+// output, or two sources, or under two numbers. Such a file keeps its names
+// and is said; the run's own rename cut in two is left to the rename, which
+// finishes it or says why not.
+TEST(HalfDone, WithoutAListingAFileOfTwoNamesIsRenamedOnlyToItsOtherName) {
+  using renumber::Direction;
+  const char* const unseen =
+      "다른 이름으로도 있는 파일인데 폴더 목록을 읽을 수 없어 그 이름을 모르므로 바꾸지 않았습니다";
+  struct Row {
+    const char* what;
+    std::set<std::string> names;
+    const char* answers;
+    Direction dir;
+    std::string err;
+    std::set<std::string> after;
+  } rows[] = {
+      {"the other kind",
+       {"01-01.txt", ".1.in", "01-02.txt"},
+       "2 2 1 1 2",
+       Direction::forward,
+       std::string("renumber: 01-01.txt -> .1.out: ") + unseen + "\n",
+       {"01-01.txt", ".1.in", ".2.out", ".info"}},
+      {"an undo with other answers",
+       {"01-01.txt", ".1.in"},
+       "1 1 1 2 1",
+       Direction::undo,
+       std::string("renumber: .1.in -> 02-01.txt: ") + unseen + "\n",
+       {"01-01.txt", ".1.in"}},
+      {"its own target, as a killed run leaves it",
+       {"01-01.txt", ".1.in"},
+       "1 1 1 1 1",
+       Direction::forward,
+       "renumber: 01-01.txt -> .1.in: 같은 이름의 파일이 이미 있습니다\n",
+       {"01-01.txt", ".1.in", ".info"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    MemoryFolder f;
+    f.listing = MemoryFolder::cannot_list;
+    f.names = row.names;
+    f.file_of = {{"01-01.txt", 7}, {".1.in", 7}};
+    const Outcome r = run_with(f, row.answers, row.dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, row.err);
+    EXPECT_EQ(f.names, row.after);
   }
 }
 

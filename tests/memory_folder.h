@@ -2,6 +2,7 @@
 // one file, the numbers its listing gives, and failures on demand.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -76,7 +77,14 @@ class MemoryFolder : public renumber::Folder {
     ++identity_looks;
     if (!names.count(name)) return std::nullopt;
     const auto device = device_of.find(name);
-    return renumber::sys::FileId{device == device_of.end() ? 1 : device->second, number_of(name)};
+    // Only the names the test joined share a file.
+    std::uint64_t links = 1;
+    if (const auto joined = file_of.find(name); joined != file_of.end())
+      links =
+          static_cast<std::uint64_t>(std::count_if(file_of.begin(), file_of.end(), [&](const auto& other) {
+            return other.second == joined->second && names.count(other.first);
+          }));
+    return renumber::sys::FileId{device == device_of.end() ? 1 : device->second, number_of(name), links};
   }
 
   std::optional<renumber::sys::EntryType> followed_type(const char* name) override {

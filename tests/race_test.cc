@@ -54,10 +54,10 @@ struct Row {
 
 constexpr char kLeftOut[] = "renumber: 02-01.txt, 1개: 답에 들지 않아 그대로 두었습니다\n";
 constexpr char kTaken[] = "renumber: 02-01.txt -> .1.in: 같은 이름의 파일이 이미 있습니다\n";
-constexpr char kSourceWent[] =
-    "renumber: 01-01.txt -> .1.in: 이 실행이 파일을 두 이름으로 쥐고 있는 동안 옛 이름이 사라졌습니다. 다른 "
-    "이름으로도 "
-    "있을 수 있습니다 (renumber -c)\n";
+constexpr char kUnseenName[] =
+    "renumber: 01-01.txt -> .1.out: 다른 이름으로도 있는 파일인데 폴더 목록을 읽을 수 없어 그 이름을 "
+    "모르므로 바꾸지 "
+    "않았습니다\n";
 constexpr char kCutInTwo[] =
     "renumber: .1.in -> 01-01.txt: 반쯤 바뀐 이름입니다. 이 폴더를 잠글 수 없어 마치지 않았습니다\n";
 
@@ -80,11 +80,12 @@ std::vector<Row> rows() {
   // would otherwise finish too, each dropping the other's name.
   v.push_back({"link_path_forward_and_undo_unlocked", Path::link, one, "1 1 1 1 1", "-uq", "1 1 1 1 1",
                Files{{".1.in", "a"}}, 0, 1, "", kCutInTwo, true});
-  // Two forward runs of other kinds both link the file and each drops the
-  // old name: the second's unlink goes through, and the first, finding the
-  // old name gone, keeps its own and says so. The file stands under both.
+  // Two forward runs of other kinds: the second finds the file under two
+  // names while the first holds it between its link and its unlink, and,
+  // unable to see the other name, leaves it; the first then finishes its
+  // rename. The file does not end up both input and output.
   v.push_back({"link_path_two_kinds_unlocked", Path::link, one, "1 1 1 1 1", "-q", "2 1 1 1 1",
-               Files{{".1.in", "a"}, {".1.out", "a"}}, 1, 0, kSourceWent, "", true});
+               Files{{".1.in", "a"}}, 0, 1, "", kUnseenName, true});
   return v;
 }
 
