@@ -325,11 +325,30 @@ std::optional<EntryType> followed_type(const char* name) {
   return EntryType::other;
 }
 
+namespace {
+
+// How many names the regular file `name` has now. A FUSE mount answers
+// lstat from a cache that another process's link or unlink leaves as it was
+// for up to a second; statx, forced to ask the server, sees it.
+std::uint64_t names_now(const char* name, const struct stat& looked) {
+#if defined(RENUMBER_HAVE_STATX)
+  struct statx sx;
+  if (calls.statx(AT_FDCWD, name, AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_NLINK, &sx) == 0 &&
+      (sx.stx_mask & STATX_NLINK) != 0)
+    return sx.stx_nlink;
+#else
+  (void)name;
+#endif
+  return static_cast<std::uint64_t>(looked.st_nlink);
+}
+
+}  // namespace
+
 std::optional<FileId> file_id(const char* name) {
   struct stat st;
   if (calls.lstat(name, &st) != 0) return std::nullopt;
   return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_nlink) : 1};
+                S_ISREG(st.st_mode) ? names_now(name, st) : 1};
 }
 
 Result read_start(const char* name, std::string& text, std::size_t limit) {

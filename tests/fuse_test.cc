@@ -14,6 +14,7 @@
 
 #include "fuse_mount.h"
 #include "harness.h"
+#include "sys_folder.h"
 #include "test_data.h"
 
 namespace {
@@ -91,6 +92,31 @@ TEST(ProgramOnFuse, DryRunSaysWhatItCannotSee) {
   const rt::Outcome quiet = rt::finish(fuse, rt::start(fuse, "1 2 1 1 2", words, [] { close(2); }));
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(rt::read_folder(fuse.work()), files);
+}
+
+// A FUSE mount answers lstat from a cache that another process's link
+// leaves as it was, for up to a second: the look at how many names a file
+// has asks the server, so that in a folder that cannot be listed a rename
+// that another run holds cut in two is seen.
+TEST(ProgramOnFuse, TheNamesOfAFileAreAskedOfTheServer) {
+  if (rt::under_wine()) RT_SKIP(windows) << "a FUSE mount of the Linux side";
+  if (geteuid() != 0) RT_SKIP(root) << "needs root, to mount";
+  if (std::system("command -v bindfs >/dev/null") != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
+    RT_SKIP(mount) << "needs bindfs and /dev/fuse";
+  ASSERT_TRUE(rt::own_mount_namespace());
+  rt::TempDir t;
+  const rt::fs::path under = t.root() / "under";
+  rt::fs::create_directory(under);
+  rt::write_files(under, {{"01-01.txt", "a"}});
+  const rt::FuseDaemon bindfs(rt::bindfs_words(under, t.work()), t.work());
+  ASSERT_TRUE(bindfs.mounted());
+  const rt::fs::path source = t.work() / "01-01.txt";
+  struct stat st;
+  ASSERT_EQ(lstat(source.c_str(), &st), 0);  // the kernel now holds one name
+  ASSERT_EQ(link(source.c_str(), (t.work() / ".1.in").c_str()), 0);
+  const std::optional<renumber::sys::FileId> id = renumber::sys::file_id(source.c_str());
+  ASSERT_TRUE(id);
+  EXPECT_EQ(id->names, 2u);
 }
 
 // bindfs --chmod-deny refuses every change of mode: the summary is replaced
