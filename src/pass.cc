@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 #include "sys_interrupt.h"
 #include "text_io.h"
@@ -13,9 +14,11 @@ namespace renumber {
 
 namespace {
 
-// Without a listing, a task is tried file by file; after this many failures
-// in a row the rest of it is given up, so that a count far beyond the files
-// present never costs a system call per number.
+// Without a listing, a task is tried file by file; after this many numbers
+// in a row where neither of a file's names is there, the rest of it is given
+// up, so that a count far beyond the files present never costs a system call
+// per number. A file that is there, under its old name or under its new one
+// (renamed by a run cut short), keeps the task going.
 constexpr int kFailuresBeforeGivingUp = 64;
 
 // The next file of a task to try, after files 1..dealt_with. With a listing,
@@ -128,29 +131,50 @@ sys::Result listed_rename(const PassListing& listing, long long task, long long 
   return folder.rename(naming.from(task, index).c_str(), naming.to(task, index).c_str());
 }
 
-// The rename of `task`'s file `index` where the folder could not be listed.
-// A file of more than one name may then be a rename cut in two by a run with
-// other answers, whose other name no look can find: renamed, it would end up
-// under both (input and output, two sources, or two numbers). It is renamed
-// only where its other name is the one it goes to, a rename cut in two that
-// the folder's rename finishes or says why not.
-sys::Result unlisted_rename(long long task, long long index, const Naming& naming, Folder& folder) {
-  const Name from = naming.from(task, index), to = naming.to(task, index);
-  if (const std::optional<sys::FileId> id = folder.file_id(from.c_str()); id && id->names > 1) {
-    const std::optional<sys::FileId> target = folder.file_id(to.c_str());
-    if (!target || !(*target == *id)) return {sys::Fail::unseen_name, 0};
+// A rename tried where the folder could not be listed, and whether one of
+// the file's two names was seen there: its old one, or its new one after a
+// run cut short.
+struct UnlistedTry {
+  sys::Result result;
+  bool name_seen;
+};
+
+// A file of more than one name, where the folder could not be listed: it may
+// be a rename cut in two by a run with other answers, and renamed it would
+// end up under both (input and output, two sources, or two numbers). The
+// names a look can find are its own new one (its own rename cut in two,
+// which the folder's rename finishes or says why not) and the other kind's
+// of its number. Going forward, a file under the other kind's name is left
+// and said as a listed folder says it; going back, that name is no source,
+// and a listed folder takes the file back too. Any name that these do not
+// account for cannot be seen: the file is left and said.
+sys::Result rename_of_many_names(const sys::FileId& file, long long task, long long index,
+                                 const Naming& naming, Folder& folder) {
+  const auto is_the_file = [&](const Name& n) {
+    const std::optional<sys::FileId> id = folder.file_id(n.c_str());
+    return id && *id == file;
+  };
+  const Name to = naming.to(task, index);
+  const Name other_kinds = target_name(naming.seq(task, index), other_kind(naming.kind()));
+  std::uint64_t seen = is_the_file(to) ? 2 : 1;
+  if (is_the_file(other_kinds)) {
+    if (naming.forward()) return {sys::Fail::linked_elsewhere, 0, std::string(other_kinds.view())};
+    ++seen;
   }
-  return folder.rename(from.c_str(), to.c_str());
+  if (seen < file.names) return {sys::Fail::unseen_name, 0};
+  return folder.rename(naming.from(task, index).c_str(), to.c_str());
 }
 
-// Whether a file's failure brings the task nearer to being given up (without
-// a listing only). A source that is gone while its target is here was
-// renamed already, by a run cut short: the stretch that such a run leaves is
-// no sign of a count beyond the files present, and its rerun goes on to
-// finish the job.
-bool counts_towards_giving_up(const sys::Result& r, long long task, long long index, const Naming& naming,
-                              Folder& folder) {
-  return r.fail != sys::Fail::missing || !folder.file_id(naming.to(task, index).c_str());
+// The rename of `task`'s file `index` where the folder could not be listed:
+// a look at the old name first, and after a missing one a look at the new.
+UnlistedTry unlisted_rename(long long task, long long index, const Naming& naming, Folder& folder) {
+  const Name from = naming.from(task, index), to = naming.to(task, index);
+  const std::optional<sys::FileId> file = folder.file_id(from.c_str());
+  if (file && file->names > 1) return {rename_of_many_names(*file, task, index, naming, folder), true};
+  sys::Result r = folder.rename(from.c_str(), to.c_str());
+  // A file renamed already, by a run cut short.
+  const bool seen = file || (r.fail == sys::Fail::missing && folder.file_id(to.c_str()));
+  return {std::move(r), seen};
 }
 
 // How the files of a task went: to the task's end, or the pass is to stop.
@@ -174,14 +198,13 @@ TaskEnd rename_task(long long task, long long count, const PassListing* listing,
     if (skipped_to > dealt_with) report.add(task, dealt_with + 1, skipped_to, {next.skipped_reason, 0});
     if (!next.index) return TaskEnd::whole;
     const long long index = *next.index;
-    const sys::Result r = listing ? listed_rename(*listing, task, index, naming, folder)
+    const UnlistedTry tried = listing
+                                  ? UnlistedTry{listed_rename(*listing, task, index, naming, folder), true}
                                   : unlisted_rename(task, index, naming, folder);
+    const sys::Result& r = tried.result;
     report.add(task, index, index, r);
     if (r.fail == sys::Fail::needs_lock && report.tally().renamed == 0) return TaskEnd::refused;
-    if (r.ok())
-      failures_in_a_row = 0;
-    else if (!listing && counts_towards_giving_up(r, task, index, naming, folder))
-      ++failures_in_a_row;
+    failures_in_a_row = r.ok() || tried.name_seen ? 0 : failures_in_a_row + 1;
     dealt_with = index;
   }
 }

@@ -2,8 +2,10 @@
 // the folder exactly as one run would have.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -197,6 +199,161 @@ TEST(ProgramConverges, UndoRefusesAHalfDoneLinkToAnotherSource) {
     }
 }
 
+// A folder that the program can change but not list (0333), run by a user
+// who owns its files: root, whom no permission holds back, hands them to
+// nobody first. The command to run there.
+std::vector<std::string> unlistable(const rt::TempDir& t, std::vector<std::string> command) {
+  if (geteuid() == 0) {
+    for (const auto& [name, text] : rt::read_folder(t.work()))
+      EXPECT_EQ(lchown((t.work() / name).c_str(), 65534, 65534), 0) << name;
+    EXPECT_EQ(chown(t.work().c_str(), 65534, 65534), 0);
+    command = rt::as_user(t, command, 65534);
+  }
+  EXPECT_EQ(chmod(t.work().c_str(), 0333), 0);
+  return command;
+}
+
+Files listed_again(const rt::TempDir& t) {
+  EXPECT_EQ(chmod(t.work().c_str(), 0700), 0);
+  return rt::read_folder(t.work());
+}
+
+// Where the folder cannot be listed, the run keeps what it promises where it
+// can be: a rerun after a kill finishes the job however many files the
+// killed run renamed, across the gaps of the series too, and a file that is
+// under a name of the other kind, or under a name that the run cannot see,
+// keeps its names and is said rather than renamed to a name more. The dry run says so as the real run does,
+// on either rename path.
+TEST(ProgramConverges, InAFolderThatCannotBeListed) {
+  if (rt::under_wine()) RT_SKIP(windows) << "hard links are made from the Linux side";
+  // Task 1 of 100 files, the first 70 renamed by a run that was killed; and
+  // of 200 numbers with files 1-10, 51-60 and 101-200, the first 120
+  // renamed: two gaps of 40 that only the renames in between break apart.
+  Files killed, finished = {{".info", rt::summary(100)}}, gaps_killed,
+                gaps_finished = {{".info", rt::summary(200)}};
+  std::string rest_planned, gaps_planned;
+  for (int i = 1; i <= 200; ++i) {
+    char source[16], target[16];
+    std::snprintf(source, sizeof source, "01-%02d.txt", i);
+    std::snprintf(target, sizeof target, ".%d.in", i);
+    if (i <= 100) {
+      killed[i <= 70 ? target : source] = source;
+      finished[target] = source;
+      if (i > 70) rest_planned += std::string(source) + " -> " + target + "\n";
+    }
+    if ((i > 10 && i <= 50) || (i > 60 && i <= 100)) continue;
+    gaps_killed[i <= 120 ? target : source] = source;
+    gaps_finished[target] = source;
+    if (i > 120) gaps_planned += std::string(source) + " -> " + target + "\n";
+  }
+  const std::string unseen =
+      ": 다른 이름으로도 있는 파일인데 폴더 목록을 읽을 수 없어 그 이름을 모르므로 바꾸지 않았습니다\n";
+  using Link = std::pair<const char*, const char*>;  // a name, and the name made a link to it
+  const struct {
+    const char* name;
+    const char* answers;
+    const char* option;
+    Files before;
+    std::vector<Link> links;
+    std::string err;
+    std::string plan;
+    Files after;
+    bool kernel_path_only = false;
+  } rows[] = {
+      // More than the 64 misses in a row that give a task up.
+      {"rerun_after_a_kill_that_renamed_70_of_100",
+       "1 100 1 1 100",
+       "-q",
+       killed,
+       {},
+       "renumber: 01-01.txt ~ 01-70.txt -> .1.in ~ .70.in: 파일이 없습니다\n",
+       rest_planned,
+       finished},
+      {"rerun_across_gaps",
+       "1 200 1 1 200",
+       "-q",
+       gaps_killed,
+       {},
+       "renumber: 01-01.txt ~ 01-120.txt -> .1.in ~ .120.in: 파일이 없습니다\n",
+       gaps_planned,
+       gaps_finished},
+      {"under_the_other_kind",
+       "2 1 1 1 1",
+       "-q",
+       {{"01-01.txt", "a"}},
+       {{"01-01.txt", ".1.in"}},
+       "renumber: 01-01.txt -> .1.out: 이미 .1.in 이름으로도 있는 파일입니다\n",
+       "",
+       {{"01-01.txt", "a"}, {".1.in", "a"}, {".info", rt::summary(1)}}},
+      {"under_the_same_kind_of_another_number",
+       "1 2 1 1 2",
+       "-q",
+       {{"01-01.txt", "a"}, {"01-02.txt", "b"}},
+       {{"01-02.txt", ".1.in"}},
+       "renumber: 01-01.txt -> .1.in: 같은 이름의 파일이 이미 있습니다\nrenumber: 01-02.txt -> .2.in" +
+           unseen,
+       "",
+       {{"01-01.txt", "a"}, {"01-02.txt", "b"}, {".1.in", "b"}, {".info", rt::summary(2)}}},
+      {"undo_to_other_answers",
+       "1 1 1 2 1",
+       "-uq",
+       {{"01-01.txt", "a"}},
+       {{"01-01.txt", ".1.in"}},
+       "renumber: .1.in -> 02-01.txt" + unseen,
+       "",
+       {{"01-01.txt", "a"}, {".1.in", "a"}}},
+      // A folder's count of links counts its subfolders, not names. (A
+      // folder cannot be linked: down the link path it is left to the look
+      // and the plain rename, which this folder cannot lock.)
+      {"a_folder_with_a_subfolder",
+       "1 1 1 1 1",
+       "-q",
+       {{"01-01.txt", "<dir>"}, {"01-01.txt/sub", "<dir>"}},
+       {},
+       "",
+       "01-01.txt -> .1.in\n",
+       {{".1.in", "<dir>"}, {".info", rt::summary(1)}},
+       true},
+      // Its own rename cut in two: the names it has are all the run's.
+      {"its_own_rename_cut_in_two",
+       "1 2 1 1 2",
+       "-q",
+       {{"01-01.txt", "a"}, {"01-02.txt", "b"}},
+       {{"01-01.txt", ".1.in"}},
+       "renumber: 01-01.txt -> .1.in: 반쯤 바뀐 이름입니다. 이 폴더를 잠글 수 없어 마치지 않았습니다\n",
+       "01-02.txt -> .2.in\n",
+       {{"01-01.txt", "a"}, {".1.in", "a"}, {".2.in", "b"}, {".info", rt::summary(2)}}},
+  };
+  for (const auto& row : rows)
+    for (const Path& path : paths()) {
+      if (row.kernel_path_only && path.command != rt::command) continue;
+      SCOPED_TRACE(std::string(row.name) + " " + path.name);
+      rt::TempDir dry, real;
+      for (const rt::TempDir* t : {&dry, &real}) {
+        rt::write_files(t->work(), row.before);
+        for (const auto& [name, link] : row.links)
+          rt::fs::create_hard_link(t->work() / name, t->work() / link);
+      }
+      const Files before = rt::read_folder(dry.work());
+      std::vector<std::string> looking = unlistable(dry, path.command),
+                               renaming = unlistable(real, path.command);
+      looking.push_back(std::string(row.option) + "n");
+      renaming.push_back(row.option);
+      const rt::Outcome looked = rt::finish(dry, rt::start(dry, row.answers, looking));
+      const rt::Outcome done = rt::finish(real, rt::start(real, row.answers, renaming));
+
+      EXPECT_EQ(done.status, row.err.empty() ? 0 : 1);
+      EXPECT_EQ(done.err, rt::cp949(row.err));
+      EXPECT_EQ(looked.status, done.status);
+      EXPECT_EQ(looked.err, done.err);
+      EXPECT_EQ(looked.out, row.plan);
+      EXPECT_EQ(listed_again(dry), before);
+      EXPECT_EQ(listed_again(real), rt::on_disk(row.after));
+      for (const auto& [name, link] : row.links)
+        EXPECT_TRUE(rt::fs::equivalent(real.work() / name, real.work() / link)) << name;
+    }
+}
+
 // Every file, named in renumber's order, is there exactly once after a kill:
 // under its old name or its new one, with what it held. Sets `renamed` to
 // how many have their new one.
@@ -245,24 +402,45 @@ TEST(ProgramConverges, KilledRunKeepsEveryFileOnceAndTheNextOneFinishes) {
     ASSERT_EQ(rt::finish(once, rt::start(once, answers, path.command)).status, 0) << path.name;
     const Files want = rt::read_folder(once.work());
 
-    int mid_pass = 0;
-    // Each kill comes that long after the first rename.
-    for (int delay_ms : {0, 1, 2, 4, 8, 30}) {
-      const std::string where = std::string(path.name) + ", killed after " + std::to_string(delay_ms) + " ms";
-      rt::TempDir t;
-      rt::write_files(t.work(), before);
-      rt::kill_after_first_rename(t, answers, path.command, delay_ms * scale);
+    // Also in a folder that cannot be listed, where the rerun tries the
+    // files one by one, the many renamed already among them.
+    for (const bool listable : {true, false}) {
+      if (!listable && rt::under_wine()) continue;
+      const std::string folder = std::string(path.name) + (listable ? "" : " unlistable");
+      int mid_pass = 0;
+      // Each kill comes that long after the first rename.
+      for (int delay_ms : {0, 1, 2, 4, 8, 30}) {
+        const std::string where = folder + ", killed after " + std::to_string(delay_ms) + " ms";
+        rt::TempDir t;
+        rt::write_files(t.work(), before);
+        const std::vector<std::string> words = listable ? path.command : unlistable(t, path.command);
+        rt::kill_after_first_rename(t, answers, words, delay_ms * scale);
 
-      long renamed = 0;
-      ASSERT_NO_FATAL_FAILURE(
-          expect_each_once(without_summary_leftover(rt::read_folder(t.work())), order, where, renamed));
-      mid_pass += renamed > 0 && renamed < static_cast<long>(order.size());
-      std::printf("%s: %ld of %zu files renamed\n", where.c_str(), renamed, order.size());
+        long renamed = 0;
+        ASSERT_NO_FATAL_FAILURE(
+            expect_each_once(without_summary_leftover(listable ? rt::read_folder(t.work()) : listed_again(t)),
+                             order, where, renamed));
+        mid_pass += renamed > 0 && renamed < static_cast<long>(order.size());
+        std::printf("%s: %ld of %zu files renamed\n", where.c_str(), renamed, order.size());
 
-      rt::finish(t, rt::start(t, answers, path.command));
-      ASSERT_EQ(without_summary_leftover(rt::read_folder(t.work())), want) << where;
+        if (!listable) {
+          ASSERT_EQ(chmod(t.work().c_str(), 0333), 0);
+        }
+        const rt::Outcome next = rt::finish(t, rt::start(t, answers, words));
+        Files after = without_summary_leftover(listable ? rt::read_folder(t.work()) : listed_again(t));
+        // A file that the kill left under both names down the link path
+        // keeps both where no lock can be had, said as such.
+        if (!listable && next.err.find(rt::cp949(": 반쯤 바뀐 이름입니다")) != std::string::npos) {
+          const auto both = std::find_if(after.begin(), after.end(), [&](const auto& entry) {
+            return want.count(entry.first) == 0 && entry.first == entry.second;
+          });
+          ASSERT_NE(both, after.end()) << where << ": " << next.err;
+          after.erase(both);
+        }
+        ASSERT_EQ(after, want) << where << ": " << next.err;
+      }
+      EXPECT_GT(mid_pass, 0) << folder << ": no kill landed in the middle of the pass";
     }
-    EXPECT_GT(mid_pass, 0) << path.name << ": no kill landed in the middle of the pass";
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -66,52 +67,106 @@ TEST(HalfDone, TheRunRefusesAHalfDoneSourceWhateverTheListingsNumbers) {
   }
 }
 
-// Where the folder cannot be listed, the other name of a file of two names
-// is not known: a run with other answers would leave it both input and
-// output, or two sources, or under two numbers. Such a file keeps its names
-// and is said; the run's own rename cut in two is left to the rename, which
-// finishes it or says why not.
+// Where the folder cannot be listed, a file's other names are not known: a
+// run with other answers would leave it both input and output, or two
+// sources, or under two numbers. A file of more than one name is renamed
+// only where the names a look can find account for them all: its own new
+// name (its rename cut in two, left to the rename, which finishes it or says
+// why not) and the other kind's of its number, which going forward is said
+// by name as a listed folder says it, and going back is no source. Any
+// other keeps its names and is said.
 TEST(HalfDone, WithoutAListingAFileOfTwoNamesIsRenamedOnlyToItsOtherName) {
   using renumber::Direction;
-  const char* const unseen =
-      "다른 이름으로도 있는 파일인데 폴더 목록을 읽을 수 없어 그 이름을 모르므로 바꾸지 않았습니다";
+  const std::string unseen =
+      "다른 이름으로도 있는 파일인데 폴더 목록을 읽을 수 없어 그 이름을 모르므로 바꾸지 않았습니다\n";
   struct Row {
     const char* what;
     std::set<std::string> names;
+    std::set<std::string> one_file;  // among `names`
     const char* answers;
     Direction dir;
+    int status;
     std::string err;
     std::set<std::string> after;
+    std::vector<std::string> tried;
   } rows[] = {
       {"the other kind",
        {"01-01.txt", ".1.in", "01-02.txt"},
+       {"01-01.txt", ".1.in"},
        "2 2 1 1 2",
        Direction::forward,
-       std::string("renumber: 01-01.txt -> .1.out: ") + unseen + "\n",
-       {"01-01.txt", ".1.in", ".2.out", ".info"}},
+       1,
+       "renumber: 01-01.txt -> .1.out: 이미 .1.in 이름으로도 있는 파일입니다\n",
+       {"01-01.txt", ".1.in", ".2.out", ".info"},
+       {"01-02.txt"}},
+      {"the same kind's other number",
+       {"01-01.txt", "01-02.txt", ".1.in"},
+       {"01-02.txt", ".1.in"},
+       "1 2 1 1 2",
+       Direction::forward,
+       1,
+       "renumber: 01-01.txt -> .1.in: 같은 이름의 파일이 이미 있습니다\nrenumber: 01-02.txt -> .2.in: " +
+           unseen,
+       {"01-01.txt", "01-02.txt", ".1.in", ".info"},
+       {"01-01.txt"}},
       {"an undo with other answers",
+       {"01-01.txt", ".1.in"},
        {"01-01.txt", ".1.in"},
        "1 1 1 2 1",
        Direction::undo,
-       std::string("renumber: .1.in -> 02-01.txt: ") + unseen + "\n",
-       {"01-01.txt", ".1.in"}},
+       1,
+       "renumber: .1.in -> 02-01.txt: " + unseen,
+       {"01-01.txt", ".1.in"},
+       {}},
       {"its own target, as a killed run leaves it",
+       {"01-01.txt", ".1.in"},
        {"01-01.txt", ".1.in"},
        "1 1 1 1 1",
        Direction::forward,
+       1,
        "renumber: 01-01.txt -> .1.in: 같은 이름의 파일이 이미 있습니다\n",
-       {"01-01.txt", ".1.in", ".info"}},
+       {"01-01.txt", ".1.in", ".info"},
+       {"01-01.txt"}},
+      // Finishing its own rename would leave it input and output.
+      {"its own target and the other kind",
+       {"01-01.txt", ".1.in", ".1.out"},
+       {"01-01.txt", ".1.in", ".1.out"},
+       "1 1 1 1 1",
+       Direction::forward,
+       1,
+       "renumber: 01-01.txt -> .1.in: 이미 .1.out 이름으로도 있는 파일입니다\n",
+       {"01-01.txt", ".1.in", ".1.out", ".info"},
+       {}},
+      {"its own target and a name that cannot be seen",
+       {"01-01.txt", ".1.in", ".5.in"},
+       {"01-01.txt", ".1.in", ".5.in"},
+       "1 1 1 1 1",
+       Direction::forward,
+       1,
+       "renumber: 01-01.txt -> .1.in: " + unseen,
+       {"01-01.txt", ".1.in", ".5.in", ".info"},
+       {}},
+      {"an undo beside the other kind",
+       {".1.in", ".1.out"},
+       {".1.in", ".1.out"},
+       "1 1 1 1 1",
+       Direction::undo,
+       0,
+       "",
+       {"01-01.txt", ".1.out"},
+       {".1.in"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     MemoryFolder f;
     f.listing = MemoryFolder::cannot_list;
     f.names = row.names;
-    f.file_of = {{"01-01.txt", 7}, {".1.in", 7}};
+    for (const std::string& name : row.one_file) f.file_of[name] = 7;
     const Outcome r = run_with(f, row.answers, row.dir);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, row.status);
     EXPECT_EQ(r.err, row.err);
     EXPECT_EQ(f.names, row.after);
+    EXPECT_EQ(f.tried, row.tried);
   }
 }
 

@@ -160,6 +160,71 @@ TEST(Pass, WithoutAListingFilesRenamedAlreadyDoNotEndTheTask) {
   }
 }
 
+// Task 1's sources (or their targets) `from` to `to`.
+std::set<std::string> series(bool targets, int from, int to) {
+  std::set<std::string> names;
+  for (int i = from; i <= to; ++i)
+    names.insert(targets ? "." + std::to_string(i) + ".in"
+                         : "01-" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".txt");
+  return names;
+}
+
+std::set<std::string> joined(std::set<std::string> a, const std::set<std::string>& b) {
+  a.insert(b.begin(), b.end());
+  return a;
+}
+
+// Without a listing, only numbers in a row where neither of the file's
+// names is there give a task up: a file under its new name (renamed by a run
+// cut short) or under its old one (whose rename fails) breaks the row. So a
+// rerun finishes a series with gaps as its first run would have, and files
+// that are there are all tried and said. Each number costs a look at the old
+// name and the rename, and one look more where the old name is missing.
+TEST(Pass, WithoutAListingOnlyNumbersWhereNeitherNameIsThereGiveATaskUp) {
+  const struct {
+    const char* name;
+    int count;
+    std::set<std::string> before;
+    Result every_rename;
+    const char* err;
+    std::set<std::string> after;
+    long long tries, looks;
+  } rows[] = {
+      // Files 1-10, 51-60 and 101-200, the first 120 renamed before a kill:
+      // two gaps of 40 that the first run's renames broke apart.
+      {"rerun_across_gaps",
+       200,
+       joined(joined(series(true, 1, 10), series(true, 51, 60)),
+              joined(series(true, 101, 120), series(false, 121, 200))),
+       {},
+       "renumber: 01-01.txt ~ 01-120.txt -> .1.in ~ .120.in: 파일이 없습니다\n",
+       joined(joined(series(true, 1, 10), series(true, 51, 60)), series(true, 101, 200)),
+       200,
+       200 + 120},
+      {"files_refused_in_a_row",
+       100,
+       series(false, 1, 100),
+       {Fail::denied, 13},
+       "renumber: 01-01.txt ~ 01-100.txt -> .1.in ~ .100.in: 권한이 없습니다\n",
+       series(false, 1, 100),
+       100,
+       100},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    MemoryFolder f;
+    f.listing = MemoryFolder::cannot_list;
+    f.names = row.before;
+    f.every_rename = row.every_rename;
+    Pass r = run_pass(params(1, 1, {row.count}), f);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.err, row.err);
+    EXPECT_EQ(f.names, row.after);
+    EXPECT_EQ(static_cast<long long>(f.tried.size()), row.tries);
+    EXPECT_EQ(f.identity_looks, row.looks);
+  }
+}
+
 TEST(Pass, UndoRenamesTheTargetsBack) {
   MemoryFolder f;
   f.names = {".1.in", ".2.in", ".4.in", "01-03.txt", ".9.in"};

@@ -54,10 +54,8 @@ struct Row {
 
 constexpr char kLeftOut[] = "renumber: 02-01.txt, 1개: 답에 들지 않아 그대로 두었습니다\n";
 constexpr char kTaken[] = "renumber: 02-01.txt -> .1.in: 같은 이름의 파일이 이미 있습니다\n";
-constexpr char kUnseenName[] =
-    "renumber: 01-01.txt -> .1.out: 다른 이름으로도 있는 파일인데 폴더 목록을 읽을 수 없어 그 이름을 "
-    "모르므로 바꾸지 "
-    "않았습니다\n";
+constexpr char kUnderTheOtherKind[] =
+    "renumber: 01-01.txt -> .1.out: 이미 .1.in 이름으로도 있는 파일입니다\n";
 constexpr char kCutInTwo[] =
     "renumber: .1.in -> 01-01.txt: 반쯤 바뀐 이름입니다. 이 폴더를 잠글 수 없어 마치지 않았습니다\n";
 
@@ -81,11 +79,11 @@ std::vector<Row> rows() {
   v.push_back({"link_path_forward_and_undo_unlocked", Path::link, one, "1 1 1 1 1", "-uq", "1 1 1 1 1",
                Files{{".1.in", "a"}}, 0, 1, "", kCutInTwo, true});
   // Two forward runs of other kinds: the second finds the file under two
-  // names while the first holds it between its link and its unlink, and,
-  // unable to see the other name, leaves it; the first then finishes its
-  // rename. The file does not end up both input and output.
+  // names while the first holds it between its link and its unlink, the
+  // other one the first's target, and leaves it, naming it; the first then
+  // finishes its rename. The file does not end up both input and output.
   v.push_back({"link_path_two_kinds_unlocked", Path::link, one, "1 1 1 1 1", "-q", "2 1 1 1 1",
-               Files{{".1.in", "a"}}, 0, 1, "", kUnseenName, true});
+               Files{{".1.in", "a"}}, 0, 1, "", kUnderTheOtherKind, true});
   return v;
 }
 
