@@ -136,4 +136,57 @@ std::string quoted(std::string_view arg) {
   return q + "'";
 }
 
+namespace {
+
+// What a terminal draws as nothing, or lets turn the text around it: the C1
+// controls, the soft hyphen, the zero-width and direction marks, the line
+// and paragraph separators, and the byte order mark.
+bool hides_or_turns(char32_t c) {
+  return c < 0xA0 || c == 0xAD || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
+         (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF || c == 0xFFFE || c == 0xFFFF;
+}
+
+// The bytes of the well-formed UTF-8 character at `i` that is shown as
+// itself, or 0: a cut, overlong or surrogate sequence, or one that
+// hides_or_turns(), is not.
+std::size_t shown_character(std::string_view s, std::size_t i) {
+  const auto lead = static_cast<unsigned char>(s[i]);
+  const std::size_t n = lead >= 0xC2 && lead <= 0xDF   ? 2
+                        : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                       : 0;
+  if (n == 0 || s.size() - i < n) return 0;
+  char32_t c = lead & (0x7F >> n);
+  for (std::size_t k = 1; k < n; ++k) {
+    const auto b = static_cast<unsigned char>(s[i + k]);
+    if ((b & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (b & 0x3F);
+  }
+  static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kLeast[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || hides_or_turns(c)) return 0;
+  return n;
+}
+
+}  // namespace
+
+std::string quoted_name(std::string_view name, TextForm form) {
+  if (form.language != Language::korean || form.encoding != Encoding::utf8) return quoted(name);
+  std::string q = "'";
+  std::size_t plain = 0;  // where the bytes not yet quoted start
+  for (std::size_t i = 0; i < name.size();) {
+    const std::size_t n = static_cast<unsigned char>(name[i]) < 0x80 ? 0 : shown_character(name, i);
+    if (n == 0) {
+      ++i;
+      continue;
+    }
+    q += quoted(name.substr(plain, i - plain)).substr(1);
+    q.pop_back();
+    q.append(name.substr(i, n));
+    i += n;
+    plain = i;
+  }
+  q += quoted(name.substr(plain)).substr(1);
+  return q;
+}
+
 }  // namespace renumber

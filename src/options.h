@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "texts.h"
+
 namespace renumber {
 
 struct Options {
@@ -40,5 +42,11 @@ Options parse_options(const std::vector<std::string>& args);
 // backslash, and every byte that is not printable ASCII as \xHH, so that
 // the message stays valid text in any encoding and an empty argument shows.
 std::string quoted(std::string_view arg);
+
+// A folder's name as a message in `form` shows it: as quoted() does, but a
+// Korean text in UTF-8 keeps each character that a terminal shows as
+// itself (Hangul, for one), so that a folder named in Korean reads as its
+// name. Controls and the marks that hide or turn text stay escaped.
+std::string quoted_name(std::string_view name, TextForm form);
 
 }  // namespace renumber

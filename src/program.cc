@@ -98,10 +98,10 @@ bool enter(const std::string& folder, Out& err) {
   const sys::Result r = sys::enter_folder(folder);
   if (r.ok()) return true;
   if (answers_as_operands({folder}))
-    write_error(err, quoted(folder), ": ", text::cannot_enter, describe(r, err.form()), "; ",
+    write_error(err, quoted_name(folder, err.form()), ": ", text::cannot_enter, describe(r, err.form()), "; ",
                 text::answers_on_stdin);
   else
-    write_error(err, quoted(folder), ": ", text::cannot_enter, describe(r, err.form()));
+    write_error(err, quoted_name(folder, err.form()), ": ", text::cannot_enter, describe(r, err.form()));
   return false;
 }
 

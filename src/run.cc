@@ -76,7 +76,7 @@ bool lock_for_run(Folder& folder, Out& err) {
   if (got == sys::FolderLock::interrupted) return false;
   if (got != sys::FolderLock::held_by_another) return true;
   const std::optional<std::string> name = sys::folder_name();
-  write_error(err, quoted(name ? *name : "."), ": ",
+  write_error(err, quoted_name(name ? *name : ".", err.form()), ": ",
               fill(text::lock_taken, err.form(), sys::lock_wait_seconds()));
   return false;
 }
@@ -120,9 +120,9 @@ bool counts_fit_the_series(const SourceListing& listing, const Answers& a, Out& 
 
 // The folder by the last part of its path, quoted, or "." when the path
 // cannot be read.
-std::string quoted_folder() {
+std::string quoted_folder(TextForm form) {
   const std::optional<std::string> folder = sys::folder_name();
-  return quoted(folder ? *folder : ".");
+  return quoted_name(folder ? *folder : ".", form);
 }
 
 // The end of a line that finds none of a run's sources, where the folder
@@ -162,7 +162,7 @@ void report_none_here(const Answers& a, const RunListing& listing, Out& err) {
   while (a.counts[last] <= 0) --last;
   const Name first_name = source_name(first, 1);
   write_error(err,
-              fill(text::none_here, err.form(), first_name.view(), quoted_folder(),
+              fill(text::none_here, err.form(), first_name.view(), quoted_folder(err.form()),
                    name_range(first_name, source_name(last, a.counts[last]), err.form()), total_files(a)),
               look_alike_said(listing.sources, err.form()));
 }
@@ -195,9 +195,10 @@ bool folder_could_be_right(Folder& folder, const Settings& s, Out& err) {
   if (from_folder && targets)
     write_error(err, text::auto_renamed_already);
   else if (undo && sources)
-    write_error(err, quoted_folder(), text::undone_already);
+    write_error(err, quoted_folder(err.form()), text::undone_already);
   else
-    write_error(err, quoted_folder(), text::wrong_folder, undo ? "" : look_alike_said(listing, err.form()));
+    write_error(err, quoted_folder(err.form()), text::wrong_folder,
+                undo ? "" : look_alike_said(listing, err.form()));
   return false;
 }
 
@@ -208,7 +209,7 @@ bool folder_open(const Answers& a, Direction dir, Folder& folder, Out& err) {
   if (dir == Direction::undo && total_files(a) <= 0) return true;
   if (folder.open_to_changes().ok()) return true;
   const std::optional<std::string> name = sys::folder_name();
-  write_error(err, quoted(name ? *name : "."), text::folder_held);
+  write_error(err, quoted_name(name ? *name : ".", err.form()), text::folder_held);
   return false;
 }
 

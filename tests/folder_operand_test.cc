@@ -124,6 +124,47 @@ TEST(ProgramFolderOperand, RefusedWhenItCannotBeEntered) {
   }
 }
 
+// Under a Korean UTF-8 locale a folder named in Hangul is named as itself,
+// both the operand that cannot be entered and the folder that holds none of
+// the files. Windows writes a pipe in CP949, where the name keeps the escapes
+// that every other form shows.
+TEST(ProgramFolderOperand, HangulFolderIsNamedAsItselfInKoreanUtf8) {
+  const char* locales = rt::locale_path("ko_KR.UTF-8");
+  if (!locales) RT_SKIP(tool) << "ko_KR.UTF-8 is not installed, and localedef cannot make it";
+  const bool escaped = rt::under_wine();
+  struct Row {
+    const char* name;
+    const char* folder;  // beside the files, the operand as the run names it
+    bool made;
+    std::string err;
+  } rows[] = {
+      {"missing", "없는 폴더", false,
+       std::string("renumber: '") +
+           (escaped ? "\\xec\\x97\\x86\\xeb\\x8a\\x94 \\xed\\x8f\\xb4\\xeb\\x8d\\x94" : "없는 폴더") +
+           "': 폴더로 들어갈 수 없습니다: 파일이 없습니다\n"},
+      {"none_here", "과제", true,
+       std::string("renumber: 01-01.txt: '") + (escaped ? "\\xea\\xb3\\xbc\\xec\\xa0\\x9c" : "과제") +
+           "' 폴더에는 답에 든 파일이 하나도 없으므로 아무것도 바꾸지 않았습니다\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    rt::TempDir t;
+    if (row.made) {
+      rt::fs::create_directory(t.work() / rt::fs::u8path(row.folder));
+      rt::write_files(t.work() / rt::fs::u8path(row.folder), {{"other.txt", ""}});
+    }
+    std::vector<std::string> words = rt::command;
+    words.push_back("-q");
+    words.push_back(row.folder);
+    const rt::Outcome r = rt::finish(t, rt::start(t, rt::kWorkedAnswers, words, [locales] {
+                                       setenv("LC_ALL", "ko_KR.UTF-8", 1);
+                                       if (*locales) setenv("LOCPATH", locales, 1);
+                                     }));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, escaped ? rt::text_file(rt::cp949(row.err)) : row.err);
+  }
+}
+
 // A folder the user may not enter says so: run as nobody where the tests
 // run as root, whom no permission holds back.
 TEST(ProgramFolderOperand, FolderThatMayNotBeEnteredSaysWhy) {

@@ -108,4 +108,35 @@ TEST(Options, QuotedEscapesAllButPrintableAscii) {
   for (const Row& row : rows) EXPECT_EQ(renumber::quoted(row.arg), row.shown) << row.shown;
 }
 
+// A folder's name in a Korean text written in UTF-8 keeps the characters
+// that such a terminal shows as themselves, so that a folder named in Hangul
+// reads as its name. What could hide or turn the text around it, and every
+// other form, are escaped as quoted() escapes them.
+TEST(Options, FolderNameShowsHangulInAKoreanUtf8Text) {
+  using renumber::Encoding;
+  using renumber::Language;
+  const renumber::TextForm korean_utf8{Language::korean, Encoding::utf8};
+  struct Row {
+    std::string name;
+    renumber::TextForm form;
+    const char* shown;
+  } rows[] = {
+      {"과제 A", korean_utf8, "'과제 A'"},
+      {"é\\'", korean_utf8, "'é\\\\\\''"},
+      {"과제 A", {Language::korean, Encoding::cp949}, "'\\xea\\xb3\\xbc\\xec\\xa0\\x9c A'"},
+      {"과제", {Language::english, Encoding::utf8}, "'\\xea\\xb3\\xbc\\xec\\xa0\\x9c'"},
+      {"과제", {Language::english, Encoding::cp949}, "'\\xea\\xb3\\xbc\\xec\\xa0\\x9c'"},
+      // a C1 control, a right-to-left override, a zero-width space
+      {"a\xC2\x85\xE2\x80\xAE\xE2\x80\x8B", korean_utf8, "'a\\xc2\\x85\\xe2\\x80\\xae\\xe2\\x80\\x8b'"},
+      // cut short, overlong, a surrogate, past U+10FFFF, a lone continuation
+      {"\xEA\xB3", korean_utf8, "'\\xea\\xb3'"},
+      {"\xC0\xAF\xE0\x80\xAF", korean_utf8, "'\\xc0\\xaf\\xe0\\x80\\xaf'"},
+      {"\xED\xA0\x80", korean_utf8, "'\\xed\\xa0\\x80'"},
+      {"\xF4\x90\x80\x80", korean_utf8, "'\\xf4\\x90\\x80\\x80'"},
+      {"\xB3과", korean_utf8, "'\\xb3과'"},
+      {"\x1b[2J", korean_utf8, "'\\x1b[2J'"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(renumber::quoted_name(row.name, row.form), row.shown) << row.shown;
+}
+
 }  // namespace
