@@ -12,6 +12,7 @@ bool DiskReader::list(const std::function<void(const sys::ListedEntry& entry)>& 
 }
 
 std::optional<sys::FileId> DiskReader::file_id(const char* name) { return sys::file_id(name); }
+std::optional<sys::FileId> DiskReader::fresh_file_id(const char* name) { return sys::fresh_file_id(name); }
 
 std::optional<sys::EntryType> DiskReader::followed_type(const char* name) { return sys::followed_type(name); }
 

@@ -21,6 +21,8 @@ class FolderReader {
   // its end, and then what was passed must not be trusted.
   virtual bool list(const std::function<void(const sys::ListedEntry& entry)>& each) = 0;
   virtual std::optional<sys::FileId> file_id(const char* name) = 0;
+  // The same where the number of names decides (sys::fresh_file_id).
+  virtual std::optional<sys::FileId> fresh_file_id(const char* name) { return file_id(name); }
   virtual std::optional<sys::EntryType> followed_type(const char* name) = 0;
   virtual sys::Result read_start(const char* name, std::string& text, std::size_t limit) = 0;
 };
@@ -48,6 +50,7 @@ class DiskReader : public Folder {
  public:
   bool list(const std::function<void(const sys::ListedEntry& entry)>& each) override;
   std::optional<sys::FileId> file_id(const char* name) override;
+  std::optional<sys::FileId> fresh_file_id(const char* name) override;
   std::optional<sys::EntryType> followed_type(const char* name) override;
   sys::Result read_start(const char* name, std::string& text, std::size_t limit) override;
   // The dry run asks as the real run does, and waits alike.

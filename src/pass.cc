@@ -169,7 +169,7 @@ sys::Result rename_of_many_names(const sys::FileId& file, long long task, long l
 // a look at the old name first, and after a missing one a look at the new.
 UnlistedTry unlisted_rename(long long task, long long index, const Naming& naming, Folder& folder) {
   const Name from = naming.from(task, index), to = naming.to(task, index);
-  const std::optional<sys::FileId> file = folder.file_id(from.c_str());
+  const std::optional<sys::FileId> file = folder.fresh_file_id(from.c_str());
   if (file && file->names > 1) return {rename_of_many_names(*file, task, index, naming, folder), true};
   sys::Result r = folder.rename(from.c_str(), to.c_str());
   // A file renamed already, by a run cut short.

@@ -384,6 +384,7 @@ class RenamesListed : public Folder {
     return folder_.list(each);
   }
   std::optional<sys::FileId> file_id(const char* name) override { return folder_.file_id(name); }
+  std::optional<sys::FileId> fresh_file_id(const char* name) override { return folder_.fresh_file_id(name); }
   std::optional<sys::EntryType> followed_type(const char* name) override {
     return folder_.followed_type(name);
   }

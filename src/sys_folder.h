@@ -154,6 +154,11 @@ struct FileId {
 // it cannot be asked.
 std::optional<FileId> file_id(const char* name);
 
+// The same, with the number of names asked of the filesystem itself where
+// it keeps a cache that may be a second behind another process's link
+// (FUSE): one call more, for the looks that decide on the names.
+std::optional<FileId> fresh_file_id(const char* name);
+
 // Up to `limit` bytes of `name` into `text`, never following a symlink and
 // never waiting on a FIFO.
 Result read_start(const char* name, std::string& text, std::size_t limit);

@@ -348,6 +348,13 @@ std::optional<FileId> file_id(const char* name) {
   struct stat st;
   if (calls.lstat(name, &st) != 0) return std::nullopt;
   return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_nlink) : 1};
+}
+
+std::optional<FileId> fresh_file_id(const char* name) {
+  struct stat st;
+  if (calls.lstat(name, &st) != 0) return std::nullopt;
+  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
                 S_ISREG(st.st_mode) ? names_now(name, st) : 1};
 }
 

@@ -215,6 +215,8 @@ std::optional<FileId> file_id(const char* name) {
                 (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
+std::optional<FileId> fresh_file_id(const char* name) { return file_id(name); }
+
 // Under Wine the listing shows a FIFO as a file, and opening one to read
 // would wait for a writer: its type is asked first.
 Result read_start(const char* name, std::string& text, std::size_t limit) {

@@ -114,7 +114,7 @@ TEST(ProgramOnFuse, TheNamesOfAFileAreAskedOfTheServer) {
   struct stat st;
   ASSERT_EQ(lstat(source.c_str(), &st), 0);  // the kernel now holds one name
   ASSERT_EQ(link(source.c_str(), (t.work() / ".1.in").c_str()), 0);
-  const std::optional<renumber::sys::FileId> id = renumber::sys::file_id(source.c_str());
+  const std::optional<renumber::sys::FileId> id = renumber::sys::fresh_file_id(source.c_str());
   ASSERT_TRUE(id);
   EXPECT_EQ(id->names, 2u);
 }
