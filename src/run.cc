@@ -413,8 +413,13 @@ int change_folder(Answers& a, Out& questions, Out& out, Out& err, Folder& folder
   // Before the folder is listed, and held until the summary is written; its
   // wait ends as an interrupt comes.
   const Unlocks unlocks{folder};
-  if (!lock_for_run(folder, err))
-    return sys::interrupt_requested() ? report_interrupted(a, s, tally, err) : kRefused;
+  if (!lock_for_run(folder, err)) {
+    if (!sys::interrupt_requested()) return kRefused;
+    // Before the folder is listed, and with -a before its counts are taken:
+    // there are no renames to count and no answers to give again.
+    write_error(err, text::interrupted_waiting);
+    return kInterrupted;
+  }
   if (s.counts_from == CountsFrom::folder &&
       !take_folder_answers(folder, questions, err, a, listing.sources, s.folder))
     return kRefused;

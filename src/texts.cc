@@ -172,6 +172,8 @@ RENUMBER_TEXT(interrupted_after, "이름을 {0}개 바꾼 뒤 중단했습니다
     "interrupted after renaming {0} {0?file|files}; run again with the same answers to finish");
 RENUMBER_TEXT(interrupted_auto, "이름을 {0}개 바꾼 뒤 중단했습니다. 이 답으로 다시 실행하면 끝납니다: ",
     "interrupted after renaming {0} {0?file|files}; to finish, run: ");
+RENUMBER_TEXT(interrupted_waiting, "이 폴더를 쥐고 있는 다른 프로그램을 기다리다가 중단했습니다. 아무것도 바꾸지 않았습니다",
+    "interrupted while waiting for another program to let go of this folder; nothing was changed");
 RENUMBER_TEXT(wrong_folder, " 폴더에는 01-01.txt 꼴의 파일도, .1.in이나 .1.out 꼴의 파일도 없으므로 아무것도 바꾸지 않았습니다",
     " holds no file named like 01-01.txt, .1.in or .1.out; nothing was changed");
 RENUMBER_TEXT(undone_already, " 폴더에는 .1.in이나 .1.out 꼴의 파일이 없어 이미 되돌린 폴더로 보이므로 아무것도 바꾸지 않았습니다",

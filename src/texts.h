@@ -122,6 +122,7 @@ std::string fill_in(std::string_view pattern, const std::string* values, std::si
   X(stated_would)          \
   X(interrupted_after)     \
   X(interrupted_auto)      \
+  X(interrupted_waiting)   \
   X(wrong_folder)          \
   X(undone_already)        \
   X(stand_ins)             \

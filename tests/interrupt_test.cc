@@ -173,21 +173,32 @@ TEST(ProgramInterrupted, WhileTheSummaryIsWrittenTheSummaryIsFinished) {
 // where it would otherwise wait out its 30 s and refuse.
 TEST(ProgramInterrupted, WhileWaitingForTheFoldersLock) {
   if (rt::under_wine()) RT_SKIP(windows) << "the folder's lock is the Linux program's";
-  rt::TempDir t;
-  rt::write_files(t.work(), before());
-  const int held = open(t.work().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_EQ(flock(held, LOCK_EX), 0);
   const std::string waiting =
       rt::cp949("renumber: 이 폴더를 쥐고 있는 다른 프로그램을 기다립니다 (최대 30초)\n");
-  const int pid = rt::start(t, kAnswers, with_args(rt::command, {"-q"}));
-  // It says that it waits after a second.
-  for (int i = 0; i < 1000 && rt::read_file(t.root() / "stderr").empty(); ++i) usleep(10000);
-  kill(pid, SIGINT);
-  const rt::Outcome r = rt::finish(t, pid);
-  close(held);
-  EXPECT_EQ(r.status, 130);
-  EXPECT_EQ(r.err, waiting + stopped_line(0));
-  EXPECT_EQ(rt::read_folder(t.work()), before());
+  const std::string stopped = rt::cp949(
+      "renumber: 이 폴더를 쥐고 있는 다른 프로그램을 기다리다가 중단했습니다. 아무것도 바꾸지 않았습니다\n");
+  // With -a the wait comes before the counts are taken: no command of
+  // answers can be given.
+  const struct {
+    const char* option;
+    const char* answers;
+  } rows[] = {{"-q", kAnswers}, {"-aq", "1\n"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.option);
+    rt::TempDir t;
+    rt::write_files(t.work(), before());
+    const int held = open(t.work().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const int pid = rt::start(t, row.answers, with_args(rt::command, {row.option}));
+    // It says that it waits after a second.
+    for (int i = 0; i < 1000 && rt::read_file(t.root() / "stderr").empty(); ++i) usleep(10000);
+    kill(pid, SIGINT);
+    const rt::Outcome r = rt::finish(t, pid);
+    close(held);
+    EXPECT_EQ(r.status, 130);
+    EXPECT_EQ(r.err, waiting + stopped);
+    EXPECT_EQ(rt::read_folder(t.work()), before());
+  }
 }
 
 // A signal that was ignored at the start stays ignored: nohup and a shell's
