@@ -322,7 +322,11 @@ void write_rerun_line(Out& out, const Answers& a, const Settings& s) {
   std::optional<std::string_view> folder;
   if (s.folder) folder = *s.folder;
   out << (s.dry_run ? text::rerun_do : text::rerun_undo) << answers_command(a, rerun, folder, sys::shell());
-  if (folder && !shell_quoted(*folder, sys::shell()).holds) out << text::rerun_quotes_fail;
+  // A POSIX shell's quotes keep any byte: only the line's own escapes of a
+  // control character keep it from being copied. Windows' shells read some
+  // characters inside their quotes.
+  if (folder && !shell_quoted(*folder, sys::shell()).holds)
+    out << (sys::shell() == Shell::posix ? text::rerun_control_shown : text::rerun_quotes_fail);
   out << '\n';
   out.flush();
 }

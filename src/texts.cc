@@ -227,6 +227,8 @@ RENUMBER_TEXT(rerun_do, "실제로 하려면: ",
     "to do it: ");
 RENUMBER_TEXT(rerun_undo, "되돌리려면: ",
     "to undo it: ");
+RENUMBER_TEXT(rerun_control_shown, " (폴더 이름의 제어 문자를 \\xHH로 적었으니, 그 폴더에서 이름 없이 실행하십시오)",
+    " (the folder's name holds a control character, written here as \\xHH, so run it in that folder without the name)");
 RENUMBER_TEXT(rerun_quotes_fail, " (이 폴더 이름은 셸의 따옴표 안에서도 그대로 남지 않으니, 그 폴더에서 이름 없이 실행하십시오)",
     " (this shell changes the folder's name even inside quotes, so run it in that folder without the name)");
 RENUMBER_TEXT(press_enter, "Enter 키를 누르면 창이 닫힙니다.",

@@ -144,6 +144,7 @@ std::string fill_in(std::string_view pattern, const std::string* values, std::si
   X(rerun_do)              \
   X(rerun_undo)            \
   X(rerun_quotes_fail)     \
+  X(rerun_control_shown)   \
   X(press_enter)           \
   X(check_unlisted)        \
   X(check_gap)             \

@@ -803,15 +803,15 @@ TEST(ProgramOnTerminal, TheLineThatDoesItAgainDoesIt) {
        rt::kWorkedBefore,
        renamed,
        "it's here"},
-      // A name that the quotes do not keep is shown escaped, with what to do
-      // instead; the line is not run.
-      {"folder_the_quotes_cannot_keep",
+      // A control character, which the one line cannot hold, is shown
+      // escaped, with what to do instead (the shell's quotes would keep it);
+      // the line is not run.
+      {"folder_the_line_cannot_show",
        rt::kWorkedBefore,
        {"-n", "tab\there"},
        "1 3 2 1 2 1\n",
        "실제로 하려면: " + typed +
-           " -q 'tab\\x09here' (이 폴더 이름은 셸의 따옴표 안에서도 그대로 남지 않으니, 그 폴더에서 이름 "
-           "없이 "
+           " -q 'tab\\x09here' (폴더 이름의 제어 문자를 \\xHH로 적었으니, 그 폴더에서 이름 없이 "
            "실행하십시오)",
        rt::kWorkedBefore,
        {},
