@@ -165,11 +165,12 @@ Result rename_refusal(const FolderSeen& f, const char* from, const char* to) {
   if (half_done && !f.lockable) return {Fail::cut_in_two, 0};
   // The link fallback's own refusals: link() cannot reach across mounts,
   // and on tmpfs a link needs a free inode. A link that the kernel's
-  // protection refuses leaves a look and a plain rename, which only the
-  // lock's holder does.
+  // protection refuses, and any link to a folder, leaves a look and a plain
+  // rename, which only the lock's holder does.
   if (uses_link_fallback() && !half_done) {
     if (mounted_on(f, a, at)) return failure(EXDEV);
-    if (posix::looks::link_protected(from) && !f.lockable) return {Fail::needs_lock, 0};
+    if ((S_ISDIR(a.st_mode) || posix::looks::link_protected(from)) && !f.lockable)
+      return {Fail::needs_lock, 0};
     if (f.no_inodes && f.names_take_inodes) return failure(ENOSPC);
   }
   if (mounted_on(f, a, at)) return failure(EBUSY);

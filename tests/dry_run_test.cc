@@ -338,6 +338,21 @@ const State kStates[] = {
        return "";
      },
      As::runner, ""},
+    // A folder as a source, in a folder the runner may change but not read:
+    // no link can be made to a folder, so the link fallback is left with a
+    // look and a plain rename, which only the folder's lock makes safe, and
+    // the run is refused at that first rename.
+    {"folder_source_in_a_folder_the_user_may_not_read",
+     [](Making& m) -> std::string {
+       rt::write_files(
+           m.work(),
+           {{"01-01.txt", "<dir>"}, {"01-01.txt/sub", "<dir>"}, {"01-02.txt", "b"}, {".info", "9\n2000\n"}});
+       m.own("01-01.txt", kRunner, 0755);
+       for (const char* name : {"01-02.txt", ".info"}) m.own(name, kRunner, 0644);
+       m.own(".", kRunner, 0300);
+       return "";
+     },
+     As::runner, "", "이 폴더를 잠글 수 없고"},
     // The W_OK look lets an append-only summary by; replacing it is refused.
     {"append_only_summary",
      [](Making& m) -> std::string {
