@@ -2,6 +2,7 @@
 #include "check.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,13 +70,21 @@ std::vector<std::int32_t> other_case_numbers(const Series& series) {
   return v;
 }
 
+// The numbers of either kind, rising, each once. Each kind's are so already,
+// and merging them costs a pass where sorting them again costs several.
+std::vector<std::int32_t> all_numbers(const Series& series) {
+  const std::vector<std::int32_t>& in = series.kinds[Kind::in].seqs;
+  const std::vector<std::int32_t>& out = series.kinds[Kind::out].seqs;
+  std::vector<std::int32_t> all;
+  all.reserve(in.size() + out.size());
+  std::set_union(in.begin(), in.end(), out.begin(), out.end(), std::back_inserter(all));
+  return all;
+}
+
 // Each gap in the numbers, split where a number has a name in another letter
 // case, so that its line names it.
-void find_gaps(const Series& series, Findings& found) {
+void find_gaps(const Series& series, const std::vector<std::int32_t>& all, Findings& found) {
   const std::vector<Kind> kinds = series.present_kinds();
-  std::vector<std::int32_t> all;
-  for (Kind k : kinds) all.insert(all.end(), series.kinds[k].seqs.begin(), series.kinds[k].seqs.end());
-  sort_unique(all);
   const std::vector<std::int32_t> loose = other_case_numbers(series);
   std::int32_t prev = 0;
   for (std::int32_t seq : all) {
@@ -92,10 +101,7 @@ void find_gaps(const Series& series, Findings& found) {
 
 // The names in another letter case alone that no gap has named: past the
 // series' end, or of a number that only the other kind has.
-void find_other_case(const Series& series, Findings& found) {
-  std::vector<std::int32_t> all;
-  for (Kind k : kKinds) all.insert(all.end(), series.kinds[k].seqs.begin(), series.kinds[k].seqs.end());
-  sort_unique(all);
+void find_other_case(const Series& series, const std::vector<std::int32_t>& all, Findings& found) {
   const std::int32_t end = all.empty() ? 0 : all.back();
   for (Kind k : kKinds) {
     const KindPresent& present = series.kinds[k];
@@ -301,13 +307,14 @@ int check_folder(FolderReader& folder, Out& out, Out& err, bool closing_line) {
   Findings found(out);
   const bool has_series = !series.present_kinds().empty();
   long long stated = 0;
+  const std::vector<std::int32_t> all = all_numbers(series);
   if (has_series) {
-    find_gaps(series, found);
+    find_gaps(series, all, found);
     if (series.present_kinds().size() == 2)
       for (Kind k : kKinds) find_unpaired(series, k, found);
     find_info(series, folder, found, stated);
   }
-  find_other_case(series, found);
+  find_other_case(series, all, found);
   find_sources_and_half_done(series, found);
   find_names_of_one_file(series, found);
   find_not_files(series, found);
