@@ -1,7 +1,6 @@
 // The names of the files, built and read back.
 #include "names.h"
 
-#include <charconv>
 #include <climits>
 
 #include "sys_folder.h"
@@ -44,10 +43,12 @@ long long take_number(std::string_view& s) {
   std::string_view digits = s.substr(0, n);
   s.remove_prefix(n);
   if (digits.empty()) return -1;
-  while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
   long long v = 0;
-  const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-  return r.ec == std::errc() && v <= INT_MAX ? v : -1;
+  for (char c : digits) {
+    v = v * 10 + (c - '0');
+    if (v > INT_MAX) return -1;
+  }
+  return v;
 }
 
 // Whether `s` is `kind`'s suffix in some letter case.
@@ -81,6 +82,22 @@ NameReading read_numbers(std::string_view name) {
   return r;
 }
 
+// Whether `name`, which reads as `r`, is byte for byte the name the program
+// builds for it, told without building that name, as nearly every listed
+// name is: the numbers without zeros of their own (a source's two digits at
+// least), the suffix in lowercase.
+bool written_exactly(std::string_view name, const NameReading& r) {
+  if (r.what == NameReading::What::target) {
+    const std::string_view ending = suffix(r.kind);
+    return name[1] != '0' && name.substr(name.size() - ending.size()) == ending;
+  }
+  constexpr std::string_view ending = ".txt";
+  const std::size_t dash = name.find('-');
+  const std::size_t index_digits = name.size() - dash - 1 - ending.size();
+  return dash == 2 && (index_digits == 2 || (index_digits > 2 && name[dash + 1] != '0')) &&
+         name.substr(name.size() - ending.size()) == ending;
+}
+
 }  // namespace
 
 Name NameReading::canonical() const {
@@ -90,6 +107,11 @@ Name NameReading::canonical() const {
 NameReading read_name(std::string_view name) {
   NameReading r = read_numbers(name);
   if (r.what == NameReading::What::none) return r;
+  if (written_exactly(name, r)) {
+    r.spelling = Spelling::exact;
+    r.counts = true;
+    return r;
+  }
   const Name built = r.canonical();
   r.spelling = name == built.view()               ? Spelling::exact
                : lower_equals(name, built.view()) ? Spelling::letter_case

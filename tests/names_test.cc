@@ -109,10 +109,21 @@ TEST(ReadName, TellsLooseNamesFromTheProgramsOwn) {
       {"0001-0005.Txt", What::source, Spelling::digits, "01-05.txt"},
       {"01-0002147483647.txt", What::source, Spelling::digits, "01-2147483647.txt"},
       {"01-2147483647.txt", What::source, Spelling::exact, "01-2147483647.txt"},
+      // One departure at a time, each where an exact name could be told by
+      // its lengths or its first digits alone.
+      {"01-012.txt", What::source, Spelling::digits, "01-12.txt"},
+      {"01-0100.txt", What::source, Spelling::digits, "01-100.txt"},
+      {"01-1.txt", What::source, Spelling::digits, "01-01.txt"},
+      {"1-01.txt", What::source, Spelling::digits, "01-01.txt"},
+      {"01-01.txT", What::source, Spelling::letter_case, "01-01.txt"},
+      {"12-103.TXT", What::source, Spelling::letter_case, "12-103.txt"},
       {".2.in", What::target, Spelling::exact, ".2.in"},
       {".2.IN", What::target, Spelling::letter_case, ".2.in"},
       {".02.in", What::target, Spelling::digits, ".2.in"},
       {".10.Out", What::target, Spelling::letter_case, ".10.out"},
+      {".2.iN", What::target, Spelling::letter_case, ".2.in"},
+      {".02.IN", What::target, Spelling::digits, ".2.in"},
+      {".010.out", What::target, Spelling::digits, ".10.out"},
       // None of these is a name the program builds, in any spelling.
       {"01-00.txt", What::none, Spelling::exact, ""},
       {"01-2147483648.txt", What::none, Spelling::exact, ""},
