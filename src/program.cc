@@ -109,7 +109,7 @@ bool enter(const std::string& folder, Out& err) {
 int act(const Options& o, Out& out, Out& err, bool own_window) {
   switch (o.action) {
     case Options::help:
-      out << text::help;
+      out << text::help << (sys::shell() == sys::Shell::posix ? text::help_posix : text::help_windows);
       return finish_output(out, err, kDone, StdoutReaderGone::ends_quietly);
     case Options::version:
       out << "renumber " << RENUMBER_VERSION << '\n';

@@ -313,19 +313,7 @@ RENUMBER_TEXT(help,
     "    echo 1 3 2 1 2 1 | renumber -nq > plan.txt\n"
     "    바뀔 이름만 한 줄에 하나씩 plan.txt에 적습니다.\n"
     "예: echo 1 | renumber -a\n"
-    "    개수를 폴더의 파일에서 세어 같은 일을 합니다.\n"
-    "예: echo 1 | renumber -a ~/c2/data\n"
-    "    ~/c2/data 폴더에서 같은 일을 합니다.\n"
-    "예: renumber -c > report.txt\n"
-    "    찾은 것만 report.txt에 적습니다. 없으면 빈 파일입니다.\n"
-    "\n"
-    "언어: LANGUAGE, 다음 LC_ALL, LC_MESSAGES, LANG을 gettext처럼 읽어 ko면 한국어,\n"
-    "다른 언어면 영어. 로캘이 없거나 C, C.UTF-8, POSIX면 터미널에서는 영어,\n"
-    "파이프와 파일로는 한국어. 어디서나 한국어로 보려면 LANG=ko_KR.UTF-8\n"
-    "종료 상태: 0 모두 성공, 1 실패한 것이 있음,\n"
-    "          2 아무것도 바꾸지 않고 거절함 (읽을 수 없는 답, 파일이 없는 폴더 등)\n"
-    "          130, 143, 129 신호로 중단함 (.info는 쓰지 않음, 같은 답으로 끝남)\n"
-    "-c의 종료 상태: 0 찾은 것이 없음, 1 찾은 것이 있음, 2 폴더 목록을 읽을 수 없음\n",
+    "    개수를 폴더의 파일에서 세어 같은 일을 합니다.\n",
     "Usage: renumber [option]... [folder]\n"
     "Renames the files 01-01.txt, 01-02.txt, 02-01.txt ... in the current folder,\n"
     "as the answers to its questions say: task by task and index by index, to\n"
@@ -357,7 +345,22 @@ RENUMBER_TEXT(help,
     "    echo 1 3 2 1 2 1 | renumber -nq > plan.txt\n"
     "    writes the planned renames to plan.txt, one per line, and changes nothing.\n"
     "Example: echo 1 | renumber -a\n"
-    "    does the same, with the counts taken from the files in the folder.\n"
+    "    does the same, with the counts taken from the files in the folder.\n");
+
+// The help's end on Linux: a folder, the language and the exit statuses.
+RENUMBER_TEXT(help_posix,
+    "예: echo 1 | renumber -a ~/c2/data\n"
+    "    ~/c2/data 폴더에서 같은 일을 합니다.\n"
+    "예: renumber -c > report.txt\n"
+    "    찾은 것만 report.txt에 적습니다. 없으면 빈 파일입니다.\n"
+    "\n"
+    "언어: LANGUAGE, 다음 LC_ALL, LC_MESSAGES, LANG을 gettext처럼 읽어 ko면 한국어,\n"
+    "다른 언어면 영어. 로캘이 없거나 C, C.UTF-8, POSIX면 터미널에서는 영어,\n"
+    "파이프와 파일로는 한국어. 어디서나 한국어로 보려면 LANG=ko_KR.UTF-8\n"
+    "종료 상태: 0 모두 성공, 1 실패한 것이 있음,\n"
+    "          2 아무것도 바꾸지 않고 거절함 (읽을 수 없는 답, 파일이 없는 폴더 등)\n"
+    "          130, 143, 129 신호로 중단함 (.info는 쓰지 않음, 같은 답으로 끝남)\n"
+    "-c의 종료 상태: 0 찾은 것이 없음, 1 찾은 것이 있음, 2 폴더 목록을 읽을 수 없음\n",
     "Example: echo 1 | renumber -a ~/c2/data\n"
     "    does the same in the folder ~/c2/data.\n"
     "Example: renumber -c > report.txt\n"
@@ -371,6 +374,36 @@ RENUMBER_TEXT(help,
     "             2 refused, nothing changed (an unreadable answer, no files here)\n"
     "             130, 143, 129 interrupted by a signal (no .info; run again with\n"
     "             the same answers to finish)\n"
+    "Exit status of -c: 0 nothing found, 1 something found, 2 the folder cannot be\n"
+    "                   listed\n");
+// The same on Windows.
+RENUMBER_TEXT(help_windows,
+    "예: echo 1 | renumber -a C:\\c2\\data\n"
+    "    C:\\c2\\data 폴더에서 같은 일을 합니다.\n"
+    "예: renumber -c > report.txt\n"
+    "    찾은 것만 report.txt에 적습니다. 없으면 빈 파일입니다.\n"
+    "\n"
+    "언어: LANGUAGE, 다음 LC_ALL, LC_MESSAGES, LANG을 gettext처럼 읽어 ko면 한국어,\n"
+    "다른 언어면 영어. 아무것도 없으면 Windows의 표시 언어가 한국어일 때 한국어,\n"
+    "아니면 영어. 어디서나 한국어로 보려면 LANG=ko_KR.UTF-8\n"
+    "종료 상태: 0 모두 성공, 1 실패한 것이 있음,\n"
+    "          2 아무것도 바꾸지 않고 거절함 (읽을 수 없는 답, 파일이 없는 폴더 등)\n"
+    "          130 Ctrl-C, Ctrl-Break, 창 닫기로 중단함 (.info는 쓰지 않음,\n"
+    "          같은 답으로 끝남)\n"
+    "-c의 종료 상태: 0 찾은 것이 없음, 1 찾은 것이 있음, 2 폴더 목록을 읽을 수 없음\n",
+    "Example: echo 1 | renumber -a C:\\c2\\data\n"
+    "    does the same in the folder C:\\c2\\data.\n"
+    "Example: renumber -c > report.txt\n"
+    "    writes the findings to report.txt; the file is empty if there are none.\n"
+    "\n"
+    "Language: LANGUAGE, then LC_ALL, LC_MESSAGES and LANG, read as gettext reads\n"
+    "them: ko gives Korean, any other language English. Where none is set, the\n"
+    "display language of Windows decides: Korean if it is Korean, else English.\n"
+    "For Korean everywhere, set LANG=ko_KR.UTF-8\n"
+    "Exit status: 0 every rename went through, 1 something failed,\n"
+    "             2 refused, nothing changed (an unreadable answer, no files here)\n"
+    "             130 interrupted by Ctrl-C, Ctrl-Break or the window's close (no\n"
+    "             .info; run again with the same answers to finish)\n"
     "Exit status of -c: 0 nothing found, 1 something found, 2 the folder cannot be\n"
     "                   listed\n");
 // clang-format on

@@ -173,7 +173,9 @@ std::string fill_in(std::string_view pattern, const std::string* values, std::si
   X(check_one_file)        \
   X(check_no_series)       \
   X(folder_held)           \
-  X(help)
+  X(help)                  \
+  X(help_posix)            \
+  X(help_windows)
 
 namespace text {
 

@@ -70,6 +70,30 @@ std::vector<Case> argument_cases() {
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgramRun, testing::ValuesIn(argument_cases()), rt::case_name);
 
+// The help's example folder, language rule and exit statuses are the
+// platform's: Windows has no ~ in cmd, no signals but its 130, and a
+// display language that decides where no variable is set.
+TEST(ProgramHelp, GivesThePlatformsFacts) {
+  rt::TempDir t;
+  const rt::Outcome r = rt::run(t, "", {"--help"});
+  EXPECT_EQ(r.status, 0);
+  const bool windows = rt::under_wine();
+  const struct {
+    const char* part;
+    bool on_windows, on_linux;
+  } parts[] = {
+      {"130, 143, 129 신호로 중단함", false, true},
+      {"130 Ctrl-C, Ctrl-Break", true, false},
+      {"echo 1 | renumber -a ~/c2/data", false, true},
+      {"echo 1 | renumber -a C:\\c2\\data", true, false},
+      {"Windows의 표시 언어", true, false},
+      {"터미널에서는 영어", false, true},
+  };
+  for (const auto& p : parts)
+    EXPECT_EQ(r.out.find(rt::cp949(p.part)) != std::string::npos, windows ? p.on_windows : p.on_linux)
+        << p.part;
+}
+
 // The usage names every option and the exit statuses, in Korean, on
 // stdout; nothing is asked and nothing changes.
 TEST(ProgramHelp, UsageOnStdout) {

@@ -237,7 +237,9 @@ TEST(Texts, EnglishTakesTheSameValues) {
     }
     // The heading of the tasks' questions stands on a line of its own in
     // English: "Number of files in each task:", then "Files in task 1: ".
-    if (&t == &renumber::text::help || &t == &renumber::text::prompt_counts) continue;
+    if (&t == &renumber::text::help || &t == &renumber::text::help_posix ||
+        &t == &renumber::text::help_windows || &t == &renumber::text::prompt_counts)
+      continue;
     if (!korean.empty() && korean.back() == ' ') {
       EXPECT_EQ(english.substr(english.size() - 1), " ") << english;
     }
@@ -261,13 +263,15 @@ std::size_t columns(std::string_view utf8) {
 }
 
 TEST(Texts, HelpFitsEightyColumns) {
-  for (std::string_view help : {renumber::text::help.utf8, renumber::text::help.english}) {
-    while (!help.empty()) {
-      const std::size_t end = help.find('\n');
-      const std::string_view line = help.substr(0, end);
+  using namespace renumber::text;
+  for (std::string_view lines : {help.utf8, help.english, help_posix.utf8, help_posix.english,
+                                 help_windows.utf8, help_windows.english}) {
+    while (!lines.empty()) {
+      const std::size_t end = lines.find('\n');
+      const std::string_view line = lines.substr(0, end);
       EXPECT_LE(columns(line), 80u) << line;
       if (end == std::string_view::npos) break;
-      help.remove_prefix(end + 1);
+      lines.remove_prefix(end + 1);
     }
   }
 }
@@ -296,7 +300,7 @@ TEST(Texts, EachIsInTheGlossary) {
   for (std::string line; std::getline(file, line);) lines.push_back(line);
   for (std::size_t i = 0; i < all_count; ++i) {
     const renumber::Text& t = *all[i];
-    if (&t == &help) continue;
+    if (&t == &help || &t == &help_posix || &t == &help_windows) continue;
     // Each piece of a template, without what fills it in.
     std::vector<std::string_view> korean, english;
     const Template ko = template_of(t.utf8), en = template_of(t.english);
