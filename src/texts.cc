@@ -81,7 +81,7 @@ RENUMBER_TEXT(reason_source_went, "이 실행이 파일을 두 이름으로 쥐�
 RENUMBER_TEXT(reason_cut_in_two, "반쯤 바뀐 이름입니다. 이 폴더를 잠글 수 없어 마치지 않았습니다",
     "rename left halfway; not finished, because this folder cannot be locked");
 RENUMBER_TEXT(reason_unseen_name, "다른 이름으로도 있는 파일인데 폴더 목록을 읽을 수 없어 그 이름을 모르므로 바꾸지 않았습니다",
-    "not renamed: the file has another name too, which cannot be seen, because the folder cannot be listed");
+    "not renamed: the file also has another name, which cannot be seen because the folder cannot be listed");
 RENUMBER_TEXT(reason_needs_lock, "이 폴더를 잠글 수 없고, 이 파일 시스템에는 있는 이름을 거절하는 이름 바꾸기가 없어 바꾸지 않았습니다",
     "not renamed: this folder cannot be locked, and its file system has no rename that refuses to replace an existing name");
 RENUMBER_TEXT(lock_waiting, "이 폴더를 쥐고 있는 다른 프로그램을 기다립니다 (최대 {0}초)",
