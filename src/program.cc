@@ -31,6 +31,7 @@ Settings settings_for(const Options& o, bool on_terminal, bool own_window) {
   // Answers from a pipe or a file, questions on a screen: nothing else
   // shows the answers there.
   s.echo_answers = !o.quiet && sys::shows_on_screen(1) && !sys::shows_on_screen(0);
+  s.echo_typed_ahead = !o.quiet && sys::shows_on_screen(1) && s.typed;
   s.closing_line = (on_terminal && !o.quiet) || own_window;
   s.dry_run = o.dry_run;
   s.verbose = o.verbose && !o.dry_run;

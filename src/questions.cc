@@ -109,6 +109,13 @@ class AnswerReader {
     return Got::answer;
   }
 
+  // Whether the next answer was typed already, on an earlier question's
+  // line: the terminal showed it there, not after its own question.
+  bool typed_ahead() const {
+    const auto* b = dynamic_cast<const InputBuffer*>(in_.rdbuf());
+    return b && b->holds_answer();
+  }
+
   // Drops the rest of the line read so far, through its LF. A terminal
   // hands over one line at a time, so nothing more is waited for: a line
   // ended by Ctrl-D leaves nothing.
@@ -178,17 +185,18 @@ bool ends_console_input(const std::string& token) { return token.find('\x1A') !=
 // terminal a refused one is said and asked again.
 class Dialogue {
  public:
-  Dialogue(std::istream& in, Out& out, Out* again, Refusal& refused, bool echo)
-      : reader_(in), out_(out), again_(again), refused_(refused), echo_(echo) {}
+  Dialogue(std::istream& in, Out& out, Out* again, Refusal& refused, bool echo, bool echo_ahead)
+      : reader_(in), out_(out), again_(again), refused_(refused), echo_(echo), echo_ahead_(echo_ahead) {}
 
   // Asks `q` (of task `task` for a count) until it gets an answer the run
   // can take, or the input ends or fails.
   Got take(Question q, int task, int& value) {
     for (;;) {
+      const bool ahead = echo_ahead_ && reader_.typed_ahead();
       prompt(q, task);
       const bool count = q == Question::files || q == Question::tasks || q == Question::count;
       const Got got = reader_.read(q, task, count, value, refused_);
-      if (got == Got::answer && echo_) out_ << value << '\n';
+      if (got == Got::answer && (echo_ || ahead)) out_ << value << '\n';
       if (got != Got::refused || !asked_again()) return got;
     }
   }
@@ -235,6 +243,7 @@ class Dialogue {
   Out* again_;
   Refusal& refused_;
   bool echo_;
+  bool echo_ahead_;
 };
 
 // The last question answered, which the rest of its line belongs to.
@@ -290,8 +299,8 @@ Got ask_tasks(Dialogue& d, Answers& a, Refusal& refused, bool& again_from_tasks)
 
 }  // namespace
 
-Asked ask(std::istream& in, Out& out, Answers& a, Refusal& refused, Out* again, bool echo) {
-  Dialogue d(in, out, again, refused, echo);
+Asked ask(std::istream& in, Out& out, Answers& a, Refusal& refused, Out* again, bool echo, bool echo_ahead) {
+  Dialogue d(in, out, again, refused, echo, echo_ahead);
   int kind_answer = 0;
   Got got = d.take(Question::kind, 0, kind_answer);
   if (got != Got::answer) return not_all(got);

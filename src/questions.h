@@ -74,7 +74,11 @@ long long total_files(const Answers& a);
 // too many); only the end of the input or a failed read still stops.
 // With `echo`, nobody types them and nothing echoes them: each answer taken
 // is written after its question with a line end, as if it had been typed.
-Asked ask(std::istream& in, Out& out, Answers& a, Refusal& refused, Out* again = nullptr, bool echo = false);
+// With `echo_ahead`, the same for each answer typed on the line of an
+// earlier question, which the terminal showed there: no line then holds
+// two questions.
+Asked ask(std::istream& in, Out& out, Answers& a, Refusal& refused, Out* again = nullptr, bool echo = false,
+          bool echo_ahead = false);
 
 // Asks only the first question, the kind of files, and reads the rest of
 // its line, so that the lines after it are left for whatever reads next.

@@ -46,7 +46,7 @@ bool take_answers(std::istream& in, Out& out, Out& questions, Out& err, const Se
   // Typed answers: one that cannot be taken is said and asked again.
   Out* again = s.typed ? &err : nullptr;
   const Asked asked = s.counts_from == CountsFrom::answers
-                          ? ask(in, questions, a, refused, again, s.echo_answers)
+                          ? ask(in, questions, a, refused, again, s.echo_answers, s.echo_typed_ahead)
                           : ask_kind(in, questions, a, refused, again, s.echo_answers);
   // Before any failure line or plan, so that neither starts after the last
   // question, and so that the shell's prompt does not either.

@@ -44,6 +44,9 @@ struct Settings {
   // The questions show on a screen and the answers come from elsewhere: each
   // answer taken is written after its question, as a transcript.
   bool echo_answers = false;
+  // The questions show on a screen and someone types the answers: an answer
+  // typed ahead, on an earlier question's line, is written after its own.
+  bool echo_typed_ahead = false;
   // The folder operand, as given, where the run was told its folder: the
   // command that gives the answers again names it.
   std::optional<std::string> folder;

@@ -45,6 +45,12 @@ InputBuffer::int_type InputBuffer::underflow() {
   return traits_type::to_int_type(buf_[0]);
 }
 
+bool InputBuffer::holds_answer() const {
+  for (const char* p = gptr(); p < egptr() && *p != '\n'; ++p)
+    if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\v' && *p != '\f') return true;
+  return false;
+}
+
 sys::Result input_failure(const std::istream& in) {
   if (auto* b = dynamic_cast<const InputBuffer*>(in.rdbuf())) return b->failure();
   return {sys::Fail::other, 0};

@@ -142,6 +142,9 @@ class InputBuffer : public std::streambuf {
   explicit InputBuffer(Reads reads = Reads::in_chunks, Out* echo = nullptr)
       : chunk_(reads == Reads::in_chunks ? kChunk : 1), echo_(echo) {}
   const sys::Result& failure() const { return failure_; }
+  // Whether what was read and not yet taken holds more than blanks before
+  // its next line end: an answer typed on the line of an earlier question.
+  bool holds_answer() const;
 
  protected:
   int_type underflow() override;

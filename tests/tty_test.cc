@@ -498,10 +498,13 @@ TEST(ProgramOnTerminalWithTypedAnswers, TheLastQuestionsLineIsEnded) {
            "1\r\n이름을 바꾼 파일 1개 (.1.in), 바꾸지 못한 파일 0개, 답에 들지 않아 그대로 둔 파일 0개\r\n"
            "되돌리려면: echo 1 1 1 1 1 | renumber -uq\r\n",
        0},
+      // The answers typed ahead show after their questions, as piped ones
+      // do: no line holds two questions.
       {"all_on_one_line",
        {"1 1 1 1 1\n"},
-       rt::task_prompt(1) +
-           "\r\n이름을 바꾼 파일 1개 (.1.in), 바꾸지 못한 파일 0개, 답에 들지 않아 그대로 둔 파일 0개\r\n"
+       "1 1 1 1 1\r\n" + std::string(rt::kPrompts[1]) + "1\r\n" + rt::kPrompts[2] + "1\r\n" +
+           rt::kPrompts[3] + "1\r\n" + rt::kPrompts[4] + rt::task_prompt(1) +
+           "1\r\n이름을 바꾼 파일 1개 (.1.in), 바꾸지 못한 파일 0개, 답에 들지 않아 그대로 둔 파일 0개\r\n"
            "되돌리려면: echo 1 1 1 1 1 | renumber -uq\r\n",
        0},
       // A refusal asks nothing more and has no closing line.
@@ -582,26 +585,26 @@ TEST(ProgramOnTerminalWithTypedAnswers, AnAnswerThatCannotBeTakenIsAskedAgain) {
       // stay.
       {"answers_before_the_typo_stay",
        {{kind, "1 3 2x 7 7\n"},
-        {files + tasks + "\r\nrenumber: task의 개수: '2x': " + unreadable + tasks, "2 1 2 1\n"}},
-       rt::task_prompt(2) + renamed,
+        {files + "3\r\n" + tasks + "\r\nrenumber: task의 개수: '2x': " + unreadable + tasks, "2 1 2 1\n"}},
+       rt::task_prompt(2) + "1" + renamed,
        0},
       {"negative_count",
        {{kind, "1 -3\n"},
         {files + "\r\nrenumber: 파일의 개수: '-3': 개수는 음수일 수 없으므로 다시 묻습니다\r\n" + files,
          "3 2 1 2 1\n"}},
-       rt::task_prompt(2) + renamed,
+       rt::task_prompt(2) + "1" + renamed,
        0},
       {"tasks_outside_0_to_99",
        {{kind, "1 3 2 99 1 1\n"},
-        {start + "\r\nrenumber: task 번호 99 ~ 100: 허용 범위 0..99를 벗어나므로 " + from_tasks + tasks,
+        {start + "99\r\nrenumber: task 번호 99 ~ 100: 허용 범위 0..99를 벗어나므로 " + from_tasks + tasks,
          "2 1 2 1\n"}},
-       rt::task_prompt(2) + renamed,
+       rt::task_prompt(2) + "1" + renamed,
        0},
       {"total_past_the_largest_number",
        {{kind, "1 3 2 1 2147483647 1\n"},
         {"renumber: 파일 수의 합 2147483648: 번호는 2147483647까지만 붙일 수 있으므로 " + from_tasks + tasks,
          "2 1 2 1\n"}},
-       rt::task_prompt(2) + renamed,
+       rt::task_prompt(2) + "1" + renamed,
        0},
       // The last answer is asked again.
       {"more_after_the_last_answer",
