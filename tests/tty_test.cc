@@ -211,6 +211,26 @@ void expect_console_shows(const ConsoleRow& row) {
             rt::on_disk({{"01-01.txt", "01-01.txt"}, {".1.in", "taken"}, {".info", rt::summary(1)}}));
 }
 
+// Starts the program in `t` on Wine's console made of a pty, in `locale`,
+// and answers its first question 1 (input files), typed until the console
+// takes it, as Wine may drop keys while it sets the terminal up. Ends with
+// the number of files asked for on `screen`.
+void start_on_console_past_the_kind(const rt::TempDir& t, const char* locale, const char* locpath, pid_t& pid,
+                                    int& master, Screen& screen) {
+  termios raw{};
+  cfmakeraw(&raw);
+  pid = start_on_terminal(t, locale, &raw, nullptr, master, nullptr, {}, locpath);
+  ASSERT_GE(pid, 0);
+  screen = Screen{master, true};
+  ASSERT_TRUE(screen.wait_for("Kind of files (1 = input, 2 = output):", 20000)) << screen.text();
+  bool asked = false;
+  for (int tries = 0; tries < 20 && !asked; ++tries) {
+    ASSERT_EQ(write(master, "1\r", 2), 2);
+    asked = screen.wait_for("Number of files:", 1000);
+  }
+  ASSERT_TRUE(asked) << screen.text();
+}
+
 }  // namespace
 
 TEST(ProgramOnWindowsConsole, KoreanShowsOnTheConsole) {
@@ -263,21 +283,10 @@ TEST(ProgramOnWindowsConsole, TypedAnswersMeetTheLinuxRule) {
     const rt::Files before = {
         {"01-01.txt", "01-01.txt"}, {"01-02.txt", "01-02.txt"}, {"01-03.txt", "01-03.txt"}};
     rt::write_files(t.work(), before);
-    termios raw{};
-    cfmakeraw(&raw);
     int master = -1;
-    pid_t pid = start_on_terminal(t, locale, &raw, nullptr, master, nullptr, {}, locpath);
-    ASSERT_GE(pid, 0);
-    Screen screen{master, true};
-    ASSERT_TRUE(screen.wait_for("Kind of files (1 = input, 2 = output):", 20000)) << screen.text();
-    // The first answer is typed until the console takes it, as Wine may
-    // drop keys while it sets the terminal up.
-    bool asked = false;
-    for (int tries = 0; tries < 20 && !asked; ++tries) {
-      ASSERT_EQ(write(master, "1\r", 2), 2);
-      asked = screen.wait_for("Number of files:", 1000);
-    }
-    ASSERT_TRUE(asked) << screen.text();
+    pid_t pid = -1;
+    Screen screen{-1, true};
+    ASSERT_NO_FATAL_FAILURE(start_on_console_past_the_kind(t, locale, locpath, pid, master, screen));
     ASSERT_EQ(write(master, row.typed.data(), row.typed.size()), static_cast<ssize_t>(row.typed.size()));
     EXPECT_TRUE(screen.wait_for(row.refusal)) << screen.text();
     // Ends the input, should the run still read.
@@ -297,21 +306,10 @@ TEST(ProgramOnWindowsConsole, ATypoIsAskedAgain) {
   if (!locpath) RT_SKIP(tool) << locale << " cannot be made here (localedef, package locales)";
   rt::TempDir t;
   rt::write_files(t.work(), {{"01-01.txt", "a"}, {"01-02.txt", "b"}, {"01-03.txt", "c"}});
-  termios raw{};
-  cfmakeraw(&raw);
   int master = -1;
-  pid_t pid = start_on_terminal(t, locale, &raw, nullptr, master, nullptr, {}, locpath);
-  ASSERT_GE(pid, 0);
-  Screen screen{master, true};
-  ASSERT_TRUE(screen.wait_for("Kind of files (1 = input, 2 = output):", 20000)) << screen.text();
-  // The first answer is typed until the console takes it, as Wine may drop
-  // keys while it sets the terminal up.
-  bool asked = false;
-  for (int tries = 0; tries < 20 && !asked; ++tries) {
-    ASSERT_EQ(write(master, "1\r", 2), 2);
-    asked = screen.wait_for("Number of files:", 1000);
-  }
-  ASSERT_TRUE(asked) << screen.text();
+  pid_t pid = -1;
+  Screen screen{-1, true};
+  ASSERT_NO_FATAL_FAILURE(start_on_console_past_the_kind(t, locale, locpath, pid, master, screen));
   ASSERT_EQ(write(master, "3x 7\r", 5), 5);
   EXPECT_TRUE(screen.wait_for("renumber: number of files: '3x' is not a whole number; try again"))
       << screen.text();
