@@ -92,29 +92,37 @@ std::string series_range(const std::vector<std::int32_t>& seqs, Kind k, TextForm
   return name_range(target_name(seqs.front(), k), target_name(seqs.back(), k), form);
 }
 
+// The counts -a took, task by task, in words. They are not the counts that
+// the earlier run was given, so no command that pipes them in is shown: one
+// pasted as it stands would number the rest wrongly.
+std::string counts_said(const Answers& a, TextForm form) {
+  std::string said;
+  for (long long t = a.first_task; t < a.end_task(); ++t) {
+    if (!said.empty()) said += ", ";
+    said += fill(text::auto_task_count, form, t, a.counts[t]);
+  }
+  return said;
+}
+
 // -a counts only the sources present, so it numbers them from 1 on and
 // moves every number after a task's missing last file. Beside targets of
 // its own kind (a run cut short), or beside the other kind's series of
 // another length, its numbers would not be theirs: false, said on `err`
-// with the counts it took as the typed answers to correct, in the folder
-// the run was told, if it was.
-bool counts_fit_the_series(const SourceListing& listing, const Answers& a, Out& err,
-                           const std::optional<std::string>& folder) {
+// with the counts it took, for the user to correct and type.
+bool counts_fit_the_series(const SourceListing& listing, const Answers& a, Out& err) {
   const std::vector<std::int32_t>& mine = listing.targets(a.kind);
   const std::vector<std::int32_t>& other = listing.targets(other_kind(a.kind));
   const long long total = total_files(a);
   if (mine.empty() && (other.empty() || other.back() == total)) return true;
-  const std::optional<std::string_view> in_folder =
-      folder ? std::optional<std::string_view>(*folder) : std::nullopt;
-  const std::string typed = answers_command(a, Rerun::typed, in_folder, sys::shell());
+  const std::string counts = counts_said(a, err.form());
   if (!mine.empty()) {
     write_error(err, series_range(mine, a.kind, err.form()), ": ", text::auto_series_begun);
-    write_error(err, text::auto_counts_begun, typed);
+    write_error(err, text::auto_counts_begun, counts);
     return false;
   }
   write_error(err, fill(text::auto_total, err.form(), total,
                         series_range(other, other_kind(a.kind), err.form()), other.back()));
-  write_error(err, text::auto_counts_other, typed);
+  write_error(err, text::auto_counts_other, counts);
   return false;
 }
 
@@ -136,10 +144,9 @@ std::string look_alike_said(const std::optional<SourceListing>& listing, TextFor
 
 // --auto: takes the answers after the first from the folder's source files,
 // shows them on `questions` and keeps their listing for the pass; false, with
-// the reason on `err`, when the folder gives none. `named` is the folder
-// operand, if one was given.
+// the reason on `err`, when the folder gives none.
 bool take_folder_answers(Folder& folder, Out& questions, Out& err, Answers& a,
-                         std::optional<SourceListing>& listing, const std::optional<std::string>& named) {
+                         std::optional<SourceListing>& listing) {
   listing = SourceListing::of(folder);
   if (!listing || !answer_from_folder(*listing, a)) {
     const Text& why = !listing                ? text::auto_unlisted
@@ -148,7 +155,7 @@ bool take_folder_answers(Folder& folder, Out& questions, Out& err, Answers& a,
     write_error(err, why, look_alike_said(listing, err.form()));
     return false;
   }
-  if (!counts_fit_the_series(*listing, a, err, named)) return false;
+  if (!counts_fit_the_series(*listing, a, err)) return false;
   show_answers(a, questions);
   return true;
 }
@@ -424,8 +431,7 @@ int change_folder(Answers& a, Out& questions, Out& out, Out& err, Folder& folder
     write_error(err, text::interrupted_waiting);
     return kInterrupted;
   }
-  if (s.counts_from == CountsFrom::folder &&
-      !take_folder_answers(folder, questions, err, a, listing.sources, s.folder))
+  if (s.counts_from == CountsFrom::folder && !take_folder_answers(folder, questions, err, a, listing.sources))
     return kRefused;
   if (!total_fits(a, err)) return kRefused;
   listing.list(a, s.dir, folder);

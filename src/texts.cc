@@ -202,6 +202,8 @@ RENUMBER_TEXT(auto_total, "-a가 센 파일은 {0}개인데 {1} 파일은 {2}번
     "-a counts {0} {0?file|files}, but {1} run up to number {2}; where a task's last file is missing, every later number would shift; nothing was changed");
 RENUMBER_TEXT(auto_counts_other, "-a 대신 다른 종류의 파일을 바꾼 실행이 받은 개수를 답으로 주십시오. 바꾼 파일에는 번호만 남습니다. -a가 센 개수: ",
     "instead of -a, answer with the counts that the run on the other kind of files was given, since renamed files keep only their numbers; -a counted: ");
+RENUMBER_TEXT(auto_task_count, "task {0}: {1}개",
+    "task {0}: {1} {1?file|files}");
 RENUMBER_TEXT(renamed_already, "이미 이름을 바꾼 폴더로 보입니다: 같은 답으로 -u를 주면 되돌립니다",
     "this folder seems to be renamed already; to undo that, run with -u and the same answers");
 RENUMBER_TEXT(not_together, "함께 쓸 수 없는 옵션입니다: ",

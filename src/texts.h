@@ -137,6 +137,7 @@ std::string fill_in(std::string_view pattern, const std::string* values, std::si
   X(auto_counts_begun)     \
   X(auto_total)            \
   X(auto_counts_other)     \
+  X(auto_task_count)       \
   X(renamed_already)       \
   X(dry_run_cannot_see)    \
   X(closing_renamed)       \

@@ -471,7 +471,7 @@ std::vector<Case> cases() {
       // targets (a run cut short) it would number the rest from 1 again,
       // and beside the other kind's series of another length it would
       // shift the pairs. Refused, the dry run alike, with the counts it took
-      // as typed answers to correct.
+      // in words, to correct and type: as a command they would be pasted.
       {"auto_in_a_folder_renamed_halfway",
        with(rt::kWorkedRenamed, sources({"02-01.txt", "02-02.txt"})),
        "1",
@@ -481,9 +481,7 @@ std::vector<Case> cases() {
        "renumber: .1.in ~ .3.in: 이미 있는데 -a는 남은 파일만 세어 번호를 처음부터 다시 붙이므로 아무것도 "
        "바꾸지 "
        "않았습니다\n"
-       "renumber: -a 대신 끊긴 실행이 받은 개수를 답으로 주십시오. -a가 센 남은 파일: echo 1 2 1 2 2 | "
-       "renumber "
-       "-q\n",
+       "renumber: -a 대신 끊긴 실행이 받은 개수를 답으로 주십시오. -a가 센 남은 파일: task 2: 2개\n",
        {"-a"}},
       {"auto_dry_run_in_a_folder_renamed_halfway",
        with(sources({"01-02.txt"}), {{".1.in", "01-01.txt"}}),
@@ -493,9 +491,7 @@ std::vector<Case> cases() {
        2,
        "renumber: .1.in: 이미 있는데 -a는 남은 파일만 세어 번호를 처음부터 다시 붙이므로 아무것도 바꾸지 "
        "않았습니다\n"
-       "renumber: -a 대신 끊긴 실행이 받은 개수를 답으로 주십시오. -a가 센 남은 파일: echo 1 2 1 1 2 | "
-       "renumber "
-       "-q\n",
+       "renumber: -a 대신 끊긴 실행이 받은 개수를 답으로 주십시오. -a가 센 남은 파일: task 1: 2개\n",
        {"-an"}},
       {"auto_beside_the_other_kind_of_another_length",
        with({{".1.in", "in 1"}, {".2.in", "in 2"}}, sources({"01-01.txt", "02-01.txt", "02-02.txt"})),
@@ -507,7 +503,7 @@ std::vector<Case> cases() {
        "뒤의 "
        "번호가 모두 밀리므로 아무것도 바꾸지 않았습니다\n"
        "renumber: -a 대신 다른 종류의 파일을 바꾼 실행이 받은 개수를 답으로 주십시오. 바꾼 파일에는 번호만 "
-       "남습니다. -a가 센 개수: echo 2 3 2 1 1 2 | renumber -q\n",
+       "남습니다. -a가 센 개수: task 1: 1개, task 2: 2개\n",
        {"-a"}},
       // The other kind's series reaches as far as -a counts, a gap in it
       // included: the pairs hold, and the run goes through.

@@ -274,7 +274,7 @@ TEST(ProgramInEnglish, LinesReadAsEnglish) {
        "renumber: -a counts 1 file, but .1.out to .2.out run up to number 2; where a task's last file is "
        "missing, every later number would shift; nothing was changed\n"
        "renumber: instead of -a, answer with the counts that the run on the other kind of files was given, "
-       "since renamed files keep only their numbers; -a counted: echo 1 1 1 1 1 | renumber -q\n"},
+       "since renamed files keep only their numbers; -a counted: task 1: 1 file\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

@@ -183,21 +183,20 @@ TEST(ProgramFolderOperand, FolderThatMayNotBeEnteredSaysWhy) {
   EXPECT_EQ(rt::read_folder(t.work() / "closed"), rt::kWorkedBefore);
 }
 
-// The command that -a's refusal gives to run the counts it took names the
-// folder too, quoted for the platform's shell.
-TEST(ProgramFolderOperand, AutosCommandNamesTheFolder) {
+// -a's refusal in a folder named by the operand gives the counts it took in
+// words, task by task: no command that pipes them in, which pasted as it
+// stands would number the rest wrongly.
+TEST(ProgramFolderOperand, AutosRefusalGivesItsCountsInWords) {
   rt::TempDir t;
   const rt::fs::path folder = t.root() / "it's here";
   rt::fs::create_directory(folder);
   rt::write_files(folder, {{".1.in", "01-01.txt"}, {"01-02.txt", ""}, {"02-01.txt", ""}});
-  const std::string operand = as_argument(folder);
-  const rt::Outcome r = rt::run(t, "1\n", {"-a", operand});
-  const std::string quoted =
-      rt::under_wine() ? "\"" + operand + "\"" : "'" + t.root().string() + "/it'\\''s here'";
+  const rt::Outcome r = rt::run(t, "1\n", {"-a", as_argument(folder)});
   EXPECT_EQ(r.status, 2);
-  const std::string tail = "echo 1 3 2 1 2 1 | renumber -q " + quoted + "\n";
-  ASSERT_GE(r.err.size(), tail.size()) << r.err;
+  const std::string tail = rt::cp949("-a가 센 남은 파일: task 1: 2개, task 2: 1개\n");
+  ASSERT_GE(r.err.size(), rt::text_file(tail).size()) << r.err;
   EXPECT_EQ(r.err.substr(r.err.size() - rt::text_file(tail).size()), rt::text_file(tail)) << r.err;
+  EXPECT_EQ(r.err.find("renumber -q"), std::string::npos) << r.err;
 }
 
 }  // namespace
