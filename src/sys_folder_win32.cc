@@ -124,23 +124,8 @@ bool list_folder(const std::function<void(const ListedEntry& entry)>& each) {
   return ok;
 }
 
-namespace {
-
-// `path` in UTF-8, as the arguments are read, widened for the W calls.
-std::wstring widen_path(const std::string& path) {
-  if (path.empty()) return std::wstring();
-  const int size = static_cast<int>(path.size());
-  const int n = MultiByteToWideChar(CP_UTF8, 0, path.data(), size, nullptr, 0);
-  if (n <= 0) return std::wstring();
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, path.data(), size, w.data(), n);
-  return w;
-}
-
-}  // namespace
-
 Result enter_folder(const std::string& path) {
-  const std::wstring w = widen_path(path);
+  const std::wstring w = win32::widen_utf8(path);
   // An empty name is no folder; Windows would answer for it in its own way.
   if (w.empty()) return failure(ERROR_PATH_NOT_FOUND);
   if (!SetCurrentDirectoryW(w.c_str())) return failure(GetLastError());
@@ -148,7 +133,7 @@ Result enter_folder(const std::string& path) {
 }
 
 bool is_folder(const std::string& path) {
-  const std::wstring w = widen_path(path);
+  const std::wstring w = win32::widen_utf8(path);
   const DWORD attrs = w.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(w.c_str());
   return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }

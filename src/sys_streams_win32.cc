@@ -17,6 +17,17 @@ namespace renumber {
 namespace sys {
 
 using win32::failure;
+using win32::widen_utf8;
+
+std::wstring win32::widen_utf8(std::string_view s) {
+  if (s.empty()) return std::wstring();
+  const int size = static_cast<int>(s.size());
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), size, nullptr, 0);
+  if (n <= 0) return std::wstring();
+  std::wstring w(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), size, &w[0], n);
+  return w;
+}
 
 namespace {
 
@@ -78,16 +89,6 @@ Stream kind_of(int fd) {
     k = Stream::terminal_pipe;
   kinds[fd] = k;
   return k;
-}
-
-std::wstring widen_utf8(std::string_view s) {
-  if (s.empty()) return std::wstring();
-  const int size = static_cast<int>(s.size());
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), size, nullptr, 0);
-  if (n <= 0) return std::wstring();
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), size, &w[0], n);
-  return w;
 }
 
 std::string narrow_utf8(std::wstring_view w) {

@@ -51,6 +51,10 @@ extern const Calls real_calls;
 // way of no other program.
 constexpr DWORD kEveryShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// UTF-8 `s` (a path as the arguments are read, a text for the console)
+// as UTF-16; empty where it is empty or not UTF-8 (sys_streams_win32.cc).
+std::wstring widen_utf8(std::string_view s);
+
 // The names the program makes and looks for are ASCII, so that widening
 // them needs no code page.
 inline std::wstring widen_ascii(const char* s) {
