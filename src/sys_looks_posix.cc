@@ -169,7 +169,7 @@ Result rename_refusal(const FolderSeen& f, const char* from, const char* to) {
   // rename, which only the lock's holder does.
   if (uses_link_fallback() && !half_done) {
     if (mounted_on(f, a, at)) return failure(EXDEV);
-    if ((S_ISDIR(a.st_mode) || posix::looks::link_protected(from)) && !f.lockable)
+    if ((S_ISDIR(a.st_mode) || posix::looks::link_protected(from, a)) && !f.lockable)
       return {Fail::needs_lock, 0};
     if (f.no_inodes && f.names_take_inodes) return failure(ENOSPC);
   }
@@ -210,11 +210,6 @@ bool link_protected(const char* from, const struct stat& st) {
   const bool safe =
       S_ISREG(st.st_mode) && !set_id && calls.faccessat(AT_FDCWD, from, R_OK | W_OK, AT_EACCESS) == 0;
   return !safe;
-}
-
-bool link_protected(const char* from) {
-  struct stat st;
-  return calls.lstat(from, &st) == 0 && link_protected(from, st);
 }
 
 bool immutable_or_append_only(const char* name) { return attributes(name).immutable_or_append_only; }

@@ -144,10 +144,8 @@ const Powers& my_powers();
 // The looks that the real run asks too (sys_looks_posix.cc).
 namespace looks {
 
-// Whether the kernel's hard-link protection is what refused to link `from`.
-bool link_protected(const char* from);
-
-// Whether the kernel's protection refuses to link `st`, found under `from`.
+// Whether the kernel's hard-link protection refuses to link `st`, found
+// under `from`.
 bool link_protected(const char* from, const struct stat& st);
 
 // Whether `name` itself (the folder: ".") is immutable or append-only, as
