@@ -523,14 +523,9 @@ Result replace_text_file(const char* name, std::string_view text, HeldWaits&) {
   if (r.ok()) r = temp.write(text, exists ? &old : nullptr);
   if (r.ok()) r = temp.commit();
   if (r.ok()) return sync_folder();
-  // A temporary file that cannot be removed (where no look showed why) is
-  // named, as it stays behind; one that the failure met and that is gone
-  // again is named as such.
-  if (!temp.remove())
-    r.temp_file = temp.name();
-  else
-    r.temp_file_removed = !r.temp_file.empty();
-  return r;
+  // A temporary file may stay behind where no look showed why.
+  const bool removed = temp.remove();
+  return after_removal(std::move(r), removed, temp.name());
 }
 
 }  // namespace sys

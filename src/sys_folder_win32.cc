@@ -364,14 +364,10 @@ Result replace_text_file(const char* name, std::string_view text, HeldWaits& wai
   if (r.ok()) r = temp.write(text);
   if (r.ok()) r = temp.commit(exists, waits);
   if (r.ok()) return r;
-  // A temporary file that cannot be removed (a folder whose access list
-  // lets files be added but not deleted) is named, as it stays behind; one
-  // that the failure met and that is gone again is named as such.
-  if (!temp.remove())
-    r.temp_file = temp.name();
-  else
-    r.temp_file_removed = !r.temp_file.empty();
-  return r;
+  // A temporary file may stay behind in a folder whose access list lets
+  // files be added but not deleted.
+  const bool removed = temp.remove();
+  return after_removal(std::move(r), removed, temp.name());
 }
 
 }  // namespace sys

@@ -31,5 +31,16 @@ inline Result named_if_its_own(Result failed, const std::string& temp) {
   return failed;
 }
 
+// The failure `failed` of a replacement once its temporary file `temp` has
+// been removed, or not (`removed`): a file that stays behind is named, and
+// one that the failure named and that is gone again is told as such.
+inline Result after_removal(Result failed, bool removed, const std::string& temp) {
+  if (!removed)
+    failed.temp_file = temp;
+  else
+    failed.temp_file_removed = !failed.temp_file.empty();
+  return failed;
+}
+
 }  // namespace sys
 }  // namespace renumber
