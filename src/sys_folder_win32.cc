@@ -48,11 +48,8 @@ bool win32::held_by_another(DWORD err) {
 
 bool win32::wait_for_held(HeldWaits& waits, int attempt) {
   if (attempt >= kTries || waits.spent() || interrupt_requested()) return false;
-  return pause(waits.take(kFirstWaitMs * static_cast<DWORD>(attempt)));
+  return wait_unless_interrupted(waits.take(kFirstWaitMs * static_cast<DWORD>(attempt)));
 }
-
-// An interrupt ends it on the event that the handler sets.
-bool win32::pause(DWORD ms) { return wait_unless_interrupted(ms); }
 
 // MoveFileExW without MOVEFILE_REPLACE_EXISTING refuses every existing
 // target on Windows. Wine checks the target by following symlinks, and so

@@ -77,13 +77,9 @@ bool held_by_another(DWORD err);
 
 // Waits, if `waits` has time left, before try `attempt` + 1 at a file that
 // another program holds; false once that file has had its tries, the run's
-// waits are spent, or the wait was cut short (sys_folder_win32.cc).
+// waits are spent, or an interrupt cut the wait short, which it waits for
+// on an event while interrupts are caught (sys_folder_win32.cc).
 bool wait_for_held(HeldWaits& waits, int attempt);
-
-// Lets `ms` pass: the one place where a wait for a held file spends its
-// time (sys_folder_win32.cc); false where an interrupt cut it short, which
-// it waits for on an event while interrupts are caught.
-bool pause(DWORD ms);
 
 // The type of `name` (GetFileType), from an open for its attributes alone,
 // which returns at once where an open to read would wait on a FIFO; false,
