@@ -67,6 +67,13 @@ bool take_answers(std::istream& in, Out& out, Out& questions, Out& err, const Se
   return false;
 }
 
+// The folder by the last part of its path, quoted, or "." when the path
+// cannot be read.
+std::string quoted_folder(TextForm form) {
+  const std::optional<std::string> folder = sys::folder_name();
+  return quoted_name(folder ? *folder : ".", form);
+}
+
 // Takes the folder's lock for the rest of the run, saying so while another
 // program holds it; false, said on `err`, when it is not had in time.
 bool lock_for_run(Folder& folder, Out& err) {
@@ -75,8 +82,7 @@ bool lock_for_run(Folder& folder, Out& err) {
   // An interrupt that ended the wait is said as one.
   if (got == sys::FolderLock::interrupted) return false;
   if (got != sys::FolderLock::held_by_another) return true;
-  const std::optional<std::string> name = sys::folder_name();
-  write_error(err, quoted_name(name ? *name : ".", err.form()), ": ",
+  write_error(err, quoted_folder(err.form()), ": ",
               fill(text::lock_taken, err.form(), sys::lock_wait_seconds()));
   return false;
 }
@@ -124,13 +130,6 @@ bool counts_fit_the_series(const SourceListing& listing, const Answers& a, Out& 
                         series_range(other, other_kind(a.kind), err.form()), other.back()));
   write_error(err, text::auto_counts_other, counts);
   return false;
-}
-
-// The folder by the last part of its path, quoted, or "." when the path
-// cannot be read.
-std::string quoted_folder(TextForm form) {
-  const std::optional<std::string> folder = sys::folder_name();
-  return quoted_name(folder ? *folder : ".", form);
 }
 
 // The end of a line that finds none of a run's sources, where the folder
@@ -215,8 +214,7 @@ bool folder_could_be_right(Folder& folder, const Settings& s, Out& err) {
 bool folder_open(const Answers& a, Direction dir, Folder& folder, Out& err) {
   if (dir == Direction::undo && total_files(a) <= 0) return true;
   if (folder.open_to_changes().ok()) return true;
-  const std::optional<std::string> name = sys::folder_name();
-  write_error(err, quoted_name(name ? *name : ".", err.form()), text::folder_held);
+  write_error(err, quoted_folder(err.form()), text::folder_held);
   return false;
 }
 
