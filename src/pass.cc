@@ -209,10 +209,6 @@ TaskEnd rename_task(long long task, long long count, const PassListing* listing,
   }
 }
 
-}  // namespace
-
-namespace {
-
 bool by_file(const LooseName& a, const LooseName& b) {
   return std::tie(a.task, a.index, a.name) < std::tie(b.task, b.index, b.name);
 }
