@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -44,12 +43,9 @@ void SourceListing::note_target(const NameReading& r, std::uint64_t id, std::vec
   if (id != 0) numbered.push_back({id, Side::target, r.kind, 0, seq});
 }
 
+// The loose names are sorted by task, index and name already.
 const LooseName* SourceListing::look_alike() const {
-  const auto first =
-      std::min_element(pass_.loose.begin(), pass_.loose.end(), [](const LooseName& a, const LooseName& b) {
-        return std::tie(a.task, a.index, a.name) < std::tie(b.task, b.index, b.name);
-      });
-  return first == pass_.loose.end() ? nullptr : &*first;
+  return pass_.loose.empty() ? nullptr : &pass_.loose.front();
 }
 
 SourceListing::StandIns SourceListing::stand_ins(const Answers& a) const {

@@ -49,8 +49,9 @@ struct LooseName {
 // in the run's direction under their canonical names, and the sources that
 // are one file with a target already (sorted by source): going forward among
 // the targets present, going back among the run's targets. The loose names
-// (sorted by task and index) are only named: the pass never renames one, as
-// a mount that ignores letter case would take the canonical name for it.
+// (sorted by task, index and name) are only named: the pass never renames
+// one, as a mount that ignores letter case would take the canonical name for
+// it.
 struct PassListing {
   TaskIndices present;
   std::vector<HalfDoneLink> half_done;
