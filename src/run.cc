@@ -316,6 +316,12 @@ void note_after_forward(const Answers& a, const Settings& s, const RunListing& l
   name_unpaired(a.kind, *listing.sources, tally.targets, err);
 }
 
+// The folder the run was told, as the command that runs it again names it.
+std::optional<std::string_view> folder_operand(const Settings& s) {
+  if (!s.folder) return std::nullopt;
+  return *s.folder;
+}
+
 // The line after the closing line, to copy: after a dry run the command
 // that does the same for real, after a real forward run the one that undoes
 // it (with the counts that -a took); after a real undo none.
@@ -324,8 +330,7 @@ void write_rerun_line(Out& out, const Answers& a, const Settings& s) {
   const Rerun rerun = !s.dry_run || s.dir == Direction::undo ? Rerun::undo
                       : s.counts_from == CountsFrom::folder  ? Rerun::auto_
                                                              : Rerun::typed;
-  std::optional<std::string_view> folder;
-  if (s.folder) folder = *s.folder;
+  const std::optional<std::string_view> folder = folder_operand(s);
   out << (s.dry_run ? text::rerun_do : text::rerun_undo) << answers_command(a, rerun, folder, sys::shell());
   // A POSIX shell's quotes keep any byte: only the line's own escapes of a
   // control character keep it from being copied. Windows' shells read some
@@ -344,10 +349,8 @@ int report_interrupted(const Answers& a, const Settings& s, const Tally& tally, 
   if (s.counts_from == CountsFrom::answers) {
     write_error(err, fill(text::interrupted_after, err.form(), tally.renamed));
   } else {
-    const std::optional<std::string_view> folder =
-        s.folder ? std::optional<std::string_view>(*s.folder) : std::nullopt;
     write_error(err, fill(text::interrupted_auto, err.form(), tally.renamed),
-                answers_command(a, Rerun::typed, folder, sys::shell()));
+                answers_command(a, Rerun::typed, folder_operand(s), sys::shell()));
   }
   return kInterrupted;
 }
