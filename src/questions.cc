@@ -64,9 +64,6 @@ bool whole_number(std::string_view s, int& value) {
 
 namespace {
 
-// White space as the answers are separated by it.
-bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
 // Reads the answers one whole token at a time, so that a typo is named as
 // it was typed and never splits into two answers.
 class AnswerReader {

@@ -47,7 +47,7 @@ InputBuffer::int_type InputBuffer::underflow() {
 
 bool InputBuffer::holds_answer() const {
   for (const char* p = gptr(); p < egptr() && *p != '\n'; ++p)
-    if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\v' && *p != '\f') return true;
+    if (!is_blank(*p)) return true;
   return false;
 }
 

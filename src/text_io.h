@@ -130,6 +130,11 @@ inline void write_rename(Out& out, const char* from, const char* to) {
   out << from << " -> " << to << '\n';
 }
 
+// White space as the answers are separated by it.
+inline bool is_blank(int c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
 // Standard input for std::istream. A read error makes the stream bad (the
 // istream turns the exception into badbit); the end of input stays an end.
 class InputBuffer : public std::streambuf {
