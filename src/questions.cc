@@ -178,6 +178,13 @@ Asked not_all(Got got) { return got == Got::failed ? Asked::input_unreadable : A
 // it is never taken for a typo that is asked again.
 bool ends_console_input(const std::string& token) { return token.find('\x1A') != std::string::npos; }
 
+// Whether the refusal `r` is said and its question asked again: only where
+// answers are typed (`again`, where it is said), and never at the end of the
+// input.
+bool asks_again(const Out* again, const Refusal& r) {
+  return again && r.why != Refusal::ended && !ends_console_input(r.token);
+}
+
 // The questions in their order, each answer read as the run takes it: on a
 // terminal a refused one is said and asked again.
 class Dialogue {
@@ -202,7 +209,7 @@ class Dialogue {
   // its line and clears it, true; else false, and the refusal stands. The
   // end of the input is never asked again.
   bool asked_again() {
-    if (!again_ || refused_.why == Refusal::ended || ends_console_input(refused_.token)) return false;
+    if (!asks_again(again_, refused_)) return false;
     write_refusal(*again_, refused_, true);
     reader_.drop_line();
     refused_ = {};
@@ -322,8 +329,7 @@ Asked ask_kind(std::istream& in, Out& out, Answers& a, Refusal& refused, Out* ag
     if (got == Got::failed) return Asked::input_unreadable;
     in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     if (in.bad()) return Asked::input_unreadable;
-    if (got == Got::answer || !again || refused.why == Refusal::ended || ends_console_input(refused.token))
-      break;
+    if (got == Got::answer || !asks_again(again, refused)) break;
     write_refusal(*again, refused, true);
     refused = {};
     out << text::prompt_mode;
