@@ -84,8 +84,7 @@ class Making {
   // bindfs from the folder `under`, beside this one, onto this one: a FUSE
   // mount, on which statx reports no flags.
   bool bindfs(const rt::fs::path& under) {
-    if (std::system("command -v bindfs >/dev/null") != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
-      return false;
+    if (!rt::bindfs_can_mount()) return false;
     // The daemon, the test's own child, ends with the undo or with the test.
     auto daemon = std::make_shared<rt::FuseDaemon>(rt::bindfs_words(under, work()), work());
     if (!daemon->mounted()) return false;

@@ -32,6 +32,8 @@ bool have(const char* program) {
   return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+bool fuse_device_usable() { return access("/dev/fuse", R_OK | W_OK) == 0; }
+
 // Waits up to `ms` for `pid` to end; true once it has, and is reaped.
 bool reaped_within(pid_t pid, int ms) {
   for (int waited = 0; waited <= ms; waited += 10) {
@@ -84,6 +86,8 @@ FuseDaemon::~FuseDaemon() {
   }
 }
 
+bool bindfs_can_mount() { return have("bindfs") && fuse_device_usable(); }
+
 std::vector<std::string> bindfs_words(const fs::path& under, const fs::path& mountpoint) {
   return {"bindfs", "-f", under.string(), mountpoint.string()};
 }
@@ -128,7 +132,7 @@ StickMount::StickMount(Stick stick, const fs::path& image, const fs::path& mount
     why_not_ = std::string("needs ") + daemon + " and " + mkfs + " (.ci/run installs them)";
     return;
   }
-  if (access("/dev/fuse", R_OK | W_OK) != 0) {
+  if (!fuse_device_usable()) {
     why_not_ = "needs /dev/fuse";
     return;
   }

@@ -41,6 +41,10 @@ class FuseDaemon {
   bool mounted_ = false;
 };
 
+// Whether bindfs is installed and /dev/fuse may be opened, as a bindfs
+// mount needs.
+bool bindfs_can_mount();
+
 // bindfs from `under` onto `mountpoint`, in the foreground.
 std::vector<std::string> bindfs_words(const fs::path& under, const fs::path& mountpoint);
 

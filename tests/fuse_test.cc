@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,8 +27,7 @@ using rt::Files;
 TEST(ProgramOnFuse, LinkRefusedByTheProtectionRenamesUnderTheLock) {
   if (rt::under_wine()) RT_SKIP(windows) << "a FUSE mount of the Linux side";
   if (geteuid() != 0) RT_SKIP(root) << "needs root, to mount and to run as other users";
-  if (std::system("command -v bindfs >/dev/null") != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
-    RT_SKIP(mount) << "needs bindfs and /dev/fuse";
+  if (!rt::bindfs_can_mount()) RT_SKIP(mount) << "needs bindfs and /dev/fuse";
   if (rt::read_file("/proc/sys/fs/protected_hardlinks") != "1\n")
     RT_SKIP(mount) << "fs.protected_hardlinks is off";
   // The mount stays with this process and goes with it.
@@ -63,8 +61,7 @@ TEST(ProgramOnFuse, LinkRefusedByTheProtectionRenamesUnderTheLock) {
 TEST(ProgramOnFuse, DryRunSaysWhatItCannotSee) {
   if (rt::under_wine()) RT_SKIP(windows) << "a FUSE mount of the Linux side";
   if (geteuid() != 0) RT_SKIP(root) << "needs root, to mount";
-  if (std::system("command -v bindfs >/dev/null") != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
-    RT_SKIP(mount) << "needs bindfs and /dev/fuse";
+  if (!rt::bindfs_can_mount()) RT_SKIP(mount) << "needs bindfs and /dev/fuse";
   ASSERT_TRUE(rt::own_mount_namespace());
 
   rt::TempDir fuse, plain;
@@ -101,8 +98,7 @@ TEST(ProgramOnFuse, DryRunSaysWhatItCannotSee) {
 TEST(ProgramOnFuse, TheNamesOfAFileAreAskedOfTheServer) {
   if (rt::under_wine()) RT_SKIP(windows) << "a FUSE mount of the Linux side";
   if (geteuid() != 0) RT_SKIP(root) << "needs root, to mount";
-  if (std::system("command -v bindfs >/dev/null") != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
-    RT_SKIP(mount) << "needs bindfs and /dev/fuse";
+  if (!rt::bindfs_can_mount()) RT_SKIP(mount) << "needs bindfs and /dev/fuse";
   ASSERT_TRUE(rt::own_mount_namespace());
   rt::TempDir t;
   const rt::fs::path under = t.root() / "under";
@@ -125,8 +121,7 @@ TEST(ProgramOnFuse, TheNamesOfAFileAreAskedOfTheServer) {
 TEST(ProgramOnFuse, SummaryWhereNoModeMayBeSet) {
   if (rt::under_wine()) RT_SKIP(windows) << "a FUSE mount of the Linux side";
   if (geteuid() != 0) RT_SKIP(root) << "needs root, to mount";
-  if (std::system("command -v bindfs >/dev/null") != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
-    RT_SKIP(mount) << "needs bindfs and /dev/fuse";
+  if (!rt::bindfs_can_mount()) RT_SKIP(mount) << "needs bindfs and /dev/fuse";
   ASSERT_TRUE(rt::own_mount_namespace());
   const struct {
     const char* name;
@@ -166,8 +161,7 @@ TEST(ProgramOnFuse, SummaryWhereNoModeMayBeSet) {
 TEST(ProgramOnFuse, DaemonEndsWhenTheTestIsKilled) {
   if (rt::under_wine()) RT_SKIP(windows) << "a FUSE mount of the Linux side";
   if (geteuid() != 0) RT_SKIP(root) << "needs root, to mount";
-  if (std::system("command -v bindfs >/dev/null") != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
-    RT_SKIP(mount) << "needs bindfs and /dev/fuse";
+  if (!rt::bindfs_can_mount()) RT_SKIP(mount) << "needs bindfs and /dev/fuse";
   rt::TempDir t;
   const rt::fs::path under = t.root() / "under";
   rt::fs::create_directory(under);

@@ -122,8 +122,7 @@ TEST_P(TwoRunsAtOnce, TakeTurns) {
   if (row.path == Path::look) program = {"env", "RENUMBER_TEST_NO_LINKS=1", RENUMBER_LINK_PATH_CMD};
   if (row.path == Path::bindfs) {
     if (geteuid() != 0) RT_SKIP(root) << "needs root, to mount";
-    if (std::system("command -v bindfs >/dev/null") != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
-      RT_SKIP(mount) << "needs bindfs and /dev/fuse";
+    if (!rt::bindfs_can_mount()) RT_SKIP(mount) << "needs bindfs and /dev/fuse";
     // The mount stays with this process and goes with it, and so does its
     // daemon.
     ASSERT_TRUE(rt::own_mount_namespace());
