@@ -114,6 +114,10 @@ int lock_fd = -1;
 
 bool lock_held() { return lock_fd >= 0; }
 
+// A refusal that says the system or the filesystem lacks the call, or the
+// way it was asked.
+bool unsupported(int err) { return err == ENOSYS || err == ENOTSUP || err == EOPNOTSUPP; }
+
 // The waits between two tries of the lock: short at first, for a run that
 // is about to finish, then longer.
 constexpr int kFirstLockWaitMs = 10, kLongestLockWaitMs = 200;
@@ -219,7 +223,7 @@ Result link_then_unlink(const char* from, const char* to) {
     const int err = errno;
     if (err == EEXIST) return finish_or_refuse(from, to);
     if (err == EPERM) return after_link_eperm(from, to);
-    if (err != ENOTSUP && err != EOPNOTSUPP && err != ENOSYS) return failure(err);
+    if (!unsupported(err)) return failure(err);
     posix::learned.no_links = true;
     return look_then_rename(from, to);
   }
@@ -241,7 +245,7 @@ Result rename_noreplace(const char* from, const char* to, HeldWaits&) {
   if (calls.rename_exclusive(from, to) == 0) return {};
   const int err = errno;
   if (err == EEXIST) return finish_or_refuse(from, to);
-  if (err != EINVAL && err != ENOSYS && err != ENOTSUP && err != EOPNOTSUPP) return failure(err);
+  if (err != EINVAL && !unsupported(err)) return failure(err);
   posix::learned.kernel_rename_refused = true;
   return link_then_unlink(from, to);
 }
@@ -435,7 +439,7 @@ Result TempFile::create() {
 // A refusal to change a mode that says the filesystem keeps none (FAT
 // through FUSE), or lets none be set (bindfs --chmod-deny), on a file that
 // this run has just made.
-bool keeps_no_modes(int e) { return e == ENOSYS || e == ENOTSUP || e == EOPNOTSUPP || e == EPERM; }
+bool keeps_no_modes(int e) { return unsupported(e) || e == EPERM; }
 
 // The permissions of the file that `fd` replaces, and nothing more: set-ID
 // and sticky bits of a file that someone else may have made would be handed
@@ -485,8 +489,7 @@ Result sync_folder() {
   int fd = calls.open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return {};
   Result r;
-  if (calls.fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS)
-    r = failure(errno);
+  if (calls.fsync(fd) != 0 && errno != EINVAL && !unsupported(errno)) r = failure(errno);
   calls.close(fd);
   return r;
 }
