@@ -40,9 +40,7 @@ std::optional<ListedName> other_side(const sys::ListedEntry& e, bool known_sourc
   const NameReading r = read_name(e.name);
   const auto wanted = known_sources ? NameReading::What::target : NameReading::What::source;
   if (r.what != wanted || !r.counts) return std::nullopt;
-  const auto number = static_cast<std::int32_t>(r.number);
-  if (known_sources) return ListedName{e.id, Side::target, r.kind, 0, number};
-  return ListedName{e.id, Side::source, Kind::in, r.task, number};
+  return listed_name(r, e.id);
 }
 
 }  // namespace

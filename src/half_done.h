@@ -29,6 +29,14 @@ struct ListedName {
   Name name() const;
 };
 
+// The canonical source or target that `r` reads, listed with file number
+// `id`.
+inline ListedName listed_name(const NameReading& r, std::uint64_t id) {
+  const auto number = static_cast<std::int32_t>(r.number);
+  if (r.what == NameReading::What::source) return {id, Side::source, Kind::in, r.task, number};
+  return {id, Side::target, r.kind, 0, number};
+}
+
 // A source that is one file with a target.
 struct HalfDoneLink {
   std::int32_t task, index;

@@ -40,7 +40,7 @@ void SourceListing::note_target(const NameReading& r, std::uint64_t id, std::vec
   if (!r.counts) return;
   const auto seq = static_cast<std::int32_t>(r.number);
   targets_[r.kind].push_back(seq);
-  if (id != 0) numbered.push_back({id, Side::target, r.kind, 0, seq});
+  if (id != 0) numbered.push_back(listed_name(r, id));
 }
 
 // The loose names are sorted by task, index and name already.
@@ -132,8 +132,7 @@ std::optional<TargetListing> TargetListing::of(FolderReader& folder, const Answe
     if (r.what == NameReading::What::target && r.kind == naming.kind()) {
       if (l.note_target(e.name, r, a, naming) && e.id != 0) target_ids.add(e.id);
     } else if (r.what == NameReading::What::source && r.counts) {
-      if (e.id != 0)
-        sources.push_back({e.id, Side::source, Kind::in, r.task, static_cast<std::int32_t>(r.number)});
+      if (e.id != 0) sources.push_back(listed_name(r, e.id));
       l.run_file_ =
           l.run_file_ || (r.task >= a.first_task && r.task < a.end_task() && r.number <= a.counts[r.task]);
     }

@@ -40,7 +40,7 @@ void note_target(Series& series, const sys::ListedEntry& e, const NameReading& r
     return;
   }
   k.seqs.push_back(seq);
-  if (e.id != 0) numbered.push_back({e.id, Side::target, r.kind, 0, seq});
+  if (e.id != 0) numbered.push_back(listed_name(r, e.id));
   std::optional<EntryType> type = e.type;
   if (type == EntryType::symlink) type = folder.followed_type(std::string(e.name).c_str());
   const bool exact_bytes = r.spelling == Spelling::exact;
@@ -58,7 +58,7 @@ void note(Series& series, const sys::ListedEntry& e, FolderReader& folder,
     if (!r.counts) return;
     const auto index = static_cast<std::int32_t>(r.number);
     series.sources[r.task].push_back({index, std::string(e.name), {}});
-    if (e.id != 0) numbered.push_back({e.id, Side::source, Kind::in, r.task, index});
+    if (e.id != 0) numbered.push_back(listed_name(r, e.id));
   } else if (sys::same_name(e.name, kSummaryName)) {
     series.info = e.type;
   } else if (e.type == EntryType::file && is_temp_name(e.name)) {
