@@ -34,15 +34,6 @@ bool have(const char* program) {
 
 bool fuse_device_usable() { return access("/dev/fuse", R_OK | W_OK) == 0; }
 
-// Waits up to `ms` for `pid` to end; true once it has, and is reaped.
-bool reaped_within(pid_t pid, int ms) {
-  for (int waited = 0; waited <= ms; waited += 10) {
-    if (waitpid(pid, nullptr, WNOHANG) == pid) return true;
-    usleep(10000);
-  }
-  return false;
-}
-
 }  // namespace
 
 bool own_mount_namespace() {

@@ -187,19 +187,21 @@ std::string read_to_end(int master) {
   }
 }
 
+bool reaped_within(int pid, int ms, int* status) {
+  for (int waited = 0; waited <= ms; waited += 10) {
+    if (waitpid(pid, status, WNOHANG) == pid) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
 int end_on_terminal(int pid, int master) {
   int st = 0;
   // A program still waiting for keys after 10 s is hung up on, so that the
   // test fails on its status rather than waiting for ever.
-  for (int waited_ms = 0; waited_ms < 10000; waited_ms += 10) {
-    if (waitpid(pid, &st, WNOHANG) == pid) {
-      close(master);
-      return st;
-    }
-    usleep(10000);
-  }
+  const bool ended = reaped_within(pid, 10000, &st);
   close(master);
-  waitpid(pid, &st, 0);
+  if (!ended) waitpid(pid, &st, 0);
   return st;
 }
 

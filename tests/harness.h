@@ -106,6 +106,9 @@ void kill_after_first_rename(const TempDir& t, const std::string& input,
 // Everything a pseudo-terminal's `master` shows until the program on it has
 // ended, or until nothing comes for 10 s.
 std::string read_to_end(int master);
+// Waits up to `ms` for the child `pid` to end; true once it has, and is
+// reaped, with its wait status in `status` where one is given.
+bool reaped_within(int pid, int ms, int* status = nullptr);
 // Waits for `pid`, the program on terminal `master`, and closes the
 // terminal; its wait status. After 10 s the terminal is closed first, which
 // hangs up on a program still waiting for keys.
