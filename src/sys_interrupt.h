@@ -23,8 +23,9 @@ bool release_interrupts();
 bool interrupt_requested();
 
 // Waits `ms` milliseconds, or less where an interrupt is requested before
-// or meanwhile; false if one was. On Windows it waits on an event, not in
-// Sleep, so that it ends as the interrupt comes.
+// or meanwhile; false if one was. On Windows it waits on an event while
+// interrupts are caught, not in Sleep, so that it ends as the interrupt
+// comes; uncaught (the dry run), nothing can cut it short, and it sleeps.
 bool wait_unless_interrupted(unsigned ms);
 
 // Ends the process as the interrupt that release_interrupts() told of would have, once the run has
