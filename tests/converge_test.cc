@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -58,6 +59,27 @@ std::vector<Path> paths() {
   return v;
 }
 
+// A dry run and a real run of the same answers, each in a folder of its own
+// set up alike, the one with `option` and n, the other with `option` alone,
+// after `command`, as `command_in` gives it for each folder.
+struct SideBySide {
+  rt::Outcome looked, done;
+};
+
+SideBySide look_then_do(const rt::TempDir& dry, const rt::TempDir& real, const std::string& answers,
+                        const std::string& option,
+                        const std::function<std::vector<std::string>(const rt::TempDir&)>& command_in) {
+  std::vector<std::string> looking = command_in(dry), renaming = command_in(real);
+  looking.push_back(option + "n");
+  renaming.push_back(option);
+  SideBySide r{rt::finish(dry, rt::start(dry, answers, looking)),
+               rt::finish(real, rt::start(real, answers, renaming))};
+  // The dry run says what the real run met, and ends as it does.
+  EXPECT_EQ(r.looked.status, r.done.status);
+  EXPECT_EQ(r.looked.err, r.done.err);
+  return r;
+}
+
 // A run killed between its link and its unlink leaves 01-01.txt under its
 // target's name too. A run with other answers would give that file a second
 // target: one file both input and output, or under two numbers. On either
@@ -99,16 +121,11 @@ TEST(ProgramConverges, HalfDoneRenameOfOtherAnswersIsRefused) {
         if (row.second_left) rt::fs::create_hard_link(t->work() / "01-02.txt", t->work() / row.other);
       }
       const Files before = rt::read_folder(dry.work());
-      std::vector<std::string> looking = path.command, renaming = path.command;
-      looking.push_back("-nq");
-      renaming.push_back("-q");
-      const rt::Outcome looked = rt::finish(dry, rt::start(dry, row.answers, looking));
-      const rt::Outcome done = rt::finish(real, rt::start(real, row.answers, renaming));
+      const auto [looked, done] =
+          look_then_do(dry, real, row.answers, "-q", [&](const rt::TempDir&) { return path.command; });
 
       EXPECT_EQ(done.status, 1);
       EXPECT_EQ(done.err, rt::cp949(row.err));
-      EXPECT_EQ(looked.status, done.status);
-      EXPECT_EQ(looked.err, done.err);
       EXPECT_EQ(looked.out, row.plan);
       EXPECT_EQ(rt::read_folder(dry.work()), before);
       Files after = {{"01-01.txt", "a"}, {row.left, "a"}, {row.other, "b"}, {".info", rt::summary(2)}};
@@ -179,16 +196,11 @@ TEST(ProgramConverges, UndoRefusesAHalfDoneLinkToAnotherSource) {
           rt::fs::create_hard_link(t->work() / source, t->work() / target);
       }
       const Files before = rt::read_folder(dry.work());
-      std::vector<std::string> looking = path.command, renaming = path.command;
-      looking.push_back("-unq");
-      renaming.push_back("-uq");
-      const rt::Outcome looked = rt::finish(dry, rt::start(dry, row.answers, looking));
-      const rt::Outcome done = rt::finish(real, rt::start(real, row.answers, renaming));
+      const auto [looked, done] =
+          look_then_do(dry, real, row.answers, "-uq", [&](const rt::TempDir&) { return path.command; });
 
       EXPECT_EQ(done.status, row.status);
       EXPECT_EQ(done.err, rt::cp949(row.err));
-      EXPECT_EQ(looked.status, done.status);
-      EXPECT_EQ(looked.err, done.err);
       EXPECT_EQ(looked.out, row.plan);
       EXPECT_EQ(rt::read_folder(dry.work()), before);
       EXPECT_EQ(rt::read_folder(real.work()), rt::on_disk(row.after));
@@ -335,17 +347,12 @@ TEST(ProgramConverges, InAFolderThatCannotBeListed) {
           rt::fs::create_hard_link(t->work() / name, t->work() / link);
       }
       const Files before = rt::read_folder(dry.work());
-      std::vector<std::string> looking = unlistable(dry, path.command),
-                               renaming = unlistable(real, path.command);
-      looking.push_back(std::string(row.option) + "n");
-      renaming.push_back(row.option);
-      const rt::Outcome looked = rt::finish(dry, rt::start(dry, row.answers, looking));
-      const rt::Outcome done = rt::finish(real, rt::start(real, row.answers, renaming));
+      const auto [looked, done] = look_then_do(dry, real, row.answers, row.option, [&](const rt::TempDir& t) {
+        return unlistable(t, path.command);
+      });
 
       EXPECT_EQ(done.status, row.err.empty() ? 0 : 1);
       EXPECT_EQ(done.err, rt::cp949(row.err));
-      EXPECT_EQ(looked.status, done.status);
-      EXPECT_EQ(looked.err, done.err);
       EXPECT_EQ(looked.out, row.plan);
       EXPECT_EQ(listed_again(dry), before);
       EXPECT_EQ(listed_again(real), rt::on_disk(row.after));
